@@ -1,0 +1,122 @@
+// Project files: SaveProject and LoadProject.
+#include "text_file.h"
+#include "window/form1.h"
+
+namespace kw {
+namespace {
+
+std::string versionLine()
+{
+    return "Version  " + std::to_string(kVersionMajor) + ". " + std::to_string(kVersionMinor) + ". " +
+           std::to_string(kVersionRevision);
+}
+
+enum class Section { Version, Parameters, Executable, Iwad, Patches, Pwads };
+
+} // namespace
+
+void Form1::SaveProject()
+{
+    const std::string name = Combo2.List(CurrentProject);
+    if (name.empty())
+        return;
+    const ListBox& patches = wadlist[1];
+    const ListBox& pwads = wadlist[0];
+    size_t size = 512 + Text1.Text.size() + exePath.Text.size() + IWAD.Text.size();
+    for (const auto& e : patches.entries())
+        size += e.text.size() + 2;
+    for (const auto& e : pwads.entries())
+        size += e.text.size() + 2;
+
+    std::string out;
+    out.reserve(size);
+    appendLine(out, ";Last modified " + services_.Now());
+    appendLine(out, versionLine());
+    appendLine(out, ";The way the comments are arranged show EXACTLY");
+    appendLine(out, ";how the entries must be in order for Kestrune Wadbrook");
+    appendLine(out, ";to read them correctly.");
+    appendLine(out, ";Additional Parameters");
+    appendLine(out, Text1.Text);
+    appendLine(out, ";Doom executable");
+    appendLine(out, exePath.Text);
+    appendLine(out, ";Current IWAD");
+    appendLine(out, IWAD.Text);
+    appendLine(out, ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)");
+    for (const auto& e : patches.entries())
+        appendLine(out, e.text);
+    appendLine(out, "end");
+    appendLine(out, ";Other PWads");
+    appendLine(out, ";This list can be as long as one wants.");
+    for (const auto& e : pwads.entries())
+        appendLine(out, e.text);
+
+    const std::string path = ProgramFile(name);
+    if (damagedProjectFile_ == name) {
+        keepBackup(path);
+        damagedProjectFile_.clear();
+    }
+    replaceFile(path, out);
+}
+
+void Form1::LoadProject()
+{
+    // No project is current: nothing to load, like a missing file.
+    const std::string name = Combo2.List(CurrentProject);
+    if (name.empty())
+        return;
+    try {
+        const std::string bytes = readFile(ProgramFile(name));
+        wadlist[0].Clear();
+        wadlist[1].Clear();
+        Text1.Text.clear();
+        const std::string version = versionLine();
+        Section section = Section::Version;
+        LineReader reader(bytes);
+        std::string_view line;
+        while (reader.next(line)) {
+            if (!line.empty() && line.front() == ';')
+                continue;
+            switch (section) {
+            case Section::Version:
+                if (line != version)
+                    throw VbError(errInvalidFormat, "The file was written by another version.");
+                section = Section::Parameters;
+                break;
+            case Section::Parameters:
+                Text1.Text = line;
+                section = Section::Executable;
+                break;
+            case Section::Executable:
+                exePath.Text = line;
+                section = Section::Iwad;
+                break;
+            case Section::Iwad:
+                IWAD.Text = line;
+                section = Section::Patches;
+                break;
+            case Section::Patches:
+                if (line.substr(0, 3) == "end")
+                    section = Section::Pwads;
+                else
+                    wadlist[1].AddItem(std::string(line));
+                break;
+            case Section::Pwads:
+                if (!line.empty())
+                    wadlist[0].AddItem(std::string(line));
+                break;
+            }
+        }
+    } catch (const VbError& error) {
+        if (error.number() == errFileNotFound)
+            return;
+        damagedProjectFile_ = name;
+        wadlist_Click(0);
+        wadlist_Click(1);
+        MsgBox("I had a problem loading the config file you specified.", vbCritical);
+        return;
+    }
+    wadlist_Click(0);
+    wadlist_Click(1);
+}
+
+} // namespace kw

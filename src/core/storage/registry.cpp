@@ -1,0 +1,128 @@
+// launch.ini: start-up (the Load event) and the closing procedure SaveSettings.
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include "padded_number.h"
+#include "text_file.h"
+#include "window/form1.h"
+
+namespace kw {
+namespace {
+
+constexpr const char* kRegistryFile = "launch.ini";
+constexpr const char* kLeftoverResponseFile = "Whatever.rsp";
+
+int16_t readNumber(LineReader& reader)
+{
+    std::string_view line;
+    if (!reader.next(line))
+        throw VbError(errInvalidFormat, "The file ends early.");
+    const auto value = parsePaddedNumber(line);
+    if (!value)
+        throw VbError(errInvalidFormat, "A number line holds no number in range.");
+    return *value;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+void Form1::Form_Load()
+{
+    NewLine = "\r\n";
+    Loading = true;
+    bool listReplaced = false;
+    try {
+        const std::string bytes = readFile(ProgramFile(kRegistryFile));
+        LineReader reader(bytes);
+        CurrentProject = readNumber(reader);
+        const int16_t count = readNumber(reader);
+        Combo1.Clear();
+        Combo2.Clear();
+        listReplaced = true;
+        for (int i = 0; i < count; ++i) {
+            std::string_view name;
+            std::string_view fileName;
+            if (!reader.next(name) || !reader.next(fileName))
+                throw VbError(errInvalidFormat, "The file ends before its last project.");
+            Combo1.AddItem(std::string(name));
+            Combo2.AddItem(std::string(fileName));
+        }
+        Combo1.setListIndex(CurrentProject);
+        LoadProject();
+        Label2.Caption = Combo1.Text();
+    } catch (const VbError&) {
+        SaveSettingsReporting(-1);
+        // Nothing is selected now: no later switch may rename or save over a project the user never chose.
+        if (listReplaced) {
+            CurrentProject = -1;
+            Label2.Caption.clear();
+        } else {
+            CurrentProject = 0;
+            // The built-in project's file was never loaded, so the window's empty settings must not
+            // replace it unkept.
+            damagedProjectFile_ = Combo2.List(0);
+        }
+    }
+    Loading = false;
+}
+
+void Form1::WriteRegistry()
+{
+    std::string out;
+    out.reserve(16 + static_cast<size_t>(Combo1.ListCount()) * 32);
+    appendLine(out, paddedNumber(Combo1.ListIndex()));
+    appendLine(out, paddedNumber(Combo1.ListCount()));
+    for (int i = 0; i < Combo1.ListCount(); ++i) {
+        appendLine(out, Combo1.List(i));
+        appendLine(out, Combo2.List(i));
+    }
+    replaceFile(ProgramFile(kRegistryFile), out);
+}
+
+void Form1::SaveSettings(int16_t SkipProjectSave)
+{
+    WriteRegistry();
+    if (SkipProjectSave == 0)
+        FinishClosing();
+}
+
+void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
+{
+    try {
+        WriteRegistry();
+    } catch (const VbError& error) {
+        ReportWriteFailure(error);
+    }
+    if (SkipProjectSave == 0)
+        FinishClosing();
+}
+
+void Form1::FinishClosing()
+{
+    try {
+        SaveProject();
+    } catch (const VbError& error) {
+        ReportWriteFailure(error);
+    }
+    DeleteLeftoverResponseFile();
+}
+
+void Form1::DeleteLeftoverResponseFile()
+{
+    const std::string found = findIgnoringCase(kLeftoverResponseFile);
+    if (found.empty())
+        return;
+    // A port that Play started may not have read its response file yet.
+    if (portProcessId_ != 0 && services_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
+        return;
+    ::unlink(found.c_str());
+}
+
+} // namespace kw

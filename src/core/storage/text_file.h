@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+// Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise.
+std::string readFile(const std::string& path);
+
+// Replaces the file with the bytes as one step: written to a temporary file in the same folder,
+// flushed, then renamed over the old one, so a failure leaves the old file whole.
+// Throws VbError naming the path and the system's reason.
+void replaceFile(const std::string& path, std::string_view bytes);
+
+// Keeps a copy of an existing file as path + ".bak"; a missing file is nothing to keep.
+void keepBackup(const std::string& path);
+
+// The file in the working directory whose name equals the given one ignoring letter case, as a
+// file system that ignores case would find it (the exact name first); empty text when none is there.
+std::string findIgnoringCase(const std::string& name);
+
+// Appends the line and its CR LF.
+inline void appendLine(std::string& out, std::string_view line)
+{
+    out.append(line);
+    out.append("\r\n");
+}
+
+// Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs
+// to the line end, and the line end at the very end of the text starts no further line.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+} // namespace kw

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+// Lists, counts and positions are 16-bit signed, so a list holds at most this many entries.
+inline constexpr int kMaxListEntries = 32767;
+
+struct Label {
+    std::string Caption;
+};
+
+struct TextBox {
+    std::string Text;
+    int SelStart = 0;
+    int SelLength = 0;
+    std::string ToolTipText;
+};
+
+// A list with extended multiple selection: each entry is a text and a selected flag that belongs to it.
+class ListBox {
+public:
+    struct Entry {
+        std::string text;
+        bool selected = false;
+    };
+
+    int16_t ListCount() const { return static_cast<int16_t>(entries_.size()); }
+    const std::string& List(int index) const { return entries_.at(checked(index)).text; }
+    void setList(int index, std::string text);
+    bool Selected(int index) const { return entries_.at(checked(index)).selected; }
+    void setSelected(int index, bool selected);
+    int SelCount() const;
+
+    // Appends a new, unselected entry; a full list is a failure of the step that adds.
+    void AddItem(std::string text);
+    void RemoveItem(int index);
+    void Clear();
+
+    // Removes every selected entry in one pass, keeping the order of the rest.
+    void RemoveSelected();
+    // Exchanges two entries, text and flag together.
+    void Exchange(int a, int b);
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    std::string ToolTipText = "No files selected";
+
+    // Bumped by every change of the entries (contentRevision) or of any flag (selectionRevision),
+    // so that a view refreshes only what changed.
+    uint64_t contentRevision() const { return contentRevision_; }
+    uint64_t selectionRevision() const { return selectionRevision_; }
+
+private:
+    size_t checked(int index) const;
+
+    std::vector<Entry> entries_;
+    uint64_t contentRevision_ = 0;
+    uint64_t selectionRevision_ = 0;
+};
+
+// A list of texts with one selected entry or none. Setting the selection raises Click at once,
+// nested, before the setter returns; the user choosing an entry goes through the same setter.
+class ComboBox {
+public:
+    int16_t ListCount() const { return static_cast<int16_t>(items_.size()); }
+    // The text at an index; an index that names no entry gives empty text.
+    std::string List(int index) const;
+    void setList(int index, std::string text);
+    void AddItem(std::string text);
+    void RemoveItem(int index);
+    void Clear();
+
+    int16_t ListIndex() const { return listIndex_; }
+    // -1 selects nothing; an index outside -1..ListCount()-1 is invalid (error 380).
+    void setListIndex(int index);
+    // The selected entry's text, or empty text when nothing is selected.
+    std::string Text() const { return List(listIndex_); }
+
+    const std::vector<std::string>& items() const { return items_; }
+    // Bumped by every change of the entries, so that a view refreshes only when they changed.
+    uint64_t revision() const { return revision_; }
+
+    std::function<void()> Click;
+
+private:
+    std::vector<std::string> items_;
+    uint64_t revision_ = 0;
+    int16_t listIndex_ = -1;
+};
+
+// The window's one file dialog object: its properties keep their values from one use to the next.
+struct CommonDialog {
+    std::string FileName;
+    std::string FileTitle;
+    std::string DialogTitle;
+    std::string Filter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
+    std::string InitDir;
+    int Flags = 0;
+    int FilterIndex = 1;
+};
+
+enum DialogFlags : int {
+    cdlOverwritePrompt = 2,
+    cdlHideReadOnly = 4,
+    cdlNoChangeDir = 8,
+    cdlShowHelp = 16,
+    cdlFileMustExist = 4096,
+};
+
+} // namespace kw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kw {
+
+// Error numbers the behaviour is written against.
+enum ErrorNumber : int {
+    errFileNotFound = 53,
+    errDiskFull = 61,
+    errPermissionDenied = 70,
+    errPathNotFound = 76,
+    errInvalidProperty = 380,
+    errInvalidFormat = 32001,  // a settings file that does not read as its format says
+    errTooManyEntries = 32002, // a list or the project list is full (32,767 entries)
+    errCancel = 32755,
+};
+
+// A runtime error as the handlers catch it: the number decides the handling,
+// the reason is the system's own words, shown where a message names it.
+class VbError : public std::runtime_error {
+public:
+    VbError(int number, std::string reason, std::string path = {})
+        : std::runtime_error(reason), number_(number), reason_(std::move(reason)), path_(std::move(path)) {}
+
+    int number() const noexcept { return number_; }
+    const std::string& reason() const noexcept { return reason_; }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    int number_;
+    std::string reason_;
+    std::string path_;
+};
+
+// Maps an errno value of a failed file or process call to an error number and the system's reason.
+VbError errorFromErrno(int err, const std::string& path = {});
+
+} // namespace kw

@@ -1,0 +1,97 @@
+#include "form1.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kw {
+
+Form1::Form1(Services& services)
+    : services_(services), programDirectory_(services.ProgramDirectory())
+{
+    Combo1.AddItem("ZDoom/Ultimate Doom");
+    Combo2.AddItem("doom.cfg");
+    Combo1.Click = [this] { Combo1_Click(); };
+}
+
+std::string Form1::ProgramFile(const std::string& name) const
+{
+    if (!programDirectory_.empty() && programDirectory_.back() == '/')
+        return programDirectory_ + name;
+    return programDirectory_ + "/" + name;
+}
+
+int Form1::MsgBox(const std::string& prompt, int style, const std::string& title)
+{
+    return services_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
+}
+
+std::string Form1::InputBox(const std::string& prompt, const std::string& title)
+{
+    return services_.InputBox(prompt, title.empty() ? std::string(kAppTitle) : title);
+}
+
+void Form1::ShowOpen()
+{
+    ShowDialog(false);
+}
+
+void Form1::ShowSave()
+{
+    ShowDialog(true);
+}
+
+void Form1::ShowDialog(bool save)
+{
+    const bool confirmed = save ? services_.ShowSave(loader) : services_.ShowOpen(loader);
+    if (!confirmed)
+        throw VbError(errCancel, "Cancel was selected.");
+    const auto slash = loader.FileName.rfind('/');
+    loader.FileTitle = slash == std::string::npos ? loader.FileName : loader.FileName.substr(slash + 1);
+    if ((loader.Flags & cdlNoChangeDir) == 0 && slash != std::string::npos) {
+        // Play starts the port in the working directory and closing deletes relative to it.
+        std::error_code ignored;
+        std::filesystem::current_path(slash == 0 ? std::string("/") : loader.FileName.substr(0, slash), ignored);
+    }
+}
+
+void Form1::ReportWriteFailure(const VbError& error)
+{
+    const std::string file = error.path().empty() ? std::string("a settings file") : error.path();
+    MsgBox("I couldn't save " + file + "\r" + error.reason() + "\rThe copy on disk, if there was one, is unchanged.",
+           vbCritical);
+}
+
+void Form1::rememberPort(long processId, std::string responseFile)
+{
+    portProcessId_ = processId;
+    responseFileWritten_ = std::move(responseFile);
+}
+
+void Form1::Form_Unload(int16_t& Cancel)
+{
+    SaveSettingsReporting(Cancel);
+}
+
+void Form1::info_click()
+{
+    const std::string title = std::string(kAppTitle) + " v" + std::to_string(kVersionMajor) + "." +
+                              std::to_string(kVersionMinor) + "." + std::to_string(kVersionRevision);
+    const std::string message = "Kestrune Wadbrook was designed for loading ZDoom related" + NewLine +
+                                "files, however it was found to be very useful for launching any" + NewLine +
+                                "port, including Legacy and DosDoom.  You can set up projects" + NewLine +
+                                "for each port if you wish.";
+    MsgBox(message, vbOKOnly, title);
+}
+
+void Form1::exit_click()
+{
+    services_.CloseWindow();
+}
+
+void Form1::Text1_GotFocus()
+{
+    Text1.SelStart = 0;
+    Text1.SelLength = static_cast<int>(Text1.Text.size());
+}
+
+} // namespace kw

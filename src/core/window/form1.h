@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "controls.h"
+#include "errors.h"
+#include "services.h"
+
+namespace kw {
+
+inline constexpr const char* kAppTitle = "Kestrune Wadbrook";
+inline constexpr int kVersionMajor = 2;
+inline constexpr int kVersionMinor = 7;
+inline constexpr int kVersionRevision = 0;
+
+// The main window as data: every control the commands read and change, the working state,
+// and one member per event, named after its control and event. The Qt window is a view of it.
+// Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
+class Form1 {
+public:
+    explicit Form1(Services& services);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+
+    // Controls
+    Label Label2{"ZDoom/Ultimate Doom"};
+    ComboBox Combo1; // project names
+    ComboBox Combo2; // project file names, never visible
+    TextBox exePath{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "ZDoom Executable"};
+    TextBox IWAD{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "Your IWAD"};
+    TextBox Text1;
+    std::array<ListBox, 2> wadlist;
+    CommonDialog loader;
+
+    // Working state
+    int16_t CurrentProject = 0;
+    bool Loading = false;
+    std::string NewLine;
+
+    // Window (window/form1.cpp)
+    void Form_Unload(int16_t& Cancel);
+    void info_click();
+    void exit_click();
+    void Text1_GotFocus();
+
+    // Settings storage (storage/)
+    void Form_Load();
+    void SaveSettings(int16_t SkipProjectSave);
+    void SaveProject();
+    void LoadProject();
+    // The closing procedure for callers with no handler of their own (closing, a switch, the
+    // failure path of start-up): a project list that can't be written is reported, and the rest
+    // of the closing work still runs.
+    void SaveSettingsReporting(int16_t SkipProjectSave);
+
+    // Project commands (editing/project_commands.cpp)
+    void Combo1_Click();
+    void Command8_Click();  // New
+    void Command9_Click();  // Rename
+    void Command11_Click(); // Delete
+
+    // Pickers (editing/pickers.cpp)
+    void Command1_Click();  // executable
+    void Command10_Click(); // IWAD
+
+    // File lists (editing/file_lists.cpp); Index names the list: 0 PWADs, 1 patches
+    void Command5_Click(int16_t Index); // Add
+    void Command4_Click(int16_t Index); // Remove
+    void Command2_Click(int16_t Index); // Move Up
+    void Command3_Click(int16_t Index); // Move Down
+    void Command6_Click(int16_t Index); // Clear
+    void wadlist_Click(int16_t Index);  // rebuild the selection summary
+    static std::string FileNameOfPath(const std::string& text);
+
+    // Launching (launch/)
+    void play_click();
+    void batch_click();
+
+    // Shared services, as the commands use them
+    std::string ProgramDirectory() const { return programDirectory_; }
+    // A file placed in the program directory: the directory text, '/', the name.
+    std::string ProgramFile(const std::string& name) const;
+    // A message box; no title given means the application title.
+    int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
+    std::string InputBox(const std::string& prompt, const std::string& title = {});
+    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick moves the
+    // working directory to the chosen file's folder.
+    void ShowOpen();
+    void ShowSave();
+    // The one critical message for settings that could not be written: names the file and the reason.
+    void ReportWriteFailure(const VbError& error);
+
+    Services& services() { return services_; }
+
+    // Called by Play after the port started, so that closing keeps the response file it reads.
+    void rememberPort(long processId, std::string responseFile);
+
+private:
+    void ShowDialog(bool save);
+    void WriteRegistry();
+    void FinishClosing();
+    void DeleteLeftoverResponseFile();
+
+    Services& services_;
+    std::string programDirectory_;
+
+    // A project file that failed to load for a reason other than being missing: the first save
+    // over it keeps a copy of it first.
+    std::string damagedProjectFile_;
+    // The port that Play started last, so closing never deletes a response file it may still read.
+    long portProcessId_ = 0;
+    std::string responseFileWritten_;
+};
+
+} // namespace kw

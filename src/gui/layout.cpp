@@ -1,0 +1,42 @@
+#include "layout.h"
+
+namespace kw {
+
+using K = ControlKind;
+
+const ControlSpec kLayout[] = {
+    {"Label2", K::Label, "ZDoom/Ultimate Doom", nullptr, 0, 0, 7215, 315},
+    {"Frame1", K::Frame, "Project Name", nullptr, 0, 300, 2475, 1035},
+    {"Combo1", K::DropDownList, "", "Frame1", 60, 180, 2355, 315},
+    {"Command8", K::Button, "N&ew...", "Frame1", 60, 600, 795, 315},
+    {"Command9", K::Button, "Re&name", "Frame1", 840, 600, 795, 315},
+    {"Command11", K::Button, "&Delete", "Frame1", 1620, 600, 795, 315},
+    {"Combo2", K::ComboBox, "Combo2", "Frame1", 120, 540, 1515, 315},
+    {"Frame3", K::Frame, "Name of ZDoom.exe and IWAD", nullptr, 2520, 300, 4695, 1035},
+    {"exePath", K::TextField, "", "Frame3", 60, 240, 3555, 315},
+    {"Command1", K::Button, "&EXE", "Frame3", 3660, 240, 915, 315},
+    {"IWAD", K::TextField, "", "Frame3", 60, 600, 3555, 315},
+    {"Command10", K::Button, "I&WAD", "Frame3", 3660, 600, 915, 315},
+    {"Frame2", K::Frame, "Custom PWADs", nullptr, 0, 1320, 7215, 1755},
+    {"wadlist_0", K::List, "", "Frame2", 120, 180, 5595, 1500},
+    {"Command5_0", K::Button, "&1 Add", "Frame2", 5760, 180, 1395, 315},
+    {"Command4_0", K::Button, "&2 Remove", "Frame2", 5760, 480, 1395, 315},
+    {"Command2_0", K::Button, "&3 Move Up", "Frame2", 5760, 780, 1395, 315},
+    {"Command3_0", K::Button, "&4 Move Down", "Frame2", 5760, 1080, 1395, 315},
+    {"Command6_0", K::Button, "&5 Clear", "Frame2", 5760, 1380, 1395, 315},
+    {"Frame4", K::Frame, "DeHackEd Patch", nullptr, 0, 3060, 7215, 1785},
+    {"wadlist_1", K::List, "", "Frame4", 60, 180, 5655, 1500},
+    {"Command5_1", K::Button, "&6 Add", "Frame4", 5760, 180, 1395, 315},
+    {"Command4_1", K::Button, "&7 Remove", "Frame4", 5760, 480, 1395, 315},
+    {"Command2_1", K::Button, "&8 Move Up", "Frame4", 5760, 780, 1395, 315},
+    {"Command3_1", K::Button, "&9 Move Down", "Frame4", 5760, 1080, 1395, 315},
+    {"Command6_1", K::Button, "&0 Clear", "Frame4", 5760, 1380, 1395, 315},
+    {"Frame5", K::Frame, "Additional Parameters", nullptr, 0, 4860, 7215, 795},
+    {"Text1", K::TextField, "", "Frame5", 120, 240, 4755, 375},
+    {"Label1", K::Label, "Here you can add any last-minute parameters that are not supported by Wadbrook.", "Frame5",
+     4980, 120, 2175, 615},
+};
+
+const int kLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
+
+} // namespace kw

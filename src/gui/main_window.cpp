@@ -1,0 +1,342 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QItemSelection>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "file_list_model.h"
+#include "layout.h"
+#include "qt_services.h"
+
+namespace kw {
+namespace {
+
+QFont sansFont(qreal pointSize)
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QString local(const std::string& text)
+{
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace
+
+MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), services_(services)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/kestrune-wadbrook.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    buildControls();
+    buildMenu();
+    connectEvents();
+    services_.setWindow(this);
+    services_.beforeModal = [this] { refresh(); };
+
+    setFixedSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow()
+{
+    services_.beforeModal = nullptr;
+    services_.setWindow(nullptr);
+}
+
+void MainWindow::buildControls()
+{
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setFixedSize(pixels(kClientWidthTwips), pixels(kClientHeightTwips));
+    client_->setFont(sansFont(8));
+    setCentralWidget(client_);
+
+    for (int i = 0; i < kLayoutCount; ++i) {
+        const ControlSpec& spec = kLayout[i];
+        QWidget* parent = spec.parent ? control(spec.parent) : client_;
+        const QString caption = QString::fromLatin1(spec.caption);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, parent);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget = label;
+            break;
+        }
+        case ControlKind::Frame:
+            widget = new QGroupBox(caption, parent);
+            break;
+        case ControlKind::DropDownList:
+            widget = new QComboBox(parent);
+            break;
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setEditText(caption);
+            combo->setVisible(false);
+            widget = combo;
+            break;
+        }
+        case ControlKind::Button:
+            widget = new QPushButton(caption, parent);
+            break;
+        case ControlKind::TextField:
+            widget = new QLineEdit(parent);
+            break;
+        case ControlKind::List: {
+            auto* view = new QListView(parent);
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            view->setUniformItemSizes(true);
+            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            view->setFont(sansFont(9.75));
+            widget = view;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromLatin1(spec.name));
+        widget->setGeometry(pixels(spec.left), pixels(spec.top), pixels(spec.width), pixels(spec.height));
+    }
+
+    Label2_ = findChild<QLabel*>(QStringLiteral("Label2"));
+    Label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2_->setWordWrap(false);
+    Label2_->setFont(sansFont(12));
+    Combo1_ = findChild<QComboBox*>(QStringLiteral("Combo1"));
+    Combo2_ = findChild<QComboBox*>(QStringLiteral("Combo2"));
+    exePath_ = findChild<QLineEdit*>(QStringLiteral("exePath"));
+    IWAD_ = findChild<QLineEdit*>(QStringLiteral("IWAD"));
+    Text1_ = findChild<QLineEdit*>(QStringLiteral("Text1"));
+    exePath_->setReadOnly(true);
+    IWAD_->setReadOnly(true);
+    exePath_->setToolTip(local(form_.exePath.ToolTipText));
+    IWAD_->setToolTip(local(form_.IWAD.ToolTipText));
+    Text1_->installEventFilter(this);
+
+    for (int i = 0; i < 2; ++i) {
+        lists_[static_cast<size_t>(i)] = findChild<QListView*>(QStringLiteral("wadlist_%1").arg(i));
+        models_[static_cast<size_t>(i)] = new FileListModel(form_.wadlist[static_cast<size_t>(i)], this);
+        lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
+    }
+
+    // Tab order follows the window from top left to bottom right.
+    const char* order[] = {"Combo1", "Command8", "Command9", "Command11", "exePath", "Command1", "IWAD", "Command10",
+                           "wadlist_0", "Command5_0", "Command4_0", "Command2_0", "Command3_0", "Command6_0",
+                           "wadlist_1", "Command5_1", "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1"};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(control(order[i]), control(order[i + 1]));
+}
+
+void MainWindow::buildMenu()
+{
+    struct Item {
+        const char* name;
+        const char* caption;
+        void (Form1::*handler)();
+    };
+    const Item items[] = {{"play_click", "&Play", &Form1::play_click},
+                          {"batch_click", "Save to Ba&tch", &Form1::batch_click},
+                          {"info_click", "&Info", &Form1::info_click},
+                          {"exit_click", "E&xit", &Form1::exit_click}};
+    for (const Item& item : items) {
+        QAction* action = menuBar()->addAction(QString::fromLatin1(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        const auto handler = item.handler;
+        connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (form_.*handler)(); }); });
+    }
+}
+
+void MainWindow::connectEvents()
+{
+    struct Button {
+        const char* name;
+        void (Form1::*handler)();
+    };
+    const Button buttons[] = {{"Command8", &Form1::Command8_Click},
+                              {"Command9", &Form1::Command9_Click},
+                              {"Command11", &Form1::Command11_Click},
+                              {"Command1", &Form1::Command1_Click},
+                              {"Command10", &Form1::Command10_Click}};
+    for (const Button& b : buttons) {
+        const auto handler = b.handler;
+        connect(static_cast<QPushButton*>(control(b.name)), &QPushButton::clicked, this,
+                [this, handler] { run([this, handler] { (form_.*handler)(); }); });
+    }
+
+    struct ArrayButton {
+        const char* name;
+        void (Form1::*handler)(int16_t);
+    };
+    const ArrayButton arrays[] = {{"Command5", &Form1::Command5_Click},
+                                  {"Command4", &Form1::Command4_Click},
+                                  {"Command2", &Form1::Command2_Click},
+                                  {"Command3", &Form1::Command3_Click},
+                                  {"Command6", &Form1::Command6_Click}};
+    for (const ArrayButton& b : arrays) {
+        for (int16_t index = 0; index < 2; ++index) {
+            const QString name = QStringLiteral("%1_%2").arg(QString::fromLatin1(b.name)).arg(index);
+            const auto handler = b.handler;
+            connect(findChild<QPushButton*>(name), &QPushButton::clicked, this,
+                    [this, handler, index] { run([this, handler, index] { (form_.*handler)(index); }); });
+        }
+    }
+
+    connect(Combo1_, &QComboBox::activated, this, [this](int index) {
+        run([this, index] { form_.Combo1.setListIndex(index); });
+    });
+    connect(Text1_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { form_.Text1.Text = text.toLocal8Bit().toStdString(); });
+    for (int index = 0; index < 2; ++index) {
+        connect(lists_[static_cast<size_t>(index)]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, index] { listSelectionChanged(index); });
+    }
+}
+
+QWidget* MainWindow::control(const char* name) const
+{
+    return findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+void MainWindow::run(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const VbError& error) {
+        refresh();
+        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), messageText(error.reason()));
+    } catch (const std::exception& error) {
+        refresh();
+        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), QString::fromLocal8Bit(error.what()));
+    }
+    if (!closed_)
+        refresh();
+}
+
+void MainWindow::refresh()
+{
+    Label2_->setText(local(form_.Label2.Caption));
+    if (shownProjects_ != form_.Combo1.revision()) {
+        shownProjects_ = form_.Combo1.revision();
+        QStringList names;
+        names.reserve(form_.Combo1.ListCount());
+        for (const auto& name : form_.Combo1.items())
+            names << local(name);
+        const QSignalBlocker blocker(Combo1_);
+        Combo1_->clear();
+        Combo1_->addItems(names);
+        QStringList files;
+        for (const auto& file : form_.Combo2.items())
+            files << local(file);
+        const QSignalBlocker blocker2(Combo2_);
+        Combo2_->clear();
+        Combo2_->addItems(files);
+    }
+    if (Combo1_->currentIndex() != form_.Combo1.ListIndex()) {
+        const QSignalBlocker blocker(Combo1_);
+        Combo1_->setCurrentIndex(form_.Combo1.ListIndex());
+    }
+    const auto showText = [](QLineEdit* edit, const std::string& text) {
+        const QString value = local(text);
+        if (edit->text() != value)
+            edit->setText(value);
+    };
+    showText(exePath_, form_.exePath.Text);
+    showText(IWAD_, form_.IWAD.Text);
+    showText(Text1_, form_.Text1.Text);
+    refreshList(0);
+    refreshList(1);
+}
+
+void MainWindow::refreshList(int index)
+{
+    const auto i = static_cast<size_t>(index);
+    const ListBox& model = form_.wadlist[i];
+    QListView* view = lists_[i];
+    const bool reset = models_[i]->refresh();
+    if (reset || shownSelection_[i] != model.selectionRevision()) {
+        shownSelection_[i] = model.selectionRevision();
+        QItemSelection selection;
+        const auto& entries = model.entries();
+        for (size_t row = 0; row < entries.size();) {
+            if (!entries[row].selected) {
+                ++row;
+                continue;
+            }
+            size_t end = row;
+            while (end + 1 < entries.size() && entries[end + 1].selected)
+                ++end;
+            selection.select(models_[i]->index(static_cast<int>(row)), models_[i]->index(static_cast<int>(end)));
+            row = end + 1;
+        }
+        syncing_ = true;
+        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        syncing_ = false;
+    }
+    view->setToolTip(local(model.ToolTipText));
+}
+
+void MainWindow::listSelectionChanged(int index)
+{
+    if (syncing_)
+        return;
+    const auto i = static_cast<size_t>(index);
+    ListBox& model = form_.wadlist[i];
+    std::vector<char> selected(static_cast<size_t>(model.ListCount()), 0);
+    for (const QItemSelectionRange& range : lists_[i]->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row >= 0 && row < model.ListCount())
+                selected[static_cast<size_t>(row)] = 1;
+        }
+    }
+    for (int row = 0; row < model.ListCount(); ++row)
+        model.setSelected(row, selected[static_cast<size_t>(row)] != 0);
+    shownSelection_[i] = model.selectionRevision();
+    run([this, index] { form_.wadlist_Click(static_cast<int16_t>(index)); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1_ && event->type() == QEvent::FocusIn) {
+        form_.Text1_GotFocus();
+        // After a mouse press has placed the cursor, so that the whole text stays selected.
+        QTimer::singleShot(0, Text1_, [this] {
+            const QString text = Text1_->text();
+            const std::string& bytes = form_.Text1.Text;
+            const auto start = static_cast<size_t>(std::max(0, form_.Text1.SelStart));
+            const auto length = static_cast<size_t>(std::max(0, form_.Text1.SelLength));
+            const int from = static_cast<int>(local(bytes.substr(0, std::min(start, bytes.size()))).size());
+            const int count = static_cast<int>(local(bytes.substr(std::min(start, bytes.size()), length)).size());
+            Text1_->setSelection(from, std::min(count, static_cast<int>(text.size()) - from));
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        int16_t cancel = 0;
+        run([this, &cancel] { form_.Form_Unload(cancel); });
+    }
+    event->accept();
+}
+
+} // namespace kw

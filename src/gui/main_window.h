@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QMainWindow>
+
+#include "window/form1.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace kw {
+
+class FileListModel;
+class QtServices;
+
+// The real window: built from the window table, it forwards each user event to the Form1 handler
+// of the same name and, after every handler and before every modal dialog, shows the model again.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Form1& form, QtServices& services);
+    ~MainWindow() override;
+
+    // Shows the model's state in the widgets.
+    void refresh();
+    // Runs a handler as a user event: an error that no handler caught is shown, then the window refreshes.
+    void run(const std::function<void()>& handler);
+
+    QWidget* control(const char* name) const;
+    QListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void connectEvents();
+    void refreshList(int index);
+    void listSelectionChanged(int index);
+
+    Form1& form_;
+    QtServices& services_;
+    QWidget* client_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QComboBox* Combo1_ = nullptr;
+    QComboBox* Combo2_ = nullptr;
+    QLineEdit* exePath_ = nullptr;
+    QLineEdit* IWAD_ = nullptr;
+    QLineEdit* Text1_ = nullptr;
+    std::array<QListView*, 2> lists_ {};
+    std::array<FileListModel*, 2> models_ {};
+    std::array<uint64_t, 2> shownSelection_ {};
+    uint64_t shownProjects_ = ~uint64_t {0};
+    bool syncing_ = false;
+    bool closed_ = false;
+};
+
+} // namespace kw

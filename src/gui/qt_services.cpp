@@ -1,0 +1,140 @@
+#include "qt_services.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+namespace kw {
+
+QStringList nameFiltersOf(const std::string& filter)
+{
+    const QStringList parts = QString::fromLocal8Bit(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+QString messageText(const std::string& prompt)
+{
+    QString text = QString::fromLocal8Bit(prompt);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void QtServices::prepare()
+{
+    if (beforeModal)
+        beforeModal();
+}
+
+bool QtServices::ShowOpen(CommonDialog& dialog)
+{
+    return showFileDialog(dialog, false);
+}
+
+bool QtServices::ShowSave(CommonDialog& dialog)
+{
+    return showFileDialog(dialog, true);
+}
+
+bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
+{
+    prepare();
+    QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
+    fileDialog.setObjectName(QStringLiteral("loader"));
+    fileDialog.setOption(QFileDialog::DontUseNativeDialog);
+    fileDialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fileDialog.setFileMode((!save && (dialog.Flags & cdlFileMustExist)) ? QFileDialog::ExistingFile
+                                                                         : QFileDialog::AnyFile);
+    if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
+        fileDialog.setOption(QFileDialog::DontConfirmOverwrite);
+
+    const QStringList filters = nameFiltersOf(dialog.Filter);
+    if (!filters.isEmpty()) {
+        fileDialog.setNameFilters(filters);
+        const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
+        fileDialog.selectNameFilter(filters[index - 1]);
+    }
+
+    const QString fileName = QString::fromLocal8Bit(dialog.FileName);
+    const QFileInfo offered(fileName);
+    QString directory = QString::fromLocal8Bit(dialog.InitDir);
+    if (directory.isEmpty())
+        directory = fileName.contains(QLatin1Char('/')) ? offered.absolutePath() : QDir::currentPath();
+    fileDialog.setDirectory(directory);
+    if (!fileName.isEmpty())
+        fileDialog.selectFile(offered.fileName());
+
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = fileDialog.selectedFiles().constFirst().toLocal8Bit().toStdString();
+    const int chosenFilter = static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter()));
+    if (chosenFilter >= 0)
+        dialog.FilterIndex = chosenFilter + 1;
+    return true;
+}
+
+int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
+{
+    prepare();
+    QMessageBox box(window_);
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.setWindowTitle(QString::fromLocal8Bit(title));
+    box.setText(messageText(prompt));
+    switch (style & 0x70) {
+    case vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+    if ((style & 7) == vbYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? vbYes : vbNo;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return vbOK;
+}
+
+std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+{
+    prepare();
+    QInputDialog input(window_);
+    input.setObjectName(QStringLiteral("InputBox"));
+    input.setWindowTitle(QString::fromLocal8Bit(title));
+    input.setLabelText(messageText(prompt));
+    input.setInputMode(QInputDialog::TextInput);
+    if (input.exec() != QDialog::Accepted)
+        return {};
+    return input.textValue().toLocal8Bit().toStdString();
+}
+
+void QtServices::CloseWindow()
+{
+    if (window_)
+        window_->close();
+}
+
+} // namespace kw

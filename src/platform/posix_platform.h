@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "window/services.h"
+
+namespace kw {
+
+// The services that need no window: the program directory, the clock and the port's process.
+// The Qt services and the tests' scripted services build on it.
+class PosixPlatform : public Services {
+public:
+    long Shell(const ProcessStart& start) override;
+    bool IsRunning(long processId) override;
+    std::string ProgramDirectory() override;
+    std::string Now() override;
+};
+
+// The folder of an executable's path: no trailing '/', except at the root.
+std::string directoryOfPath(const std::string& path);
+
+// The path of the running executable, from /proc/self/exe.
+std::string runningExecutable();
+
+} // namespace kw

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "gui/main_window.h"
+#include "gui/qt_services.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+
+// Qt services whose modal dialogs are answered from a script, as ScriptedServices answers them.
+class ScriptedQtServices : public QtServices {
+public:
+    bool ShowOpen(CommonDialog& dialog) override { return script.ShowOpen(dialog); }
+    bool ShowSave(CommonDialog& dialog) override { return script.ShowSave(dialog); }
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override
+    {
+        return script.MsgBox(prompt, style, title);
+    }
+    std::string InputBox(const std::string& prompt, const std::string& title) override
+    {
+        return script.InputBox(prompt, title);
+    }
+    long Shell(const ProcessStart& start) override { return script.Shell(start); }
+    bool IsRunning(long processId) override { return script.IsRunning(processId); }
+    std::string ProgramDirectory() override { return script.programDirectory; }
+    std::string Now() override { return script.Now(); }
+
+    ScriptedServices script;
+};
+
+// The real window over a Form1 in a fresh program directory, with scripted dialogs.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds the form and the window and runs start-up, as the program does.
+    void start();
+
+    template <class T>
+    T* widget(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TempDir> dir;
+    ScriptedQtServices services;
+    std::unique_ptr<Form1> form;
+    std::unique_ptr<MainWindow> window;
+    std::string savedWorkingDirectory;
+};
+
+} // namespace kw::test

@@ -1,0 +1,135 @@
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui/layout.h"
+#include "gui_fixture.h"
+
+namespace kw::test {
+
+// Catches a control that is missing, misplaced, mis-sized or mis-captioned against the window table.
+TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
+{
+    start();
+    for (int i = 0; i < kLayoutCount; ++i) {
+        const ControlSpec& spec = kLayout[i];
+        SCOPED_TRACE(spec.name);
+        QWidget* control = widget<QWidget>(spec.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), QRect(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15));
+        EXPECT_EQ(control->parentWidget()->objectName(),
+                  spec.parent ? QString::fromLatin1(spec.parent) : QStringLiteral("client"));
+        const QString caption = QString::fromLatin1(spec.caption);
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(button->text(), caption);
+        } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
+            EXPECT_EQ(frame->title(), caption);
+        } else if (auto* label = qobject_cast<QLabel*>(control)) {
+            EXPECT_EQ(label->text(), caption);
+        }
+    }
+    EXPECT_EQ(widget<QWidget>("client")->size(), QSize(483, 380));
+    EXPECT_FALSE(widget<QComboBox>("Combo2")->isVisible());
+    EXPECT_TRUE(widget<QLineEdit>("exePath")->isReadOnly());
+    EXPECT_TRUE(widget<QLineEdit>("IWAD")->isReadOnly());
+    EXPECT_FALSE(widget<QLineEdit>("Text1")->isReadOnly());
+    EXPECT_EQ(widget<QLineEdit>("exePath")->toolTip(), QStringLiteral("ZDoom Executable"));
+    EXPECT_EQ(widget<QLineEdit>("IWAD")->toolTip(), QStringLiteral("Your IWAD"));
+    for (const char* name : {"wadlist_0", "wadlist_1"}) {
+        auto* list = widget<QListView>(name);
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        EXPECT_EQ(list->toolTip(), QStringLiteral("No files selected"));
+        EXPECT_DOUBLE_EQ(list->font().pointSizeF(), 9.75);
+    }
+    EXPECT_EQ(widget<QLabel>("Label2")->font().pointSizeF(), 12.0);
+    EXPECT_TRUE(widget<QLabel>("Label2")->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrune Wadbrook"));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+}
+
+// Catches a menu bar with drop-downs, a wrong order or a wrong caption.
+TEST_F(WindowTest, MenuBarHoldsFourCommandsInOrder)
+{
+    start();
+    const QList<QAction*> actions = window->menuBar()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    const char* captions[] = {"&Play", "Save to Ba&tch", "&Info", "E&xit"};
+    const char* names[] = {"play_click", "batch_click", "info_click", "exit_click"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(actions[i]->text(), QString::fromLatin1(captions[i]));
+        EXPECT_EQ(actions[i]->objectName(), QString::fromLatin1(names[i]));
+        EXPECT_EQ(actions[i]->menu(), nullptr);
+    }
+}
+
+// Catches a wrong Info title or message, or lines joined otherwise than by CR LF.
+TEST_F(WindowTest, InfoShowsItsTitleAndFourLines)
+{
+    start();
+    window->menuBar()->actions()[2]->trigger();
+    ASSERT_EQ(services.script.messages.size(), 1u);
+    const MessageShown& info = services.script.messages[0];
+    EXPECT_EQ(info.title, "Kestrune Wadbrook v2.7.0");
+    EXPECT_EQ(info.style, 0);
+    EXPECT_EQ(info.prompt, "Kestrune Wadbrook was designed for loading ZDoom related\r\n"
+                           "files, however it was found to be very useful for launching any\r\n"
+                           "port, including Legacy and DosDoom.  You can set up projects\r\n"
+                           "for each port if you wish.");
+}
+
+// Catches Exit and the close box taking different paths, or the closing procedure running twice.
+TEST_F(WindowTest, ExitAndTheCloseBoxEachRunTheClosingProcedureOnce)
+{
+    for (const bool viaExit : {true, false}) {
+        SCOPED_TRACE(viaExit ? "Exit" : "close box");
+        SetUp();
+        start();
+        std::filesystem::remove(dir->file("launch.ini"));
+        form->Text1.Text = "-fast";
+        if (viaExit)
+            window->menuBar()->actions()[3]->trigger();
+        else
+            window->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
+        EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-fast\r\n"), std::string::npos);
+        // A second close finds the procedure done and writes nothing more.
+        std::filesystem::remove(dir->file("launch.ini"));
+        window->close();
+        EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+        TearDown();
+    }
+}
+
+// Catches the parameters field keeping a partial selection when it gets the focus by Tab or by mouse.
+TEST_F(WindowTest, Text1SelectsAllWhenItGetsTheFocus)
+{
+    start();
+    auto* text1 = widget<QLineEdit>("Text1");
+    text1->setText(QStringLiteral("-warp 1 1"));
+    form->Text1.Text = "-warp 1 1";
+    window->activateWindow();
+    widget<QPushButton>("Command6_1")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget<QPushButton>("Command6_1"), Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(text1->hasFocus());
+    EXPECT_EQ(text1->selectedText(), QStringLiteral("-warp 1 1"));
+
+    widget<QPushButton>("Command1")->setFocus();
+    QTest::mouseClick(text1, Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(text1->selectedText(), QStringLiteral("-warp 1 1"));
+    EXPECT_EQ(form->Text1.SelStart, 0);
+    EXPECT_EQ(form->Text1.SelLength, 9);
+}
+
+} // namespace kw::test

@@ -1,0 +1,80 @@
+#include "fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace kw::test {
+
+TempDir::TempDir(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool fileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string crlf(std::initializer_list<std::string> lines)
+{
+    std::string out;
+    for (const auto& line : lines)
+        out += line + "\r\n";
+    return out;
+}
+
+void FormTest::SetUp()
+{
+    savedWorkingDirectory = std::filesystem::current_path().string();
+    dir = std::make_unique<TempDir>();
+    services.programDirectory = dir->path();
+    form = std::make_unique<Form1>(services);
+    services.form = form.get();
+}
+
+void FormTest::TearDown()
+{
+    std::filesystem::current_path(savedWorkingDirectory);
+    services.form = nullptr;
+    form.reset();
+    dir.reset();
+}
+
+Form1& FormTest::restart()
+{
+    form = std::make_unique<Form1>(services);
+    services.form = form.get();
+    return *form;
+}
+
+} // namespace kw::test

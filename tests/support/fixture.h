@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "scripted_services.h"
+#include "window/form1.h"
+
+namespace kw::test {
+
+// A fresh folder that is removed with everything in it.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "kw test ");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+// Lines joined with CR LF after each, the last included.
+std::string crlf(std::initializer_list<std::string> lines);
+
+// A Form1 over scripted services in a fresh program directory (whose name has a space in it);
+// the working directory is put back after each test.
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A new Form1 over the same services and folder, as a second run of the program would be.
+    Form1& restart();
+
+    std::unique_ptr<TempDir> dir;
+    ScriptedServices services;
+    std::unique_ptr<Form1> form;
+    std::string savedWorkingDirectory;
+};
+
+} // namespace kw::test

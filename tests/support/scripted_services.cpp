@@ -1,0 +1,74 @@
+#include "scripted_services.h"
+
+#include <gtest/gtest.h>
+
+namespace kw::test {
+
+bool ScriptedServices::answerDialog(CommonDialog& dialog, bool save)
+{
+    DialogShown shown {save, dialog.DialogTitle, dialog.Filter, dialog.FileName, dialog.InitDir, dialog.Flags,
+                       dialog.FilterIndex};
+    dialogs.push_back(shown);
+    if (onDialog)
+        onDialog(shown);
+    if (fileAnswers.empty()) {
+        ADD_FAILURE() << "a file dialog was shown with no answer scripted: " << dialog.DialogTitle;
+        return false;
+    }
+    const std::optional<std::string> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer)
+        return false;
+    dialog.FileName = *answer;
+    const auto slash = answer->rfind('/');
+    dialog.FileTitle = slash == std::string::npos ? *answer : answer->substr(slash + 1);
+    return true;
+}
+
+int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::string& title)
+{
+    messages.push_back({prompt, style, title});
+    if (!messageAnswers.empty()) {
+        const int answer = messageAnswers.front();
+        messageAnswers.pop_front();
+        return answer;
+    }
+    if ((style & 7) == vbOKOnly)
+        return vbOK;
+    ADD_FAILURE() << "a question was asked with no answer scripted: " << prompt;
+    return vbNo;
+}
+
+std::string ScriptedServices::InputBox(const std::string& prompt, const std::string& title)
+{
+    inputs.push_back({prompt, title});
+    if (inputAnswers.empty()) {
+        ADD_FAILURE() << "an input box was shown with no answer scripted: " << prompt;
+        return {};
+    }
+    std::string answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+}
+
+long ScriptedServices::Shell(const ProcessStart& start)
+{
+    started.push_back(start);
+    return shell ? shell(start) : PosixPlatform::Shell(start);
+}
+
+bool ScriptedServices::IsRunning(long processId)
+{
+    return isRunning ? isRunning(processId) : PosixPlatform::IsRunning(processId);
+}
+
+void ScriptedServices::CloseWindow()
+{
+    ++closeCount;
+    if (form) {
+        int16_t cancel = 0;
+        form->Form_Unload(cancel);
+    }
+}
+
+} // namespace kw::test

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_platform.h"
+#include "window/form1.h"
+
+namespace kw::test {
+
+struct DialogShown {
+    bool save = false;
+    std::string title;
+    std::string filter;
+    std::string fileName; // the name offered in the name box
+    std::string initDir;
+    int flags = 0;
+    int filterIndex = 1;
+};
+
+struct MessageShown {
+    std::string prompt;
+    int style = 0;
+    std::string title;
+};
+
+struct InputShown {
+    std::string prompt;
+    std::string title;
+};
+
+// Services that record every dialog shown and answer from a script, for driving Form1 headless.
+// Process start, liveness and the clock stay real unless a test replaces them.
+class ScriptedServices : public PosixPlatform {
+public:
+    bool ShowOpen(CommonDialog& dialog) override { return answerDialog(dialog, false); }
+    bool ShowSave(CommonDialog& dialog) override { return answerDialog(dialog, true); }
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override;
+    std::string InputBox(const std::string& prompt, const std::string& title) override;
+    long Shell(const ProcessStart& start) override;
+    bool IsRunning(long processId) override;
+    std::string ProgramDirectory() override { return programDirectory; }
+    std::string Now() override { return now; }
+    void CloseWindow() override;
+
+    std::string programDirectory;
+    std::string now = "2026-12-22 10:00:00";
+
+    // Answers: a full path confirms the dialog with that file; nullopt cancels it.
+    std::deque<std::optional<std::string>> fileAnswers;
+    // Message box answers (6 Yes, 7 No); with none left, OK-only boxes answer 1 and questions fail the test.
+    std::deque<int> messageAnswers;
+    std::deque<std::string> inputAnswers;
+    // Runs when a dialog is shown, before it answers (to look at the window's state then).
+    std::function<void(const DialogShown&)> onDialog;
+
+    // Replaces the real process start when set.
+    std::function<long(const ProcessStart&)> shell;
+    std::function<bool(long)> isRunning;
+
+    std::vector<DialogShown> dialogs;
+    std::vector<MessageShown> messages;
+    std::vector<InputShown> inputs;
+    std::vector<ProcessStart> started;
+
+    // CloseWindow raises the Unload event of this form, as the close box would.
+    Form1* form = nullptr;
+    int closeCount = 0;
+
+private:
+    bool answerDialog(CommonDialog& dialog, bool save);
+};
+
+} // namespace kw::test
