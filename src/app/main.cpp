@@ -8,7 +8,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(kw::kAppTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrune-wadbrook.png")));
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 

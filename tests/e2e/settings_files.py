@@ -1,0 +1,104 @@
+"""The bytes of the program's settings files, written out in full so that the suite checks what lands
+on disk, and the small game files (a PWAD, patches, a port wrapper) that the cases hand to the port."""
+
+import os
+import re
+import struct
+
+VERSION_LINE = "Version  2. 7. 0"
+FIRST_RUN_REGISTRY = b"-1 \r\n 1 \r\nZDoom/Ultimate Doom\r\ndoom.cfg\r\n"
+FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad"
+FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad"
+CHOCOLATE_DOOM = "/usr/games/chocolate-doom"
+
+
+def crlf(*lines):
+    return b"".join(line.encode() + b"\r\n" for line in lines)
+
+
+def padded(number):
+    return f"{number} " if number < 0 else f" {number} "
+
+
+def registry(selected, projects):
+    """launch.ini for projects given as (name, file name) pairs."""
+    lines = [padded(selected), padded(len(projects))]
+    for name, file_name in projects:
+        lines += [name, file_name]
+    return crlf(*lines)
+
+
+def stored(path):
+    return f'"{path}"'
+
+
+def project_lines(params="", exe="", iwad="", patches=(), pwads=(), modified="2026-01-01 12:00:00",
+                  version=VERSION_LINE):
+    return [";Last modified " + modified, version,
+            ";The way the comments are arranged show EXACTLY",
+            ";how the entries must be in order for Kestrune Wadbrook",
+            ";to read them correctly.",
+            ";Additional Parameters", params,
+            ";Doom executable", exe,
+            ";Current IWAD", iwad,
+            ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)",
+            *patches, "end",
+            ";Other PWads",
+            ";This list can be as long as one wants.",
+            *pwads]
+
+
+def project(**settings):
+    return crlf(*project_lines(**settings))
+
+
+MODIFIED_LINE = re.compile(rb";Last modified \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\r\n")
+
+
+def split_project(data):
+    """(first line, the rest): the first line carries the time of the save."""
+    end = data.find(b"\r\n") + 2
+    return data[:end], data[end:]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def pwad(lump_name, body):
+    """A PWAD with one lump that changes nothing in the game."""
+    header = struct.pack("<4sii", b"PWAD", 1, 12 + len(body))
+    directory = struct.pack("<ii8s", 12, len(body), lump_name.encode())
+    return header + body + directory
+
+
+def dehacked(text):
+    return ("Patch File for DeHackEd v3.0\n\nDoom version = 19\nPatch format = 6\n\n"
+            f"[STRINGS]\nE1TEXT = {text}\n").encode()
+
+
+def port_wrapper(path, record_dir, port=CHOCOLATE_DOOM):
+    """A port that keeps what it was given (its arguments, its working directory, a copy of the
+    response file as it found it) and everything it printed, then hands over to the real port."""
+    q = lambda text: "'" + text.replace("'", "'\\''") + "'"
+    out = q(record_dir)
+    script = f"""#!/bin/sh
+echo $$ > {out}/port.pid
+pwd > {out}/port.cwd
+printf '%s\\n' "$@" > {out}/port.args
+for arg in "$@"; do
+  case $arg in @*) cp -- "${{arg#@}}" {out}/port.rsp ;; esac
+done
+{q(port)} "$@" > {out}/port.out 2>&1
+echo $? > {out}/port.rc
+"""
+    write(path, script)
+    os.chmod(path, 0o755)
+    return path

@@ -1,0 +1,257 @@
+"""A private X server and the real program in it, driven the way a user drives it: xdotool keys,
+typed text and mouse clicks, windows found by their titles. Nothing here reaches into the program."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 15.0
+MAIN_TITLE = "Kestrune Wadbrook"
+
+
+class XServer:
+    """Xvfb on the first free display number from 90 on; -nolisten tcp keeps it local."""
+
+    def __init__(self, width=1280, height=1024):
+        self.process = None
+        self.display = None
+        for number in range(90, 190):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wait_ready(f":{number}", process):
+                self.process, self.display = process, f":{number}"
+                break
+            process.kill()
+            process.wait()
+        if not self.process:
+            raise RuntimeError("no free X display between :90 and :189")
+
+    @staticmethod
+    def _wait_ready(display, process, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if process.poll() is not None:
+                return False  # another server took the number first
+            probe = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+            if probe.returncode == 0:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+            self.process = None
+
+
+class Desktop:
+    """xdotool and friends against one display."""
+
+    def __init__(self, display):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def run(self, *args, check=True, timeout=DEFAULT_TIMEOUT, binary=False):
+        done = subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{args!r} failed: {done.stderr.decode(errors='replace')}")
+        return done.stdout if binary else done.stdout.decode(errors="replace")
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *args, check=check)
+
+    def visible_windows(self, pid):
+        out = self.xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "", check=False)
+        return [int(w) for w in out.split()]
+
+    def title(self, window):
+        return self.xdotool("getwindowname", str(window), check=False).rstrip("\n")
+
+    def window_type(self, window):
+        out = self.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False)
+        match = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
+        return match.group(1) if match else ""
+
+    def geometry(self, window):
+        out = self.run("xwininfo", "-id", str(window))
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", str(window))
+
+    def key(self, window, *keys):
+        """Focuses the window (there is no window manager to give it back after a dialog), then presses."""
+        self.xdotool("windowfocus", "--sync", str(window), "key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, window, text):
+        self.xdotool("windowfocus", "--sync", str(window), "type", "--clearmodifiers", "--delay", "4", "--", text)
+
+    def click(self, window, x, y):
+        left, top, _, _ = self.geometry(window)
+        self.xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
+
+    def park_mouse(self):
+        # In a corner no window covers, so that no tooltip opens under it.
+        self.xdotool("mousemove", "0", "0")
+
+    def screenshot(self, window, path):
+        self.run("import", "-window", "root" if window is None else str(window), path)
+
+    def pixels(self, window):
+        """The window's pixels as (width, height, rgb bytes)."""
+        data = self.run("import", "-window", str(window), "-depth", "8", "ppm:-", binary=True)
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        width, height = int(match.group(1)), int(match.group(2))
+        return width, height, data[match.end():]
+
+    def colour_counts(self, window):
+        """How many strongly red and strongly blue pixels the window shows: the critical icon is red,
+        the question icon blue, and the rest of a message box is grey, black and white."""
+        _, _, rgb = self.pixels(window)
+        red = blue = 0
+        for i in range(0, len(rgb) - 2, 3):
+            r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+            if r > 170 and g < 90 and b < 90:
+                red += 1
+            elif b > 150 and r < 110 and b - g > 40:
+                blue += 1
+        return red, blue
+
+
+class Program:
+    """The built program copied into a fresh folder of its own, started as a user starts it."""
+
+    def __init__(self, desktop, built, program_dir, work_dir, home, extra_env=None):
+        self.desktop = desktop
+        self.program_dir = program_dir
+        os.makedirs(program_dir, exist_ok=True)
+        self.path = os.path.join(program_dir, "kestrune-wadbrook")
+        shutil.copy2(built, self.path)
+        self.work_dir = work_dir
+        self.home = home
+        self.extra_env = extra_env or {}
+        self.process = None
+        self.main = None
+        self.log = os.path.join(os.path.dirname(program_dir.rstrip("/")), "program.log")
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "SDL_", "XDG_")) and k not in ("DISPLAY", "HOME", "WAYLAND_DISPLAY")}
+        runtime = os.path.join(self.home, ".runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(DISPLAY=self.desktop.display, HOME=self.home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.home, ".config"), QT_QPA_PLATFORM="xcb",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.update(self.extra_env)
+        return env
+
+    def start(self):
+        self.desktop.park_mouse()
+        with open(self.log, "ab") as log:
+            self.process = subprocess.Popen([self.path], cwd=self.work_dir, env=self.environment(),
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        return self
+
+    def windows(self):
+        """Visible windows of the program as (id, title, type): type NORMAL for the main window,
+        DIALOG for message boxes, input boxes and file dialogs."""
+        return [(w, self.desktop.title(w), self.desktop.window_type(w))
+                for w in self.desktop.visible_windows(self.process.pid)]
+
+    def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while True:
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended (exit {self.process.returncode}) while waiting for {what}")
+            found = predicate()
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; windows: {self.windows()!r}")
+            time.sleep(0.05)
+
+    def wait_main(self, timeout=DEFAULT_TIMEOUT):
+        def find():
+            for window, title, kind in self.windows():
+                if kind == "NORMAL" and title == MAIN_TITLE:
+                    return window
+            return None
+        self.main = self.wait_for(find, "the main window", timeout)
+        return self.main
+
+    def dialogs(self):
+        return [(w, t) for w, t, kind in self.windows() if kind == "DIALOG"]
+
+    def wait_dialog(self, title, timeout=DEFAULT_TIMEOUT, exclude=()):
+        """The visible dialog whose title is exactly this text."""
+        def find():
+            for window, shown in self.dialogs():
+                if shown == title and window not in exclude:
+                    return window
+            return None
+        return self.wait_for(find, f"a dialog titled {title!r}", timeout)
+
+    def wait_gone(self, window, timeout=DEFAULT_TIMEOUT):
+        self.wait_for(lambda: window not in self.desktop.visible_windows(self.process.pid),
+                      f"window {window} to close", timeout)
+
+    def assert_no_dialog(self, settle=0.8):
+        """Waits a moment and fails if any dialog opened meanwhile."""
+        time.sleep(settle)
+        shown = self.dialogs()
+        if shown:
+            raise AssertionError(f"unexpected dialog(s): {shown!r}")
+
+    def key(self, *keys):
+        self.desktop.key(self.main, *keys)
+
+    def type(self, text):
+        self.desktop.type(self.main, text)
+
+    def answer_file_dialog(self, title, path, exclude=()):
+        """Types a full path into the name box of the file dialog with this title and presses Return."""
+        dialog = self.wait_dialog(title, exclude=exclude)
+        self.desktop.key(dialog, "ctrl+a")
+        self.desktop.type(dialog, path)
+        self.desktop.key(dialog, "Return")
+        self.wait_gone(dialog)
+        return dialog
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end; windows: {self.windows()!r}")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+
+
+def wait_until(predicate, what, timeout=DEFAULT_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def new_case_dir(root, name):
+    # A space in the folder names: the response-file argument is passed unquoted.
+    return tempfile.mkdtemp(prefix=name + " ", dir=root)
