@@ -98,5 +98,22 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(readBytes(path), "new");
 }
 
+// Catches start-up hanging on a FIFO or reading a device endlessly where a settings file should be.
+TEST_F(WriteFaults, OnlyRegularFilesAreRead)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "Fifo", "fifo.cfg", "Zero", "../../../../../../../dev/zero"}));
+    ASSERT_EQ(::mkfifo(dir->file("fifo.cfg").c_str(), 0644), 0);
+    form->Form_Load();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
+    form->Loading = true;
+    form->Combo1.setListIndex(1);
+    form->CurrentProject = 1;
+    form->Loading = false;
+    form->LoadProject();
+    EXPECT_EQ(services.messages.size(), 2u);
+}
+
+
 } // namespace
 } // namespace kw::test
