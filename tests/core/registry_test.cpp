@@ -79,6 +79,11 @@ struct FailureCase {
     std::string heading;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class RegistryFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // Catches a failure path that shows a message, loads a project, keeps a selection, or leaves the
