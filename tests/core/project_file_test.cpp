@@ -100,6 +100,11 @@ struct SectionCase {
     bool message = false;
 };
 
+void PrintTo(const SectionCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ProjectSections : public ProjectFile, public ::testing::WithParamInterface<SectionCase> {};
 
 // Catches the section counter miscounting comments, empty lines, the end marker or a version mismatch.

@@ -79,6 +79,11 @@ struct FailureCase {
     std::string heading;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class RegistryFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // Catches a failure path that shows a message, loads a project, keeps a selection, or leaves the
@@ -237,6 +242,23 @@ TEST_F(Registry, TheResponseFileIsDeletedFromTheWorkingDirectory)
     form->SaveSettings(0);
     EXPECT_TRUE(fileExists(dir->file("whatever.rsp")));
     EXPECT_FALSE(fileExists(elsewhere.file("Whatever.rsp")));
+}
+
+// Catches the selection event raised by start-up saving or loading anything while Loading is set.
+TEST_F(Registry, TheNestedSelectionEventDoesNothingDuringStartUp)
+{
+    const std::string registry = crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"});
+    const std::string project = crlf({"Version  2. 7. 0", "-fast"});
+    writeBytes(dir->file("launch.ini"), registry);
+    writeBytes(dir->file("b.cfg"), project);
+    form->Label2.Caption = "must not become a project name";
+    form->Form_Load();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+    EXPECT_EQ(readBytes(dir->file("b.cfg")), project);
+    EXPECT_FALSE(fileExists(dir->file("a.cfg")));
+    EXPECT_EQ(names(form->Combo1), (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ(form->Text1.Text, "-fast");
+    EXPECT_EQ(form->Label2.Caption, "B");
 }
 
 } // namespace
