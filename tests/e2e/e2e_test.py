@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREEDOOM2, MODIFIED_LINE,
                             dehacked, port_wrapper, project, pwad, read, registry, split_project,
                             stored, write)
+from settings_files import crlf as crlf_lines
 from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
 
 PROGRAM = None
@@ -33,6 +34,19 @@ COMBO1 = (0 + 60, 300 + 180, 2355, 315)
 NEW_BUTTON = (0 + 60, 300 + 600, 795, 315)
 TEXT1 = (0 + 120, 4860 + 240, 4755, 375)
 RESPONSE = "whatever.rsp"
+
+
+def list_blank(index):
+    """A strip of a file list below the few entries a case adds and above a horizontal scroll bar:
+    a click there gives the list the focus and selects nothing."""
+    frame_top = (1320, 3060)[index]
+    left, width = (120, 5595) if index == 0 else (60, 5655)
+    return (left, frame_top + 180 + 1140, width, 120)
+
+
+def press(program, *keys):
+    program.key(*keys)
+    time.sleep(0.4)
 
 
 def setUpModule():
@@ -105,8 +119,11 @@ class Case(unittest.TestCase):
         wait_until(lambda: not _alive(pid), "the port wrapper to exit", 10)
 
     def stop_port(self):
-        if os.path.exists(self.record("port.pid")):
-            pid = int(read(self.record("port.pid")))
+        """Ends a port that a failed case left running: the wrapper and the port it started."""
+        if not os.path.exists(self.record("port.pid")):
+            return
+        wrapper = int(read(self.record("port.pid")))
+        for pid in _children(wrapper) + [wrapper]:
             if _alive(pid):
                 os.kill(pid, 9)
 
@@ -128,6 +145,19 @@ class Case(unittest.TestCase):
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
+
+
+def _children(parent):
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(") ", 1)[1].split()[1]) == parent:
+                        found.append(int(entry))
+            except (FileNotFoundError, IndexError, ValueError):
+                pass
+    return found
 
 
 def _alive(pid):
@@ -222,7 +252,7 @@ class DamagedSettings(Case):
         box = program.wait_dialog("Kestrune Wadbrook")
         os.makedirs(ARTIFACTS, exist_ok=True)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "load-problem.png"))
-        red, blue = DESKTOP.colour_counts(box)
+        red, blue = DESKTOP.icon_colours(box)
         self.assertGreater(red, 50, "the critical icon")
         DESKTOP.key(box, "Return")
         program.wait_gone(box)
@@ -236,6 +266,232 @@ class DamagedSettings(Case):
         self.assertEqual(read(self.prog_file("other.cfg")), originals["other.cfg"])
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
+
+
+class PlayWithARealPort(Case):
+    def prepared_project(self):
+        self.pwad = self.game_file("a map.wad", pwad("KWMAPA", b"first pwad"))
+        self.patch = self.game_file("words.deh", dehacked("From the patch"))
+        self.exe = stored(self.wrapper())
+        settings = dict(params="-nosound -timedemo demo1", exe=self.exe, iwad=stored(FREEDOOM2),
+                        patches=[stored(self.patch)], pwads=[stored(self.pwad)])
+        write(self.prog_file("free.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom run", "free.cfg")]))
+        return settings
+
+    # Catches a Play that does not reach the port with every file in order, a response file the
+    # port could not read whole, a quoted or split response argument, a response file deleted under
+    # the running port, or one left behind by a close after the port ended.
+    def test_play_through_the_menu_bar(self):
+        settings = self.prepared_project()
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.click(main, 14, 9)  # "Play", the first item of the menu bar
+        DESKTOP.park_mouse()
+        wait_until(lambda: os.path.exists(self.record("port.args")), "the port to start")
+        response = self.prog_file(RESPONSE)
+        expected = crlf_lines(f'-iwad "{FREEDOOM2}"', f'-file "{self.pwad}"', f'-deh "{self.patch}"',
+                              "-nosound -timedemo demo1")
+        self.assertEqual(read(response), expected)
+        self.wait_port_end()
+        program.assert_no_dialog(0.2)
+        self.assertEqual(read(self.record("port.rsp")), expected)
+        self.assertEqual(read(self.record("port.args")).decode().splitlines(), ["@" + response])
+        self.assertEqual(read(self.record("port.cwd")).decode().strip(), self.prog_dir)
+        output = read(self.record("port.out")).decode(errors="replace")
+        self.assertIn(f"Found response file {response}!", output)
+        loads = [line.strip() for line in output.splitlines() if line.startswith((" adding ", " loading "))]
+        self.assertEqual(loads[:3], [f"adding {FREEDOOM2}", f"loading {self.patch}", f"adding {self.pwad}"])
+        self.assertRegex(output, r"timed \d+ gametics in \d+ realtics")
+        # Play saved the project and the registry; the port has ended, so the file stays until closing.
+        self.assertProject(self.prog_file("free.cfg"), **settings)
+        self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("Freedoom run", "free.cfg")]))
+        self.assertTrue(os.path.exists(response))
+
+        self.close(program)
+        self.assertFalse(os.path.exists(response))
+        self.assertProject(self.prog_file("free.cfg"), **settings)
+
+    # Catches an executable that can't be found passing silently or starting something: the
+    # response file is written, the not-found message shows, and the registry is not rewritten.
+    def test_play_with_a_missing_port(self):
+        write(self.prog_file("gone.cfg"), project(exe=stored(os.path.join(self.files, "no such port")),
+                                                   iwad=stored(FREEDOOM2)))
+        listed = registry(0, [("Gone", "gone.cfg")]) + b"ignored tail\r\n"
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        box = program.wait_dialog("Kestrune Wadbrook")
+        self.assertEqual(DESKTOP.icon_colours(box), (0, 0), "a plain box, no icon")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+        self.assertEqual(read(self.prog_file(RESPONSE)), crlf_lines(f'-iwad "{FREEDOOM2}"'))
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+        self.close(program)
+
+
+class FileListsThroughTheOpenDialog(Case):
+    # Catches Add, the duplicate question, Move Up, Move Down and Remove not doing through the real
+    # window what they do in the core, and Play writing the lists in another order than shown.
+    def test_add_move_remove_then_play(self):
+        maps = {name: self.game_file(name, pwad("KW" + name[0].upper(), name.encode()))
+                for name in ("a.wad", "b.wad", "c.wad", "d.wad")}
+        patches = {name: self.game_file(name, dehacked(name)) for name in ("x.deh", "y.bex")}
+        settings = dict(params="-nosound -timedemo demo1", exe=stored(self.wrapper()), iwad=stored(FREEDOOM2))
+        write(self.prog_file("lists.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Lists", "lists.cfg")]))
+        program = self.start()
+        program.wait_main()
+
+        for name in ("a.wad", "b.wad", "c.wad", "d.wad"):
+            program.key("alt+1")
+            program.answer_file_dialog("Set PWAD/additional file for the game", maps[name])
+        # The same file again: the question (with its icon), answered No.
+        program.key("alt+1")
+        program.answer_file_dialog("Set PWAD/additional file for the game", maps["a.wad"])
+        question = program.wait_dialog("Kestrune Wadbrook")
+        red, blue = DESKTOP.icon_colours(question)
+        self.assertGreater(blue, 50, "the question icon")
+        DESKTOP.key(question, "alt+n")
+        program.wait_gone(question)
+        for name in ("x.deh", "y.bex"):
+            program.key("alt+6")
+            program.answer_file_dialog("Set the DeHackEd Patch for the game", patches[name])
+
+        # A button's access key clicks it a moment later (Qt animates the press) and leaves the
+        # focus where it was, so the lists are entered with a click and each press gets its moment.
+        self.click_control(program, list_blank(0))
+        press(program, "Home", "Down", "Down", "Down", "alt+3")  # a b [d] c
+        press(program, "Home", "shift+Down", "alt+4")            # d [a] [b] c
+        press(program, "Home", "Down", "Down", "Down", "alt+2")  # d a b
+        self.click_control(program, list_blank(1))
+        press(program, "Home", "Down", "alt+8")                  # [y] x
+        program.key("alt+1")                          # Esc in the Open dialog changes nothing
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        DESKTOP.key(dialog, "Escape")
+        program.wait_gone(dialog)
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(program.main, os.path.join(ARTIFACTS, "lists-before-play.png"))
+
+        program.key("alt+p")
+        self.wait_port_end()
+        pwads = [stored(maps[n]) for n in ("d.wad", "a.wad", "b.wad")]
+        dehs = [stored(patches[n]) for n in ("y.bex", "x.deh")]
+        self.assertEqual(read(self.record("port.rsp")),
+                         crlf_lines(f'-iwad "{FREEDOOM2}"', *("-file " + p for p in pwads),
+                                    *("-deh " + p for p in dehs), "-nosound -timedemo demo1"))
+        self.assertProject(self.prog_file("lists.cfg"), patches=dehs, pwads=pwads, **settings)
+        output = read(self.record("port.out")).decode(errors="replace")
+        # This port takes the files after the first -file and the first -deh only.
+        self.assertIn(f" adding {maps['d.wad']}", output)
+        self.assertIn(f" loading {patches['y.bex']}", output)
+        # Each pick in the Open dialog moved the working directory to the picked file's folder: the
+        # port starts there, and closing deletes "Whatever.rsp" there, not beside the program.
+        self.assertEqual(read(self.record("port.cwd")).decode().strip(), self.files)
+        write(os.path.join(self.files, "WHATEVER.RSP"), b"left over")
+        self.close(program)
+        self.assertFalse(os.path.exists(os.path.join(self.files, "WHATEVER.RSP")))
+        self.assertTrue(os.path.exists(self.prog_file(RESPONSE)))
+        self.assertProject(self.prog_file("lists.cfg"), patches=dehs, pwads=pwads, **settings)
+
+
+class NewProjectWizard(Case):
+    # Catches the wizard's dialogs not following one another as described, a project file name
+    # without its ".cfg", a switch that does not save what was typed, or a switch back that loads
+    # anything but the first project's own file.
+    def test_new_project_then_switch_back(self):
+        first_settings = dict(params="-first", exe=stored(self.wrapper()), iwad=stored(FREEDOOM2),
+                              pwads=[stored(self.game_file("first.wad", pwad("KWFIRST", b"1")))])
+        write(self.prog_file("first.cfg"), project(**first_settings))
+        write(self.prog_file("launch.ini"), registry(0, [("First", "first.cfg")]))
+        other_port = port_wrapper(os.path.join(self.files, "other port"), self.records)
+        program = self.start()
+        program.wait_main()
+
+        self.click_control(program, NEW_BUTTON)
+        name_box = program.wait_dialog("New Project Wizard")
+        DESKTOP.type(name_box, "Second one")
+        DESKTOP.key(name_box, "Return")
+        program.wait_gone(name_box)
+        program.answer_file_dialog("New Project Wizard", self.prog_file("second"), exclude=(name_box,))
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", other_port)
+        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM1)
+        program.assert_no_dialog(0.3)
+        # The switch inside New saved the first project and listed the new one as current.
+        self.assertEqual(read(self.prog_file("launch.ini")),
+                         registry(1, [("First", "first.cfg"), ("Second one", "second.cfg")]))
+        self.assertProject(self.prog_file("first.cfg"), **first_settings)
+        self.assertFalse(os.path.exists(self.prog_file("second.cfg")))
+
+        self.click_control(program, TEXT1)
+        program.type("-warp 2 2 -skill 3")
+        # Back to the first project: open the drop-down with a click, choose with the keyboard.
+        self.click_control(program, COMBO1)
+        time.sleep(0.3)
+        DESKTOP.press("Up", "Return")  # the open list holds the keyboard
+        second = dict(params="-warp 2 2 -skill 3", exe=stored(other_port), iwad=stored(FREEDOOM1))
+        wait_until(lambda: os.path.exists(self.prog_file("second.cfg")), "the switch to save the new project")
+        self.assertProject(self.prog_file("second.cfg"), **second)
+        self.assertEqual(read(self.prog_file("launch.ini")),
+                         registry(0, [("First", "first.cfg"), ("Second one", "second.cfg")]))
+
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")),
+                         registry(0, [("First", "first.cfg"), ("Second one", "second.cfg")]))
+        self.assertProject(self.prog_file("first.cfg"), **first_settings)
+        self.assertProject(self.prog_file("second.cfg"), **second)
+
+
+class SaveToBatch(Case):
+    # Catches a batch file whose bytes differ from the one-line form, a missing ".bat", a
+    # confirmation that is not the plain box, a replace that keeps old bytes, and a cancel that
+    # writes or shows anything.
+    def test_save_replace_and_cancel(self):
+        settings = dict(params="-warp 1 1", exe=stored(os.path.join(self.files, "port wrapper.sh")),
+                        iwad=stored(FREEDOOM2), patches=[stored(os.path.join(self.files, "c.deh"))],
+                        pwads=[stored(os.path.join(self.files, "a.wad")), stored(os.path.join(self.files, "b.wad"))])
+        write(self.prog_file("batch.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Batch", "batch.cfg")]))
+        out_dir = os.path.join(self.root, "batch dir")
+        os.makedirs(out_dir)
+        expected = (f'@{settings["exe"]} -iwad {settings["iwad"]} -file {settings["pwads"][0]} '
+                    f'{settings["pwads"][1]}  -deh {settings["patches"][0]}  -warp 1 1').encode()
+        program = self.start()
+        program.wait_main()
+
+        program.key("alt+t")
+        program.answer_file_dialog("Type a Batch file name", os.path.join(out_dir, "game"))
+        box = program.wait_dialog("Kestrune Wadbrook")
+        self.assertEqual(read(os.path.join(out_dir, "game.bat")), expected)
+        self.assertEqual(DESKTOP.icon_colours(box), (0, 0), "a plain box, no icon")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "batch-confirmation.png"))
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.assertProject(self.prog_file("batch.cfg"), **settings)
+
+        write(os.path.join(out_dir, "game.bat"), b"old content that is longer than the new line " * 10)
+        program.key("alt+t")
+        dialog = program.wait_dialog("Type a Batch file name")
+        DESKTOP.key(dialog, "ctrl+a")
+        DESKTOP.type(dialog, os.path.join(out_dir, "game.bat"))
+        DESKTOP.key(dialog, "Return")
+        confirm = program.wait_dialog("Type a Batch file name", exclude=(dialog,))
+        DESKTOP.key(confirm, "alt+y")
+        program.wait_gone(dialog)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.assertEqual(read(os.path.join(out_dir, "game.bat")), expected)
+
+        program.key("alt+t")
+        dialog = program.wait_dialog("Type a Batch file name")
+        DESKTOP.key(dialog, "Escape")
+        program.wait_gone(dialog)
+        program.assert_no_dialog(0.5)
+        self.assertEqual(sorted(os.listdir(out_dir)), ["game.bat"])
+        self.close(program)
 
 
 def main():

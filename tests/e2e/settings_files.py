@@ -86,7 +86,8 @@ def dehacked(text):
 
 def port_wrapper(path, record_dir, port=CHOCOLATE_DOOM):
     """A port that keeps what it was given (its arguments, its working directory, a copy of the
-    response file as it found it) and everything it printed, then hands over to the real port."""
+    response file as it found it) and everything it printed, then hands over to the real port. The
+    port runs off the X display: its end-of-timedemo message box would otherwise wait for a click."""
     q = lambda text: "'" + text.replace("'", "'\\''") + "'"
     out = q(record_dir)
     script = f"""#!/bin/sh
@@ -96,7 +97,7 @@ printf '%s\\n' "$@" > {out}/port.args
 for arg in "$@"; do
   case $arg in @*) cp -- "${{arg#@}}" {out}/port.rsp ;; esac
 done
-{q(port)} "$@" > {out}/port.out 2>&1
+env -u DISPLAY {q(port)} "$@" > {out}/port.out 2>&1
 echo $? > {out}/port.rc
 """
     write(path, script)

@@ -98,6 +98,10 @@ class Desktop:
         """Focuses the window (there is no window manager to give it back after a dialog), then presses."""
         self.xdotool("windowfocus", "--sync", str(window), "key", "--clearmodifiers", "--delay", "40", *keys)
 
+    def press(self, *keys):
+        """Keys to whatever holds the keyboard now, such as an open drop-down list."""
+        self.xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
+
     def type(self, window, text):
         self.xdotool("windowfocus", "--sync", str(window), "type", "--clearmodifiers", "--delay", "4", "--", text)
 
@@ -119,12 +123,15 @@ class Desktop:
         width, height = int(match.group(1)), int(match.group(2))
         return width, height, data[match.end():]
 
-    def colour_counts(self, window):
-        """How many strongly red and strongly blue pixels the window shows: the critical icon is red,
-        the question icon blue, and the rest of a message box is grey, black and white."""
-        _, _, rgb = self.pixels(window)
+    def icon_colours(self, window):
+        """How many strongly red and strongly blue pixels the left-hand strip of a message box shows,
+        where its icon stands: the critical icon is red, the question icon blue, and without an icon
+        the strip is plain (the blue of the default button lies further right)."""
+        width, height, rgb = self.pixels(window)
         red = blue = 0
         for i in range(0, len(rgb) - 2, 3):
+            if (i // 3) % width >= 64:
+                continue
             r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
             if r > 170 and g < 90 and b < 90:
                 red += 1
