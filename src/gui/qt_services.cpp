@@ -22,6 +22,24 @@ QStringList nameFiltersOf(const std::string& filter)
     return filters;
 }
 
+namespace {
+
+// The extension of a name filter whose one pattern is "*.ext", else empty.
+QString defaultSuffixOf(const QString& nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(QStringLiteral("(*."));
+    if (open < 0 || !nameFilter.endsWith(QLatin1Char(')')))
+        return {};
+    const QString suffix = nameFilter.mid(open + 3, nameFilter.size() - open - 4);
+    for (const QChar c : suffix) {
+        if (!c.isLetterOrNumber())
+            return {};
+    }
+    return suffix;
+}
+
+} // namespace
+
 QString messageText(const std::string& prompt)
 {
     QString text = QString::fromLocal8Bit(prompt);
@@ -63,6 +81,13 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
         fileDialog.setNameFilters(filters);
         const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
         fileDialog.selectNameFilter(filters[index - 1]);
+        if (save) {
+            // A name typed without a dot gets the filter's extension before the replace question is
+            // asked, by the same rule the core completes a batch file name with.
+            fileDialog.setDefaultSuffix(defaultSuffixOf(filters[index - 1]));
+            QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog,
+                             [&fileDialog](const QString& filter) { fileDialog.setDefaultSuffix(defaultSuffixOf(filter)); });
+        }
     }
 
     const QString fileName = QString::fromLocal8Bit(dialog.FileName);
