@@ -38,7 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Builds the form and the window and runs start-up, as the program does.
-    void start();
+    void start() { start(services); }
+    // The same over other Qt services, such as ones that show the real dialogs.
+    void start(QtServices& with);
 
     template <class T>
     T* widget(const char* name) const
