@@ -29,8 +29,10 @@ void BM_BatchLine(benchmark::State& state)
     ScriptedServices services;
     Form1 form(services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+    }
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BatchLine)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
@@ -44,7 +46,8 @@ void BM_BatchFile(benchmark::State& state)
     fillBatchProject(form, static_cast<int>(state.range(0)));
     const std::string path = dir.file("deathmatch.bat");
     for (auto _ : state)
-        replaceFile(path, batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+        replaceFile(path,
+                    batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(readBytes(path).size()));
 }
 BENCHMARK(BM_BatchFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -85,8 +85,9 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
             // A name typed without a dot gets the filter's extension before the replace question is
             // asked, by the same rule the core completes a batch file name with.
             fileDialog.setDefaultSuffix(defaultSuffixOf(filters[index - 1]));
-            QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog,
-                             [&fileDialog](const QString& filter) { fileDialog.setDefaultSuffix(defaultSuffixOf(filter)); });
+            QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog, [&fileDialog](const QString& f) {
+                fileDialog.setDefaultSuffix(defaultSuffixOf(f));
+            });
         }
     }
 

@@ -238,7 +238,8 @@ TEST_F(BatchTest, NameWithoutExtensionIsWrittenWithBat)
     EXPECT_EQ(form->loader.FileName, target);
     EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt, "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    EXPECT_EQ(services.messages[0].prompt,
+              "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
 }
 
 // Catches a failing project save that stops the batch file, or one that passes without a word.
@@ -268,31 +269,30 @@ TEST_F(BatchTest, TargetInsideAFileShowsNothing)
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"notes.txt"});
 }
 
-// Catches a folder that can't be written getting a half file, a stray temporary file or a message.
-TEST_F(BatchTest, ReadOnlyFolderKeepsTheOldFileAndShowsNothing)
+// Catches an unwritable target getting a half file, a stray temporary file or a message, and a
+// read-only batch file replaced anyway because its folder allows renaming over it.
+TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
 {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
     fillExample();
-    writeBytes(target, kOldBatch);
     ::chmod(dir->path().c_str(), 0777);
-    ::chmod(folder.c_str(), 0555);
-    services.fileAnswers = {target};
-    EXPECT_EQ(batchInChild(true), 0);
-    EXPECT_EQ(readBytes(target), kOldBatch);
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-}
-
-// Catches a read-only batch file replaced anyway because renaming over it is allowed by its folder.
-TEST_F(BatchTest, ReadOnlyFileIsKeptAndNothingShown)
-{
-    fillExample();
-    writeBytes(target, kOldBatch);
-    ::chmod(dir->path().c_str(), 0777);
+    for (const Case& c : {Case {"read-only folder", 0555, 0644}, Case {"read-only file", 0777, 0444}}) {
+        SCOPED_TRACE(c.name);
+        ::chmod(folder.c_str(), 0777);
+        std::filesystem::remove(target);
+        writeBytes(target, kOldBatch);
+        ::chmod(target.c_str(), c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        services.fileAnswers = {target};
+        EXPECT_EQ(batchInChild(true), 0);
+        EXPECT_EQ(readBytes(target), kOldBatch);
+        EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+    }
     ::chmod(folder.c_str(), 0777);
-    ::chmod(target.c_str(), 0444);
-    services.fileAnswers = {target};
-    EXPECT_EQ(batchInChild(true), 0);
-    EXPECT_EQ(readBytes(target), kOldBatch);
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 }
 
 // Catches a write that fails partway leaving a cut-off batch file or its temporary file behind.
