@@ -123,10 +123,24 @@ protected:
         EXPECT_EQ(form->Label2.Caption, form->Combo1.Text());
     }
 
-    void edit(const std::string& params)
+    // Edits the window showing the project and returns the settings it then holds.
+    Settings edit(Settings shown, const std::string& params)
     {
         form->Text1.Text = params;
         form->wadlist[0].AddItem("\"/maps/unsaved.wad\"");
+        shown.params = params;
+        shown.pwads.push_back("\"/maps/unsaved.wad\"");
+        return shown;
+    }
+
+    // Both lists, the current project and its name in the heading, the invariants included.
+    void expectProjects(const std::vector<std::string>& expectedNames, const std::vector<std::string>& expectedFiles,
+                        int current) const
+    {
+        EXPECT_EQ(names(), expectedNames);
+        EXPECT_EQ(files(), expectedFiles);
+        EXPECT_EQ(form->CurrentProject, current);
+        expectConsistent();
     }
 
     // A fresh program directory, services and window for the next case of a loop.
@@ -150,11 +164,8 @@ protected:
 TEST_F(ProjectsTest, SwitchSavesTheProjectLeftThenLoadsTheOneChosen)
 {
     startWithABC(0);
-    edit("-edited A");
+    const Settings editedA = edit(kA, "-edited A");
     const Snapshot before = snapshot();
-    Settings editedA = kA;
-    editedA.params = "-edited A";
-    editedA.pwads.push_back("\"/maps/unsaved.wad\"");
 
     form->Combo1.setListIndex(1);
 
@@ -250,19 +261,13 @@ TEST_F(ProjectsTest, RenameAndDeleteWithNothingSelectedDoNothing)
 TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
 {
     startWithABC(1);
-    edit("-edited B");
-    Settings editedB = kB;
-    editedB.params = "-edited B";
-    editedB.pwads.push_back("\"/maps/unsaved.wad\"");
+    const Settings editedB = edit(kB, "-edited B");
     const std::string c = readBytes(dir->file("c.cfg"));
 
     form->Command11_Click();
 
-    EXPECT_EQ(names(), (std::vector<std::string> {"A", "C"}));
-    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "c.cfg"}));
-    EXPECT_EQ(form->CurrentProject, 0);
+    expectProjects({"A", "C"}, {"a.cfg", "c.cfg"}, 0);
     EXPECT_EQ(form->Label2.Caption, "A");
-    expectConsistent();
     expectWindowShows(kA);
     EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
     // Until the next rewrite the registry still lists the deleted project.
@@ -286,18 +291,12 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
         startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", movedUpHasFile ? std::optional(kB) : std::nullopt},
                    {"C", "c.cfg", kC}},
                   0);
-        edit("-edited A");
-        Settings editedA = kA;
-        editedA.params = "-edited A";
-        editedA.pwads.push_back("\"/maps/unsaved.wad\"");
+        const Settings editedA = edit(kA, "-edited A");
 
         form->Command11_Click();
 
-        EXPECT_EQ(names(), (std::vector<std::string> {"B", "C"}));
-        EXPECT_EQ(files(), (std::vector<std::string> {"b.cfg", "c.cfg"}));
-        EXPECT_EQ(form->CurrentProject, 0);
+        expectProjects({"B", "C"}, {"b.cfg", "c.cfg"}, 0);
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectConsistent();
         expectWindowShows(movedUpHasFile ? kB : Settings {});
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
@@ -377,32 +376,25 @@ TEST_P(NewOutcomes, ListsCurrentProjectAndFilesWritten)
     EXPECT_TRUE(services.fileAnswers.empty()) << "dialogs left unshown";
     EXPECT_TRUE(services.messageAnswers.empty()) << "questions left unasked";
     EXPECT_EQ(writtenSince(before), c.written);
-    expectConsistent();
     auto namesAfter = namesBefore;
     auto filesAfter = filesBefore;
     namesAfter.push_back("New");
     filesAfter.push_back("new.cfg");
     switch (c.ends) {
     case Ends::Failing:
-        EXPECT_EQ(names(), namesBefore);
-        EXPECT_EQ(files(), filesBefore);
-        EXPECT_EQ(form->CurrentProject, 1);
+        expectProjects(namesBefore, filesBefore, 1);
         EXPECT_EQ(form->Label2.Caption, "B");
         expectWindowShows(c.previous);
         break;
     case Ends::ByDelete:
-        EXPECT_EQ(names(), namesBefore);
-        EXPECT_EQ(files(), filesBefore);
-        EXPECT_EQ(form->CurrentProject, 0);
+        expectProjects(namesBefore, filesBefore, 0);
         EXPECT_EQ(form->Label2.Caption, "A");
         expectWindowShows(kA);
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, namesAfter, filesAfter));
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(c.previous, services.now));
         break;
     case Ends::Completed:
-        EXPECT_EQ(names(), namesAfter);
-        EXPECT_EQ(files(), filesAfter);
-        EXPECT_EQ(form->CurrentProject, 2);
+        expectProjects(namesAfter, filesAfter, 2);
         EXPECT_EQ(form->Label2.Caption, "New");
         EXPECT_TRUE(form->wadlist[0].entries().empty());
         EXPECT_TRUE(form->wadlist[1].entries().empty());

@@ -23,7 +23,7 @@ void removeLast(ComboBox& combo, int16_t keep)
         combo.RemoveItem(combo.ListCount() - 1);
 }
 
-// Steps 7 and 9 of New: Delete removes the new project again, since it is the selected one.
+// A new project left without an executable or IWAD: Delete removes it again, as it is the selected one.
 void removeNewProject(Form1& form, int16_t projectsBefore)
 {
     if (projectsBefore == 0)
