@@ -56,17 +56,30 @@ void QtServices::prepare()
 
 bool QtServices::ShowOpen(CommonDialog& dialog)
 {
-    return showFileDialog(dialog, false);
+    prepare();
+    return execFileDialog(dialog, false);
 }
 
 bool QtServices::ShowSave(CommonDialog& dialog)
 {
-    return showFileDialog(dialog, true);
+    prepare();
+    return execFileDialog(dialog, true);
 }
 
-bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
+int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
     prepare();
+    return execMessageBox(prompt, style, title);
+}
+
+std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+{
+    prepare();
+    return execInputBox(prompt, title);
+}
+
+bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
+{
     QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
     fileDialog.setObjectName(QStringLiteral("loader"));
     fileDialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -109,9 +122,8 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
     return true;
 }
 
-int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
+int QtServices::execMessageBox(const std::string& prompt, int style, const std::string& title)
 {
-    prepare();
     QMessageBox box(window_);
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QString::fromLocal8Bit(title));
@@ -144,9 +156,8 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     return vbOK;
 }
 
-std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+std::string QtServices::execInputBox(const std::string& prompt, const std::string& title)
 {
-    prepare();
     QInputDialog input(window_);
     input.setObjectName(QStringLiteral("InputBox"));
     input.setWindowTitle(QString::fromLocal8Bit(title));

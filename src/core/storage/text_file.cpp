@@ -73,12 +73,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 std::string readFile(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in the file's place can't hang the window; only a regular file is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    std::string bytes;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+    if (::fstat(fd.get(), &st) != 0)
+        throw errorFromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    std::string bytes;
+    if (st.st_size > 0)
         bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
