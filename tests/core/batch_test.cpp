@@ -1,8 +1,5 @@
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +8,7 @@
 
 #include "launch/batch_line.h"
 #include "support/fixture.h"
+#include "support/unprivileged.h"
 
 namespace kw::test {
 namespace {
@@ -30,6 +28,30 @@ std::set<std::string> namesIn(const std::string& folder)
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// While it lives, no file of this process may grow past the given size: a write past it fails with
+// EFBIG partway, instead of raising a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int);
+};
 
 struct SpacingCase {
     const char* name;
@@ -59,28 +81,6 @@ protected:
         fill(form->wadlist[0], {{"\"/Maps/a.wad\"", true}, {"\"/Maps/b.wad\"", false}});
         fill(form->wadlist[1], {{"\"/Maps/c.deh\"", false}});
         form->Text1.Text = "-warp 1 1";
-    }
-
-    // Runs the command in a child process, as an unprivileged user when asked (root ignores file
-    // permissions), and gives the number of messages it showed; 100 and above: the child failed to set up.
-    int batchInChild(bool unprivileged, rlim_t fileSizeLimit = RLIM_INFINITY)
-    {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (unprivileged && ::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(100);
-            const rlimit limit {fileSizeLimit, fileSizeLimit};
-            if (fileSizeLimit != RLIM_INFINITY && (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
-                                                   ::setrlimit(RLIMIT_FSIZE, &limit) != 0))
-                ::_exit(101);
-            form->batch_click();
-            ::_exit(static_cast<int>(services.messages.size()));
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-            return 102;
-        return WEXITSTATUS(status);
     }
 
     std::string folder;
@@ -288,7 +288,13 @@ TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
         ::chmod(target.c_str(), c.fileMode);
         ::chmod(folder.c_str(), c.folderMode);
         services.fileAnswers = {target};
-        EXPECT_EQ(batchInChild(true), 0);
+        services.messages.clear();
+        const int result = runWithoutPrivileges([this] {
+            form->batch_click();
+            return static_cast<int>(services.messages.size());
+        });
+        ASSERT_NE(result, -1) << "could not drop privileges";
+        EXPECT_EQ(result, 0) << "messages shown";
         EXPECT_EQ(readBytes(target), kOldBatch);
         EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
     }
@@ -303,7 +309,11 @@ TEST_F(BatchTest, WriteFailingPartwayKeepsTheOldFileWhole)
     fill(form->wadlist[0], std::vector<ListBox::Entry>(2000, {"\"/maps/a map with a long name.wad\"", false}));
     writeBytes(target, kOldBatch);
     services.fileAnswers = {target};
-    EXPECT_EQ(batchInChild(false, 16384), 0);
+    {
+        const FileSizeLimit limit(16384);
+        form->batch_click();
+    }
+    EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(readBytes(target), kOldBatch);
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 }
