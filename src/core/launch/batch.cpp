@@ -1,8 +1,4 @@
 // Save to Batch: the one-line batch file.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 
 #include "launch/batch_line.h"
@@ -10,17 +6,6 @@
 #include "window/form1.h"
 
 namespace kw {
-namespace {
-
-// A read-only batch file is not replaced: renaming over it would get past its protection.
-void checkReplaceable(const std::string& path)
-{
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        throw errorFromErrno(errno, path);
-}
-
-} // namespace
-
 void Form1::batch_click()
 {
     // The project save comes before the command's own handling, which would pass over it quietly.
@@ -41,7 +26,6 @@ void Form1::batch_click()
             loader.FileName = path;
             loader.FileTitle = path.substr(path.rfind('/') + 1);
         }
-        checkReplaceable(path);
         replaceFile(path, batchLine(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
         MsgBox("Your batch file is ready.  Double click:\r" + path + "\rto play your game.", vbOKOnly);
     } catch (const std::exception&) {
