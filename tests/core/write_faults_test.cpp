@@ -115,5 +115,29 @@ TEST_F(WriteFaults, OnlyRegularFilesAreRead)
 }
 
 
+// Catches a read-only project file replaced by the rename that an atomic save does.
+TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
+{
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), kProject);
+    ::chmod(dir->path().c_str(), 0777);
+    ::chmod(dir->file("launch.ini").c_str(), 0666);
+    ::chmod(dir->file("mine.cfg").c_str(), 0444);
+    const int result = runWithoutPrivileges([this] {
+        Form1& window = restart();
+        window.Form_Load();
+        window.Text1.Text = "-changed";
+        services.messages.clear();
+        int16_t cancel = 0;
+        window.Form_Unload(cancel);
+        if (services.messages.size() != 1 || services.messages[0].prompt.find(dir->file("mine.cfg")) == std::string::npos)
+            return 1;
+        return 0;
+    });
+    ASSERT_NE(result, -1) << "could not drop privileges";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(dir->file("mine.cfg")), kProject);
+}
+
 } // namespace
 } // namespace kw::test

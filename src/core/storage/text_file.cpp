@@ -105,6 +105,9 @@ void replaceFile(const std::string& path, std::string_view bytes)
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A read-only file is not replaced: renaming over it would get past its protection.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw errorFromErrno(errno, path);
     std::string temp = (dir == "/" ? std::string() : dir) + "/." + name + ".XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
