@@ -1,17 +1,118 @@
 // The PWAD and patch lists: Add, Remove, Move Up, Move Down, Clear and the selection summary.
+#include "file_lists.h"
+
+#include <algorithm>
+#include <unordered_set>
+
 #include "window/form1.h"
 
 namespace kw {
+namespace {
 
-void Form1::Command5_Click(int16_t) {}
-void Form1::Command4_Click(int16_t) {}
-void Form1::Command2_Click(int16_t) {}
-void Form1::Command3_Click(int16_t) {}
-void Form1::Command6_Click(int16_t) {}
+std::string storedPath(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+bool contains(const ListBox& list, const std::string& text)
+{
+    const auto& entries = list.entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
+}
+
+bool anySelected(const ListBox& list)
+{
+    const auto& entries = list.entries();
+    return std::any_of(entries.begin(), entries.end(), [](const ListBox::Entry& e) { return e.selected; });
+}
+
+} // namespace
+
+void Form1::Command5_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    try {
+        if (Index == 0) {
+            loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
+            loader.DialogTitle = "Set PWAD/additional file for the game";
+        } else {
+            loader.Filter = "DeHackEd Files (*.deh, *.bex)|*.deh;*.bex";
+            loader.DialogTitle = "Set the DeHackEd Patch for the game";
+        }
+        for (;;) {
+            loader.FileName.clear();
+            loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+            ShowOpen();
+            std::string candidate = storedPath(loader.FileName);
+            if (!contains(list, candidate)) {
+                list.AddItem(std::move(candidate));
+                wadlist_Click(Index);
+                return;
+            }
+            if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
+                return;
+        }
+    } catch (const VbError&) {
+        // A cancel, or a full list: the command ends quietly with the list as it was.
+    }
+}
+
+void Form1::Command4_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!anySelected(list)) {
+        MsgBox("Select a file first.");
+        return;
+    }
+    // One pass gives what removing one selected entry at a time from the top gives.
+    list.RemoveSelected();
+    wadlist_Click(Index);
+}
+
+void Form1::Command2_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!anySelected(list)) {
+        MsgBox("Select a file first.");
+        return;
+    }
+    const int n = list.ListCount();
+    for (int i = 1; i < n; ++i) {
+        if (list.Selected(i))
+            list.Exchange(i, i - 1);
+    }
+    wadlist_Click(Index);
+}
+
+void Form1::Command3_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!anySelected(list)) {
+        MsgBox("Select a file first.");
+        return;
+    }
+    const int n = list.ListCount();
+    for (int i = n - 2; i >= 0; --i) {
+        if (list.Selected(i))
+            list.Exchange(i, i + 1);
+    }
+    wadlist_Click(Index);
+}
+
+void Form1::Command6_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (list.ListCount() == 0)
+        return;
+    if (MsgBox("Are you sure?", vbYesNo) != vbYes)
+        return;
+    list.Clear();
+    wadlist_Click(Index);
+}
 
 void Form1::wadlist_Click(int16_t Index)
 {
-    ListBox& list = wadlist[static_cast<size_t>(Index)];
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
     std::string summary = "File(s): ";
     for (const auto& entry : list.entries()) {
         if (entry.selected) {
@@ -27,8 +128,60 @@ std::string Form1::FileNameOfPath(const std::string& text)
     if (text.empty())
         return {};
     const auto slash = text.rfind('/');
-    const std::string part = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (slash == std::string::npos) {
+        // Only a hand-edited project file gives such an entry: show it without its quotes.
+        const size_t first = text.front() == '"' ? 1 : 0;
+        const size_t last = text.size() > first && text.back() == '"' ? text.size() - 1 : text.size();
+        return text.substr(first, last - first);
+    }
+    const std::string part = text.substr(slash + 1);
     return part.empty() ? part : part.substr(0, part.size() - 1);
+}
+
+void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
+{
+    ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
+    // A set of the texts keeps a drop of many files onto a long list linear.
+    std::unordered_set<std::string> present;
+    present.reserve(list.entries().size() + paths.size());
+    for (const auto& entry : list.entries())
+        present.insert(entry.text);
+
+    std::vector<std::string> duplicates;
+    std::vector<std::string> notAdded;
+    for (const auto& path : paths) {
+        std::string candidate = storedPath(path);
+        if (present.count(candidate) != 0) {
+            duplicates.push_back(path);
+            continue;
+        }
+        if (list.ListCount() >= kMaxListEntries) {
+            notAdded.push_back(path);
+            continue;
+        }
+        present.insert(candidate);
+        list.AddItem(std::move(candidate));
+    }
+    form.wadlist_Click(Index);
+
+    std::string message;
+    // A box stays readable however many files were dropped: the first few by name, then a count.
+    constexpr size_t kNamesShown = 20;
+    const auto name = [&message](const std::vector<std::string>& files, const char* heading) {
+        if (files.empty())
+            return;
+        if (!message.empty())
+            message += '\r';
+        message += heading;
+        for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
+            message += "\r" + files[i];
+        if (files.size() > kNamesShown)
+            message += "\r... and " + std::to_string(files.size() - kNamesShown) + " more.";
+    };
+    name(duplicates, "You've already selected these files, so they were not added again:");
+    name(notAdded, "The list is full (32,767 entries), so these files were not added:");
+    if (!message.empty())
+        form.MsgBox(message);
 }
 
 } // namespace kw
