@@ -1,5 +1,7 @@
 #include "file_list_view.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -8,6 +10,14 @@
 
 namespace kw {
 namespace {
+
+bool hasLocalFile(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
 
 QStringList localFiles(const QMimeData* mime)
 {
@@ -22,9 +32,9 @@ QStringList localFiles(const QMimeData* mime)
 }
 
 // Only ever a copy: a file manager that is told "move" would delete the files it dragged.
-bool acceptCopy(QDropEvent* event)
+bool acceptCopy(QDropEvent* event, bool hasFiles)
 {
-    if (localFiles(event->mimeData()).isEmpty()) {
+    if (!hasFiles) {
         event->ignore();
         return false;
     }
@@ -55,23 +65,28 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event)
 {
-    acceptCopy(event);
+    // Read once per drag: a long list of files is not parsed again at every mouse move.
+    dragHasFiles_ = hasLocalFile(event->mimeData());
+    acceptCopy(event, dragHasFiles_);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    acceptCopy(event);
+    acceptCopy(event, dragHasFiles_);
 }
 
 void FileListView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    dragHasFiles_ = false;
     event->accept();
 }
 
 void FileListView::dropEvent(QDropEvent* event)
 {
-    if (acceptCopy(event))
-        emit filesDropped(localFiles(event->mimeData()));
+    dragHasFiles_ = false;
+    const QStringList paths = localFiles(event->mimeData());
+    if (acceptCopy(event, !paths.isEmpty()))
+        emit filesDropped(paths);
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event)

@@ -23,6 +23,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool dragHasFiles_ = false;
 };
 
 } // namespace kw

@@ -294,25 +294,27 @@ void MainWindow::refreshList(int index)
             row = end + 1;
         }
         QItemSelectionModel* shown = view->selectionModel();
-        syncing_ = true;
-        // Clearing first spares Qt comparing every old range with every new one, which is quadratic.
-        shown->clearSelection();
-        shown->select(selection, QItemSelectionModel::Select);
-        // The keyboard goes on from a selected entry, as after a move it would on the desktop.
-        const int current = shown->currentIndex().row();
-        const bool onSelected = current >= 0 && static_cast<size_t>(current) < entries.size() &&
-                                entries[static_cast<size_t>(current)].selected;
-        if (!selection.isEmpty() && !onSelected)
-            shown->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
-        syncing_ = false;
+        {
+            // Unheard, so that the view repaints once instead of measuring every range it is told
+            // of, and the change is not taken for the user's.
+            const QSignalBlocker blocker(shown);
+            // Clearing first spares Qt comparing every old range with every new one, which is quadratic.
+            shown->clearSelection();
+            shown->select(selection, QItemSelectionModel::Select);
+            // The keyboard goes on from a selected entry, as after a move it would on the desktop.
+            const int current = shown->currentIndex().row();
+            const bool onSelected = current >= 0 && static_cast<size_t>(current) < entries.size() &&
+                                    entries[static_cast<size_t>(current)].selected;
+            if (!selection.isEmpty() && !onSelected)
+                shown->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+        }
+        view->viewport()->update();
     }
     view->setToolTip(local(model.ToolTipText));
 }
 
 void MainWindow::listSelectionChanged(int index)
 {
-    if (syncing_)
-        return;
     const auto i = static_cast<size_t>(index);
     ListBox& model = form_.wadlist[i];
     std::vector<char> selected(static_cast<size_t>(model.ListCount()), 0);

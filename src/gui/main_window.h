@@ -59,7 +59,6 @@ private:
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};
     uint64_t shownProjects_ = ~uint64_t {0};
-    bool syncing_ = false;
     bool closed_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "file_lists.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "window/form1.h"
@@ -18,6 +19,26 @@ bool contains(const ListBox& list, const std::string& text)
 {
     const auto& entries = list.entries();
     return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
+}
+
+// The name part of an entry's text, as FileNameOfPath gives it, without copying.
+std::string_view nameOfPath(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const auto slash = text.rfind('/');
+    if (slash == std::string_view::npos) {
+        // Only a hand-edited project file gives such an entry: show it without its quotes.
+        if (text.front() == '"')
+            text.remove_prefix(1);
+        if (!text.empty() && text.back() == '"')
+            text.remove_suffix(1);
+        return text;
+    }
+    std::string_view part = text.substr(slash + 1);
+    if (!part.empty())
+        part.remove_suffix(1); // in a stored path, the closing quote
+    return part;
 }
 
 bool anySelected(const ListBox& list)
@@ -114,54 +135,56 @@ void Form1::wadlist_Click(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
     std::string summary = "File(s): ";
+    const size_t heading = summary.size();
+    // One allocation for the longest summary these entries can give: a space and the text each.
+    size_t longest = heading;
+    for (const auto& entry : list.entries())
+        longest += entry.selected ? entry.text.size() + 1 : 0;
+    summary.reserve(longest);
     for (const auto& entry : list.entries()) {
         if (entry.selected) {
             summary += ' ';
-            summary += FileNameOfPath(entry.text);
+            summary += nameOfPath(entry.text);
         }
     }
-    list.ToolTipText = summary == "File(s): " ? std::string("No files selected") : summary;
+    list.ToolTipText = summary.size() == heading ? std::string("No files selected") : std::move(summary);
 }
 
 std::string Form1::FileNameOfPath(const std::string& text)
 {
-    if (text.empty())
-        return {};
-    const auto slash = text.rfind('/');
-    if (slash == std::string::npos) {
-        // Only a hand-edited project file gives such an entry: show it without its quotes.
-        const size_t first = text.front() == '"' ? 1 : 0;
-        const size_t last = text.size() > first && text.back() == '"' ? text.size() - 1 : text.size();
-        return text.substr(first, last - first);
-    }
-    const std::string part = text.substr(slash + 1);
-    return part.empty() ? part : part.substr(0, part.size() - 1);
+    return std::string(nameOfPath(text));
 }
 
 void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
     ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
-    // A set of the texts keeps a drop of many files onto a long list linear.
-    std::unordered_set<std::string> present;
-    present.reserve(list.entries().size() + paths.size());
+    std::vector<std::string> candidates;
+    candidates.reserve(paths.size());
+    for (const auto& path : paths)
+        candidates.push_back(storedPath(path));
+
+    // A set keeps a drop of many files onto a long list linear; its views stay valid because
+    // nothing is appended before the last look-up.
+    std::unordered_set<std::string_view> present;
+    present.reserve(list.entries().size() + candidates.size());
     for (const auto& entry : list.entries())
         present.insert(entry.text);
 
+    const size_t room = static_cast<size_t>(kMaxListEntries - list.ListCount());
+    std::vector<size_t> accepted;
     std::vector<std::string> duplicates;
     std::vector<std::string> notAdded;
-    for (const auto& path : paths) {
-        std::string candidate = storedPath(path);
-        if (present.count(candidate) != 0) {
-            duplicates.push_back(path);
-            continue;
-        }
-        if (list.ListCount() >= kMaxListEntries) {
-            notAdded.push_back(path);
-            continue;
-        }
-        present.insert(candidate);
-        list.AddItem(std::move(candidate));
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (accepted.size() >= room)
+            (present.count(candidates[i]) != 0 ? duplicates : notAdded).push_back(paths[i]);
+        else if (present.insert(candidates[i]).second)
+            accepted.push_back(i);
+        else
+            duplicates.push_back(paths[i]);
     }
+    present.clear();
+    for (const size_t i : accepted)
+        list.AddItem(std::move(candidates[i]));
     form.wadlist_Click(Index);
 
     std::string message;
