@@ -25,9 +25,12 @@ struct CoreList {
 void timeCommand(benchmark::State& state, int entries, const std::function<void(CoreList&)>& prepare,
                  const std::function<void(CoreList&)>& command)
 {
-    CoreList core;
+    // One form for every run, so that each command finds the memory in the steady state of use.
+    static CoreList core;
     const int pattern = static_cast<int>(state.range(1));
     for (auto _ : state) {
+        core.services.dialogs.clear();
+        core.services.messages.clear();
         fillList(core.form.wadlist[0], entries, pattern);
         core.form.wadlist_Click(0);
         if (prepare)
@@ -104,8 +107,9 @@ void sizes(benchmark::internal::Benchmark* b)
             b->Args({entries, pattern});
     }
     b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
-    // A fixed count: each iteration refills 32,767 entries untimed, which would dwarf a fast command.
-    b->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+    // One command per repetition, so that the median is that of single commands and a stray slow
+    // one (a page fault, the allocator tidying up) does not weigh on it as it would in a mean.
+    b->Iterations(1)->Repetitions(61)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_Add)->Apply(sizes);

@@ -2,6 +2,7 @@
 // painted, at 4,096 and at 32,767 entries, with every entry or every other selected.
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -40,14 +41,22 @@ struct Window {
     MainWindow window;
 };
 
+// One window for every run, so that each action finds the memory in the steady state of use; it
+// goes before the application does.
+std::unique_ptr<Window> shared;
+
 // Times one action per iteration until the window has handled every event it caused; the list is
 // refilled and shown, untimed, before each.
 void timeAction(benchmark::State& state, int entries, const std::function<void(Window&)>& prepare,
                 const std::function<void(Window&)>& action)
 {
-    Window w;
+    if (!shared)
+        shared = std::make_unique<Window>();
+    Window& w = *shared;
     const int pattern = static_cast<int>(state.range(1));
     for (auto _ : state) {
+        w.services.script.dialogs.clear();
+        w.services.script.messages.clear();
         fillList(w.form.wadlist[0], entries, pattern);
         w.form.wadlist_Click(0);
         w.window.refresh();
@@ -137,8 +146,9 @@ void sizes(benchmark::internal::Benchmark* b)
             b->Args({entries, pattern});
     }
     b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
-    // A fixed count: each iteration refills and shows 32,767 entries untimed.
-    b->Iterations(10)->Repetitions(5)->ReportAggregatesOnly(true);
+    // One action per repetition, so that the median is that of single actions and a stray slow
+    // one (a page fault, the allocator tidying up) does not weigh on it as it would in a mean.
+    b->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_GuiAdd)->Apply(sizes);
@@ -162,5 +172,6 @@ int main(int argc, char* argv[])
         return 1;
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    kw::bench::shared.reset();
     return 0;
 }

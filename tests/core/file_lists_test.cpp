@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -383,6 +384,33 @@ TEST_F(FileLists, DropAppendsNewFilesInOrderAndNamesTheDuplicates)
     DropFiles(*form, 1, {"/w/a.wad"});
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/w/a.wad\""}));
+}
+
+// Catches a set that misses a duplicate or takes a new file for one when many texts share its
+// slots, and a message that grows with the number of files skipped.
+TEST_F(FileLists, DropTellsEveryDuplicateInALongDrop)
+{
+    std::vector<std::string> paths;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string path = "/w/" + std::to_string(i) + ".wad";
+        paths.push_back(path);
+        if (i % 2 == 0)
+            form->wadlist[0].AddItem("\"" + path + "\"");
+    }
+    for (int i = 0; i < 1000; i += 2)
+        expected.push_back("\"/w/" + std::to_string(i) + ".wad\"");
+    for (int i = 1; i < 1000; i += 2)
+        expected.push_back("\"/w/" + std::to_string(i) + ".wad\"");
+    paths.push_back("/w/1.wad");
+    DropFiles(*form, 0, paths);
+    EXPECT_EQ(texts(form->wadlist[0]), expected);
+    ASSERT_EQ(services.messages.size(), 1u);
+    const std::string& prompt = services.messages[0].prompt;
+    EXPECT_EQ(prompt.substr(0, prompt.find('\r', prompt.find('\r') + 1)),
+              "You've already selected these files, so they were not added again:\r/w/0.wad");
+    EXPECT_EQ(std::count(prompt.begin(), prompt.end(), '\r'), 21);
+    EXPECT_TRUE(prompt.ends_with("\r/w/38.wad\r... and 481 more."));
 }
 
 // Catches a drop onto a nearly full list that throws, grows past 32,767 or hides the files left out.

@@ -2,8 +2,10 @@
 #include "file_lists.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "window/form1.h"
 
@@ -40,6 +42,40 @@ std::string_view nameOfPath(std::string_view text)
         part.remove_suffix(1); // in a stored path, the closing quote
     return part;
 }
+
+// A set of texts held elsewhere, open addressing: two allocations however many texts, where a
+// node-based set would make one per text.
+class TextSet {
+public:
+    explicit TextSet(size_t most) : slots_(std::bit_ceil(2 * most + 1), 0) { texts_.reserve(most); }
+
+    // Adds the text unless an equal one is there already; true when it was added.
+    bool insert(std::string_view text)
+    {
+        const size_t slot = find(text);
+        if (slots_[slot] != 0)
+            return false;
+        texts_.push_back(text);
+        slots_[slot] = static_cast<uint32_t>(texts_.size());
+        return true;
+    }
+    bool contains(std::string_view text) const { return slots_[find(text)] != 0; }
+
+private:
+    // The slot holding an equal text, or the empty one where it would go; half the slots stay empty.
+    size_t find(std::string_view text) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = std::hash<std::string_view> {}(text) & mask;; slot = (slot + 1) & mask) {
+            const size_t held = slots_[slot];
+            if (held == 0 || texts_[held - 1] == text)
+                return slot;
+        }
+    }
+
+    std::vector<std::string_view> texts_;
+    std::vector<uint32_t> slots_; // 0 empty, otherwise 1 + the text's index
+};
 
 bool anySelected(const ListBox& list)
 {
@@ -134,9 +170,10 @@ void Form1::Command6_Click(int16_t Index)
 void Form1::wadlist_Click(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
-    std::string summary = "File(s): ";
+    // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
+    std::string& summary = list.ToolTipText;
+    summary.assign("File(s): ");
     const size_t heading = summary.size();
-    // One allocation for the longest summary these entries can give: a space and the text each.
     size_t longest = heading;
     for (const auto& entry : list.entries())
         longest += entry.selected ? entry.text.size() + 1 : 0;
@@ -147,7 +184,8 @@ void Form1::wadlist_Click(int16_t Index)
             summary += nameOfPath(entry.text);
         }
     }
-    list.ToolTipText = summary.size() == heading ? std::string("No files selected") : std::move(summary);
+    if (summary.size() == heading)
+        summary.assign("No files selected");
 }
 
 std::string Form1::FileNameOfPath(const std::string& text)
@@ -163,26 +201,23 @@ void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     for (const auto& path : paths)
         candidates.push_back(storedPath(path));
 
-    // A set keeps a drop of many files onto a long list linear; its views stay valid because
-    // nothing is appended before the last look-up.
-    std::unordered_set<std::string_view> present;
-    present.reserve(list.entries().size() + candidates.size());
+    // The set's views stay valid because nothing is appended before the last look-up.
+    TextSet present(list.entries().size() + candidates.size());
     for (const auto& entry : list.entries())
         present.insert(entry.text);
 
     const size_t room = static_cast<size_t>(kMaxListEntries - list.ListCount());
     std::vector<size_t> accepted;
-    std::vector<std::string> duplicates;
-    std::vector<std::string> notAdded;
+    std::vector<size_t> duplicates;
+    std::vector<size_t> notAdded;
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (accepted.size() >= room)
-            (present.count(candidates[i]) != 0 ? duplicates : notAdded).push_back(paths[i]);
-        else if (present.insert(candidates[i]).second)
+            (present.contains(candidates[i]) ? duplicates : notAdded).push_back(i);
+        else if (present.insert(candidates[i]))
             accepted.push_back(i);
         else
-            duplicates.push_back(paths[i]);
+            duplicates.push_back(i);
     }
-    present.clear();
     for (const size_t i : accepted)
         list.AddItem(std::move(candidates[i]));
     form.wadlist_Click(Index);
@@ -190,14 +225,14 @@ void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.
     constexpr size_t kNamesShown = 20;
-    const auto name = [&message](const std::vector<std::string>& files, const char* heading) {
+    const auto name = [&message, &paths](const std::vector<size_t>& files, const char* heading) {
         if (files.empty())
             return;
         if (!message.empty())
             message += '\r';
         message += heading;
         for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
-            message += "\r" + files[i];
+            message += "\r" + paths[files[i]];
         if (files.size() > kNamesShown)
             message += "\r... and " + std::to_string(files.size() - kNamesShown) + " more.";
     };
