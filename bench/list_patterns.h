@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "window/controls.h"
 
 namespace kw::bench {
@@ -36,6 +38,24 @@ inline std::vector<std::string> dropPaths(int entries)
     for (int i = 0; i < half; ++i)
         paths.push_back(pwadPath(i));
     return paths;
+}
+
+inline int entriesOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
+}
+
+// Both selections at both sizes, one command per repetition: the median is that of single
+// commands, so a stray slow one (a page fault, the allocator tidying up) weighs on it as little
+// as it would on a user.
+inline void listSizes(benchmark::internal::Benchmark* b, int repetitions)
+{
+    for (const int pattern : {kEverySelected, kEveryOtherSelected}) {
+        for (const int entries : {4096, 32767})
+            b->Args({entries, pattern});
+    }
+    b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
 }
 
 } // namespace kw::bench

@@ -42,24 +42,19 @@ void timeCommand(benchmark::State& state, int entries, const std::function<void(
     state.SetComplexityN(state.range(0));
 }
 
-int size(const benchmark::State& state)
-{
-    return static_cast<int>(state.range(0));
-}
-
 void BM_Add(benchmark::State& state)
 {
     // The new file is compared with every entry, then appended as the last one the list can hold.
     timeCommand(
-        state, size(state) - 1, [](CoreList& c) { c.services.fileAnswers = {"/home/player/maps/new.wad"}; },
+        state, entriesOf(state) - 1, [](CoreList& c) { c.services.fileAnswers = {"/home/player/maps/new.wad"}; },
         [](CoreList& c) { c.form.Command5_Click(0); });
 }
 
 void BM_AddDuplicate(benchmark::State& state)
 {
-    const int last = size(state) - 1;
+    const int last = entriesOf(state) - 1;
     timeCommand(
-        state, size(state),
+        state, entriesOf(state),
         [last](CoreList& c) {
             c.services.fileAnswers = {pwadPath(last)};
             c.services.messageAnswers = {vbNo};
@@ -69,47 +64,40 @@ void BM_AddDuplicate(benchmark::State& state)
 
 void BM_Remove(benchmark::State& state)
 {
-    timeCommand(state, size(state), nullptr, [](CoreList& c) { c.form.Command4_Click(0); });
+    timeCommand(state, entriesOf(state), nullptr, [](CoreList& c) { c.form.Command4_Click(0); });
 }
 
 void BM_MoveUp(benchmark::State& state)
 {
-    timeCommand(state, size(state), nullptr, [](CoreList& c) { c.form.Command2_Click(0); });
+    timeCommand(state, entriesOf(state), nullptr, [](CoreList& c) { c.form.Command2_Click(0); });
 }
 
 void BM_MoveDown(benchmark::State& state)
 {
-    timeCommand(state, size(state), nullptr, [](CoreList& c) { c.form.Command3_Click(0); });
+    timeCommand(state, entriesOf(state), nullptr, [](CoreList& c) { c.form.Command3_Click(0); });
 }
 
 void BM_Clear(benchmark::State& state)
 {
     timeCommand(
-        state, size(state), [](CoreList& c) { c.services.messageAnswers = {vbYes}; },
+        state, entriesOf(state), [](CoreList& c) { c.services.messageAnswers = {vbYes}; },
         [](CoreList& c) { c.form.Command6_Click(0); });
 }
 
 void BM_Summary(benchmark::State& state)
 {
-    timeCommand(state, size(state), nullptr, [](CoreList& c) { c.form.wadlist_Click(0); });
+    timeCommand(state, entriesOf(state), nullptr, [](CoreList& c) { c.form.wadlist_Click(0); });
 }
 
 void BM_Drop(benchmark::State& state)
 {
-    const std::vector<std::string> paths = dropPaths(size(state));
-    timeCommand(state, size(state) / 2, nullptr, [&paths](CoreList& c) { DropFiles(c.form, 0, paths); });
+    const std::vector<std::string> paths = dropPaths(entriesOf(state));
+    timeCommand(state, entriesOf(state) / 2, nullptr, [&paths](CoreList& c) { DropFiles(c.form, 0, paths); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    for (const int pattern : {kEverySelected, kEveryOtherSelected}) {
-        for (const int entries : {4096, 32767})
-            b->Args({entries, pattern});
-    }
-    b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
-    // One command per repetition, so that the median is that of single commands and a stray slow
-    // one (a page fault, the allocator tidying up) does not weigh on it as it would in a mean.
-    b->Iterations(1)->Repetitions(61)->ReportAggregatesOnly(true);
+    listSizes(b, 61);
 }
 
 BENCHMARK(BM_Add)->Apply(sizes);

@@ -71,49 +71,44 @@ void timeAction(benchmark::State& state, int entries, const std::function<void(W
     state.SetComplexityN(state.range(0));
 }
 
-int size(const benchmark::State& state)
-{
-    return static_cast<int>(state.range(0));
-}
-
 void BM_GuiAdd(benchmark::State& state)
 {
     timeAction(
-        state, size(state) - 1, [](Window& w) { w.services.script.fileAnswers = {"/home/player/maps/new.wad"}; },
+        state, entriesOf(state) - 1, [](Window& w) { w.services.script.fileAnswers = {"/home/player/maps/new.wad"}; },
         [](Window& w) { w.press("Command5_0"); });
 }
 
 void BM_GuiRemove(benchmark::State& state)
 {
-    timeAction(state, size(state), nullptr, [](Window& w) { w.press("Command4_0"); });
+    timeAction(state, entriesOf(state), nullptr, [](Window& w) { w.press("Command4_0"); });
 }
 
 void BM_GuiDeleteKey(benchmark::State& state)
 {
-    timeAction(state, size(state), nullptr, [](Window& w) { QTest::keyClick(w.window.list(0), Qt::Key_Delete); });
+    timeAction(state, entriesOf(state), nullptr, [](Window& w) { QTest::keyClick(w.window.list(0), Qt::Key_Delete); });
 }
 
 void BM_GuiMoveUp(benchmark::State& state)
 {
-    timeAction(state, size(state), nullptr, [](Window& w) { w.press("Command2_0"); });
+    timeAction(state, entriesOf(state), nullptr, [](Window& w) { w.press("Command2_0"); });
 }
 
 void BM_GuiMoveDown(benchmark::State& state)
 {
-    timeAction(state, size(state), nullptr, [](Window& w) { w.press("Command3_0"); });
+    timeAction(state, entriesOf(state), nullptr, [](Window& w) { w.press("Command3_0"); });
 }
 
 void BM_GuiClear(benchmark::State& state)
 {
     timeAction(
-        state, size(state), [](Window& w) { w.services.script.messageAnswers = {vbYes}; },
+        state, entriesOf(state), [](Window& w) { w.services.script.messageAnswers = {vbYes}; },
         [](Window& w) { w.press("Command6_0"); });
 }
 
 // The user's side: a Ctrl+click on the second entry sets every flag from the view and rebuilds the tooltip.
 void BM_GuiCtrlClick(benchmark::State& state)
 {
-    timeAction(state, size(state), nullptr, [](Window& w) {
+    timeAction(state, entriesOf(state), nullptr, [](Window& w) {
         FileListView* view = w.window.list(0);
         const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
@@ -124,10 +119,10 @@ void BM_GuiDrop(benchmark::State& state)
 {
     QMimeData mime;
     QList<QUrl> urls;
-    for (const std::string& path : dropPaths(size(state)))
+    for (const std::string& path : dropPaths(entriesOf(state)))
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
     mime.setUrls(urls);
-    timeAction(state, size(state) / 2, nullptr, [&mime, &state, entries = size(state)](Window& w) {
+    timeAction(state, entriesOf(state) / 2, nullptr, [&mime, &state, entries = entriesOf(state)](Window& w) {
         QWidget* target = w.window.list(0)->viewport();
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -141,14 +136,7 @@ void BM_GuiDrop(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    for (const int pattern : {kEverySelected, kEveryOtherSelected}) {
-        for (const int entries : {4096, 32767})
-            b->Args({entries, pattern});
-    }
-    b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
-    // One action per repetition, so that the median is that of single actions and a stray slow
-    // one (a page fault, the allocator tidying up) does not weigh on it as it would in a mean.
-    b->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true);
+    listSizes(b, 31);
 }
 
 BENCHMARK(BM_GuiAdd)->Apply(sizes);

@@ -63,6 +63,22 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
     viewport()->setAcceptDrops(true);
 }
 
+void FileListView::setSummary(const std::string& summary)
+{
+    // Four bytes a character at the most, so the part shown is converted whole and no more.
+    const size_t bytes = static_cast<size_t>(kSummaryShown) * 4;
+    QString text = QString::fromLocal8Bit(summary.data(), static_cast<qsizetype>(std::min(summary.size(), bytes)));
+    if (summary.size() > bytes || text.size() > kSummaryShown) {
+        text.truncate(kSummaryShown);
+        const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            text.truncate(space);
+        text += QStringLiteral(" ...");
+    }
+    if (toolTip() != text)
+        setToolTip(text);
+}
+
 void FileListView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Read once per drag: a long list of files is not parsed again at every mouse move.

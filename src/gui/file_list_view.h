@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QListView>
 #include <QStringList>
 
@@ -11,6 +13,11 @@ class FileListView : public QListView {
     Q_OBJECT
 public:
     explicit FileListView(QWidget* parent = nullptr);
+
+    // Shows the selection summary as the tooltip. A very long one is cut after its first names:
+    // laying out the summary of 32,767 files would freeze the window for a second at each hover.
+    void setSummary(const std::string& summary);
+    static constexpr int kSummaryShown = 1000;
 
 signals:
     // The local paths of the files dropped, in the order of the drag.

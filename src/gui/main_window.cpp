@@ -310,7 +310,7 @@ void MainWindow::refreshList(int index)
         }
         view->viewport()->update();
     }
-    view->setToolTip(local(model.ToolTipText));
+    view->setSummary(model.ToolTipText);
 }
 
 void MainWindow::listSelectionChanged(int index)

@@ -108,6 +108,25 @@ TEST_F(ListWindow, UserSelectionReachesTheFlagsAndTheTooltip)
     EXPECT_EQ(window->list(1)->toolTip(), QStringLiteral("No files selected"));
 }
 
+// Catches a tooltip that carries the whole summary of thousands of files, which takes the window
+// a second to lay out at each hover, or that loses the summary's start.
+TEST_F(ListWindow, AVeryLongSummaryIsCutAfterItsFirstNames)
+{
+    start();
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i)
+        names.push_back("map" + std::to_string(i) + ".wad");
+    fill(0, names);
+    window->list(0)->selectAll();
+    const QString tip = window->list(0)->toolTip();
+    EXPECT_LE(tip.size(), FileListView::kSummaryShown + 4);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("File(s):  map0.wad map1.wad ")));
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(".wad ...")));
+    // Only the view cuts: the summary itself still names every file.
+    EXPECT_EQ(form->wadlist[0].ToolTipText.size(), 58899u);
+    EXPECT_TRUE(form->wadlist[0].ToolTipText.ends_with(" map4998.wad map4999.wad"));
+}
+
 // Catches a move after which the screen shows other entries selected than the ones that moved.
 TEST_F(ListWindow, MovesKeepTheSameFilesSelectedOnScreen)
 {

@@ -77,10 +77,14 @@ private:
     std::vector<uint32_t> slots_; // 0 empty, otherwise 1 + the text's index
 };
 
-bool anySelected(const ListBox& list)
+// Remove and the moves work on the selected entries: with none, the user is told so.
+bool hasSelection(Form1& form, const ListBox& list)
 {
     const auto& entries = list.entries();
-    return std::any_of(entries.begin(), entries.end(), [](const ListBox::Entry& e) { return e.selected; });
+    if (std::any_of(entries.begin(), entries.end(), [](const ListBox::Entry& e) { return e.selected; }))
+        return true;
+    form.MsgBox("Select a file first.");
+    return false;
 }
 
 } // namespace
@@ -117,10 +121,8 @@ void Form1::Command5_Click(int16_t Index)
 void Form1::Command4_Click(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
-    if (!anySelected(list)) {
-        MsgBox("Select a file first.");
+    if (!hasSelection(*this, list))
         return;
-    }
     // One pass gives what removing one selected entry at a time from the top gives.
     list.RemoveSelected();
     wadlist_Click(Index);
@@ -129,10 +131,8 @@ void Form1::Command4_Click(int16_t Index)
 void Form1::Command2_Click(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
-    if (!anySelected(list)) {
-        MsgBox("Select a file first.");
+    if (!hasSelection(*this, list))
         return;
-    }
     const int n = list.ListCount();
     for (int i = 1; i < n; ++i) {
         if (list.Selected(i))
@@ -144,10 +144,8 @@ void Form1::Command2_Click(int16_t Index)
 void Form1::Command3_Click(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
-    if (!anySelected(list)) {
-        MsgBox("Select a file first.");
+    if (!hasSelection(*this, list))
         return;
-    }
     const int n = list.ListCount();
     for (int i = n - 2; i >= 0; --i) {
         if (list.Selected(i))
