@@ -35,6 +35,21 @@ QString local(const std::string& text)
     return QString::fromLocal8Bit(text);
 }
 
+// The desktop's sans font is wider than the one the window was laid out for: a wrapped caption
+// that does not fit its box gets a smaller size, down to 6 points, rather than being clipped.
+void fitCaption(QLabel* label)
+{
+    QFont font = label->font();
+    for (qreal size = font.pointSizeF(); size >= 6.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, label->width(), 10000),
+                                                             Qt::TextWordWrap | Qt::AlignLeft, label->text());
+        if (needed.height() <= label->height() && needed.width() <= label->width())
+            break;
+    }
+    label->setFont(font);
+}
+
 } // namespace
 
 MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), services_(services)
@@ -127,6 +142,7 @@ void MainWindow::buildControls()
     exePath_->setToolTip(local(form_.exePath.ToolTipText));
     IWAD_->setToolTip(local(form_.IWAD.ToolTipText));
     Text1_->installEventFilter(this);
+    fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     for (int i = 0; i < 2; ++i) {
         lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));

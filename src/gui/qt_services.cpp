@@ -22,6 +22,24 @@ QStringList nameFiltersOf(const std::string& filter)
     return filters;
 }
 
+namespace {
+
+// The extension of a name filter whose one pattern is "*.ext", else empty.
+QString defaultSuffixOf(const QString& nameFilter)
+{
+    const qsizetype open = nameFilter.lastIndexOf(QStringLiteral("(*."));
+    if (open < 0 || !nameFilter.endsWith(QLatin1Char(')')))
+        return {};
+    const QString suffix = nameFilter.mid(open + 3, nameFilter.size() - open - 4);
+    for (const QChar c : suffix) {
+        if (!c.isLetterOrNumber())
+            return {};
+    }
+    return suffix;
+}
+
+} // namespace
+
 QString messageText(const std::string& prompt)
 {
     QString text = QString::fromLocal8Bit(prompt);
@@ -38,17 +56,30 @@ void QtServices::prepare()
 
 bool QtServices::ShowOpen(CommonDialog& dialog)
 {
-    return showFileDialog(dialog, false);
+    prepare();
+    return execFileDialog(dialog, false);
 }
 
 bool QtServices::ShowSave(CommonDialog& dialog)
 {
-    return showFileDialog(dialog, true);
+    prepare();
+    return execFileDialog(dialog, true);
 }
 
-bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
+int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
     prepare();
+    return execMessageBox(prompt, style, title);
+}
+
+std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+{
+    prepare();
+    return execInputBox(prompt, title);
+}
+
+bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
+{
     QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
     fileDialog.setObjectName(QStringLiteral("loader"));
     fileDialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -63,6 +94,14 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
         fileDialog.setNameFilters(filters);
         const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
         fileDialog.selectNameFilter(filters[index - 1]);
+        if (save) {
+            // A name typed without a dot gets the filter's extension before the replace question is
+            // asked, by the same rule the core completes a batch file name with.
+            fileDialog.setDefaultSuffix(defaultSuffixOf(filters[index - 1]));
+            QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog, [&fileDialog](const QString& f) {
+                fileDialog.setDefaultSuffix(defaultSuffixOf(f));
+            });
+        }
     }
 
     const QString fileName = QString::fromLocal8Bit(dialog.FileName);
@@ -83,9 +122,8 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save)
     return true;
 }
 
-int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
+int QtServices::execMessageBox(const std::string& prompt, int style, const std::string& title)
 {
-    prepare();
     QMessageBox box(window_);
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QString::fromLocal8Bit(title));
@@ -118,9 +156,8 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     return vbOK;
 }
 
-std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+std::string QtServices::execInputBox(const std::string& prompt, const std::string& title)
 {
-    prepare();
     QInputDialog input(window_);
     input.setObjectName(QStringLiteral("InputBox"));
     input.setWindowTitle(QString::fromLocal8Bit(title));

@@ -24,8 +24,13 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     std::function<void()> beforeModal;
 
+protected:
+    // The modal dialogs themselves, shown once the window has refreshed; tests answer them from a script.
+    virtual bool execFileDialog(CommonDialog& dialog, bool save);
+    virtual int execMessageBox(const std::string& prompt, int style, const std::string& title);
+    virtual std::string execInputBox(const std::string& prompt, const std::string& title);
+
 private:
-    bool showFileDialog(CommonDialog& dialog, bool save);
     void prepare();
 
     QWidget* window_ = nullptr;

@@ -11,10 +11,10 @@ void WindowTest::SetUp()
     services.script.programDirectory = dir->path();
 }
 
-void WindowTest::start()
+void WindowTest::start(QtServices& with)
 {
-    form = std::make_unique<Form1>(services);
-    window = std::make_unique<MainWindow>(*form, services);
+    form = std::make_unique<Form1>(with);
+    window = std::make_unique<MainWindow>(*form, with);
     window->run([this] { form->Form_Load(); });
     window->show();
     QApplication::processEvents();

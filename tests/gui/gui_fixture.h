@@ -12,24 +12,29 @@
 namespace kw::test {
 
 // Qt services whose modal dialogs are answered from a script, as ScriptedServices answers them.
+// Only the dialogs themselves are scripted: the window still refreshes before each one, as in the program.
 class ScriptedQtServices : public QtServices {
 public:
-    bool ShowOpen(CommonDialog& dialog) override { return script.ShowOpen(dialog); }
-    bool ShowSave(CommonDialog& dialog) override { return script.ShowSave(dialog); }
-    int MsgBox(const std::string& prompt, int style, const std::string& title) override
-    {
-        return script.MsgBox(prompt, style, title);
-    }
-    std::string InputBox(const std::string& prompt, const std::string& title) override
-    {
-        return script.InputBox(prompt, title);
-    }
     long Shell(const ProcessStart& start) override { return script.Shell(start); }
     bool IsRunning(long processId) override { return script.IsRunning(processId); }
     std::string ProgramDirectory() override { return script.programDirectory; }
     std::string Now() override { return script.Now(); }
 
     ScriptedServices script;
+
+protected:
+    bool execFileDialog(CommonDialog& dialog, bool save) override
+    {
+        return save ? script.ShowSave(dialog) : script.ShowOpen(dialog);
+    }
+    int execMessageBox(const std::string& prompt, int style, const std::string& title) override
+    {
+        return script.MsgBox(prompt, style, title);
+    }
+    std::string execInputBox(const std::string& prompt, const std::string& title) override
+    {
+        return script.InputBox(prompt, title);
+    }
 };
 
 // The real window over a Form1 in a fresh program directory, with scripted dialogs.
@@ -38,7 +43,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Builds the form and the window and runs start-up, as the program does.
-    void start();
+    void start() { start(services); }
+    // The same over other Qt services, such as ones that show the real dialogs.
+    void start(QtServices& with);
 
     template <class T>
     T* widget(const char* name) const

@@ -1,8 +1,36 @@
 // Save to Batch: the one-line batch file.
+#include <exception>
+
+#include "launch/batch_line.h"
+#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
+void Form1::batch_click()
+{
+    // The project save comes before the command's own handling, which would pass over it quietly.
+    try {
+        SaveProject();
+    } catch (const VbError& error) {
+        ReportWriteFailure(error);
+    }
 
-void Form1::batch_click() {}
+    try {
+        loader.FileName.clear();
+        loader.DialogTitle = "Type a Batch file name";
+        loader.Filter = "Batch files (.bat)|*.bat";
+        loader.Flags = cdlOverwritePrompt | cdlHideReadOnly;
+        ShowSave();
+        const std::string path = withBatchExtension(loader.FileName);
+        if (path != loader.FileName) {
+            loader.FileName = path;
+            loader.FileTitle = path.substr(path.rfind('/') + 1);
+        }
+        replaceFile(path, batchLine(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
+        MsgBox("Your batch file is ready.  Double click:\r" + path + "\rto play your game.", vbOKOnly);
+    } catch (const std::exception&) {
+        // Cancel, a file that can't be written, or any other failure: the command ends without a word.
+    }
+}
 
 } // namespace kw

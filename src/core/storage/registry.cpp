@@ -95,13 +95,21 @@ void Form1::SaveSettings(int16_t SkipProjectSave)
 
 void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
 {
+    std::vector<VbError> failures;
     try {
         WriteRegistry();
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        failures.push_back(error);
     }
-    if (SkipProjectSave == 0)
-        FinishClosing();
+    if (SkipProjectSave == 0) {
+        try {
+            SaveProject();
+        } catch (const VbError& error) {
+            failures.push_back(error);
+        }
+        DeleteLeftoverResponseFile();
+    }
+    ReportWriteFailures(failures);
 }
 
 void Form1::FinishClosing()

@@ -73,12 +73,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 
 std::string readFile(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in the file's place can't hang the window; only a regular file is read.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    std::string bytes;
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+    if (::fstat(fd.get(), &st) != 0)
+        throw errorFromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    std::string bytes;
+    if (st.st_size > 0)
         bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -100,6 +105,9 @@ void replaceFile(const std::string& path, std::string_view bytes)
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A read-only file is not replaced: renaming over it would get past its protection.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        throw errorFromErrno(errno, path);
     std::string temp = (dir == "/" ? std::string() : dir) + "/." + name + ".XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');

@@ -9,7 +9,8 @@ namespace kw {
 std::string readFile(const std::string& path);
 
 // Replaces the file with the bytes as one step: written to a temporary file in the same folder,
-// flushed, then renamed over the old one, so a failure leaves the old file whole.
+// flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
+// may not write is refused, as writing it in place would be.
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes);
 

@@ -56,9 +56,21 @@ void Form1::ShowDialog(bool save)
 
 void Form1::ReportWriteFailure(const VbError& error)
 {
-    const std::string file = error.path().empty() ? std::string("a settings file") : error.path();
-    MsgBox("I couldn't save " + file + "\r" + error.reason() + "\rThe copy on disk, if there was one, is unchanged.",
-           vbCritical);
+    ReportWriteFailures({error});
+}
+
+void Form1::ReportWriteFailures(const std::vector<VbError>& errors)
+{
+    if (errors.empty())
+        return;
+    std::string message;
+    for (const VbError& error : errors) {
+        const std::string file = error.path().empty() ? std::string("a settings file") : error.path();
+        message += "I couldn't save " + file + "\r" + error.reason() + "\r";
+    }
+    message += errors.size() == 1 ? "The copy on disk, if there was one, is unchanged."
+                                  : "The copies on disk, if there were any, are unchanged.";
+    MsgBox(message, vbCritical);
 }
 
 void Form1::rememberPort(long processId, std::string responseFile)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls.h"
 #include "errors.h"
@@ -89,8 +90,9 @@ public:
     // working directory to the chosen file's folder.
     void ShowOpen();
     void ShowSave();
-    // The one critical message for settings that could not be written: names the file and the reason.
+    // The one critical message for settings that could not be written: names each file and the reason.
     void ReportWriteFailure(const VbError& error);
+    void ReportWriteFailures(const std::vector<VbError>& errors);
 
     Services& services() { return services_; }
 

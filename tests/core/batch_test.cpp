@@ -1,0 +1,321 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "launch/batch_line.h"
+#include "support/fixture.h"
+#include "support/unprivileged.h"
+
+namespace kw::test {
+namespace {
+
+void fill(ListBox& list, const std::vector<ListBox::Entry>& entries)
+{
+    for (const auto& entry : entries) {
+        list.AddItem(entry.text);
+        list.setSelected(list.ListCount() - 1, entry.selected);
+    }
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// While it lives, no file of this process may grow past the given size: a write past it fails with
+// EFBIG partway, instead of raising a signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int);
+};
+
+struct SpacingCase {
+    const char* name;
+    std::string executable;
+    std::string iwad;
+    std::vector<ListBox::Entry> pwads;
+    std::vector<ListBox::Entry> patches;
+    std::string parameters;
+    std::string expected;
+};
+
+class BatchTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        folder = dir->file("games");
+        std::filesystem::create_directory(folder);
+        target = folder + "/deathmatch.bat";
+    }
+
+    // The worked example with its Windows paths as Linux ones: "C:\Doom\port.exe" is "/Doom/port.exe".
+    void fillExample()
+    {
+        form->exePath.Text = "\"/Doom/port.exe\"";
+        form->IWAD.Text = "\"/Doom/doom2.wad\"";
+        fill(form->wadlist[0], {{"\"/Maps/a.wad\"", true}, {"\"/Maps/b.wad\"", false}});
+        fill(form->wadlist[1], {{"\"/Maps/c.deh\"", false}});
+        form->Text1.Text = "-warp 1 1";
+    }
+
+    std::string folder;
+    std::string target;
+};
+
+const std::string kOldBatch = "@\"/old/port.exe\" -iwad \"/old/doom.wad\" -file \"/old/a long old map name.wad\" ";
+
+} // namespace
+
+// Catches a wrong piece, a missing or extra space, or a line end: the worked example, every byte.
+TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
+{
+    fillExample();
+    services.fileAnswers = {target};
+    form->batch_click();
+
+    const std::string bytes = readBytes(target);
+    // 116 characters with "C:" before each of the five paths; without the drives, 10 fewer.
+    const std::string expected = "@\"/Doom/port.exe\" -iwad \"/Doom/doom2.wad\" -file \"/Maps/a.wad\" \"/Maps/b.wad\""
+                                 "  -deh \"/Maps/c.deh\"  -warp 1 1";
+    ASSERT_EQ(expected.size(), 116u - 5 * 2);
+    ASSERT_EQ(bytes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+    EXPECT_EQ(bytes.substr(bytes.find("-deh") - 2, 2), "  ");
+    EXPECT_EQ(bytes.substr(bytes.find("-warp") - 2, 2), "  ");
+    EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.back(), '1');
+}
+
+// Catches a spacing rule of the line gone wrong in one of the cases it spells out.
+TEST(BatchLine, SpacingFollowsFromThePieces)
+{
+    const std::vector<SpacingCase> cases = {
+        {"PWADs without patches or parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}, {"\"/b\"", false}}, {}, "",
+         "@\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
+        {"only parameters", "\"/p\"", "\"/i\"", {}, {}, "-warp 1", "@\"/p\" -iwad \"/i\" -warp 1"},
+        {"both lists and the parameters empty", "\"/p\"", "\"/i\"", {}, {}, "", "@\"/p\" -iwad \"/i\""},
+        {"everything empty", "", "", {}, {}, "", "@ -iwad "},
+        {"parameters of spaces alone", "\"/p\"", "\"/i\"", {}, {}, "  ", "@\"/p\" -iwad \"/i\"   "},
+        {"an empty IWAD with PWADs", "\"/p\"", "", {{"\"/a\"", false}}, {}, "", "@\"/p\" -iwad  -file \"/a\" "},
+        {"only patches, with parameters", "\"/p\"", "\"/i\"", {}, {{"\"/c\"", false}}, "-fast",
+         "@\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
+        {"PWADs and patches, no parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}}, {{"\"/c\"", false}}, "",
+         "@\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
+        {"unselected entries written as well as selected ones", "\"/p\"", "\"/i\"",
+         {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}}, {{"\"/d\"", false}, {"\"/e\"", true}}, "",
+         "@\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
+        {"entries and fields as held, unquoted and with spaces", "/my port", "/my doom.wad",
+         {{"/maps/my map.wad", false}}, {}, " -nomonsters ",
+         "@/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
+    };
+    for (const SpacingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBox pwads;
+        ListBox patches;
+        fill(pwads, c.pwads);
+        fill(patches, c.patches);
+        EXPECT_EQ(batchLine(c.executable, c.iwad, pwads, patches, c.parameters), c.expected);
+    }
+}
+
+// Catches a wrong name completion: a dot anywhere in the file name counts as an extension.
+TEST(BatchLine, BatExtensionOnlyForNamesWithoutADot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/games/dm", "/games/dm.bat"},
+        {"/games/dm.bat", "/games/dm.bat"},
+        {"/games/DM.BAT", "/games/DM.BAT"},
+        {"/games/my.game", "/games/my.game"},
+        {"/games/.hidden", "/games/.hidden"},
+        {"/games/dm.", "/games/dm."},
+        {"/my.games/dm", "/my.games/dm.bat"},
+        {"/games/dm two", "/games/dm two.bat"},
+        {"dm", "dm.bat"},
+    };
+    for (const auto& [chosen, written] : cases)
+        EXPECT_EQ(withBatchExtension(chosen), written) << chosen;
+}
+
+// Catches the project not saved first, loader set up otherwise, a wrong confirmation, a selection
+// changed, or the working directory left where it was.
+TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
+{
+    fillExample();
+    form->loader.FileName = "/Doom/port.exe";
+    form->loader.InitDir = "/Doom";
+    services.onDialog = [this](const DialogShown&) {
+        EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-warp 1 1\r\n"), std::string::npos);
+        EXPECT_FALSE(fileExists(target));
+    };
+    services.fileAnswers = {target};
+    form->batch_click();
+
+    ASSERT_EQ(services.dialogs.size(), 1u);
+    const DialogShown& shown = services.dialogs[0];
+    EXPECT_TRUE(shown.save);
+    EXPECT_EQ(shown.fileName, "");
+    EXPECT_EQ(shown.title, "Type a Batch file name");
+    EXPECT_EQ(shown.filter, "Batch files (.bat)|*.bat");
+    EXPECT_EQ(shown.flags, 6);
+    EXPECT_EQ(shown.initDir, "/Doom");
+    EXPECT_EQ(form->loader.FileName, target);
+    EXPECT_EQ(form->loader.DialogTitle, "Type a Batch file name");
+
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt,
+              "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+
+    EXPECT_TRUE(form->wadlist[0].Selected(0));
+    EXPECT_FALSE(form->wadlist[0].Selected(1));
+    EXPECT_FALSE(form->wadlist[1].Selected(0));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+}
+
+// Catches a cancel that writes a file, shows a message, moves the working directory or touches the window.
+TEST_F(BatchTest, CancelWritesNothingAndShowsNothing)
+{
+    fillExample();
+    const auto before = std::filesystem::current_path();
+    services.fileAnswers = {std::nullopt};
+    form->batch_click();
+
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_EQ(namesIn(dir->path()), (std::set<std::string> {"doom.cfg", "games"}));
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_EQ(form->exePath.Text, "\"/Doom/port.exe\"");
+    EXPECT_EQ(form->wadlist[0].ListCount(), 2);
+    EXPECT_EQ(form->Text1.Text, "-warp 1 1");
+}
+
+// Catches an existing file written over in place, so that the tail of a longer old content remains.
+TEST_F(BatchTest, ReplacesAnExistingFileWholly)
+{
+    writeBytes(target, kOldBatch + "\r\n" + std::string(4096, 'x') + "\r\n");
+    form->exePath.Text = "\"/p\"";
+    services.fileAnswers = {target};
+    form->batch_click();
+    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+}
+
+// Catches a typed name without an extension written as typed, or the confirmation naming another file.
+TEST_F(BatchTest, NameWithoutExtensionIsWrittenWithBat)
+{
+    form->exePath.Text = "\"/p\"";
+    services.fileAnswers = {folder + "/deathmatch"};
+    form->batch_click();
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(form->loader.FileName, target);
+    EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt,
+              "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+}
+
+// Catches a failing project save that stops the batch file, or one that passes without a word.
+TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
+{
+    std::filesystem::create_directory(dir->file("doom.cfg"));
+    form->exePath.Text = "\"/p\"";
+    services.fileAnswers = {target};
+    form->batch_click();
+
+    ASSERT_EQ(services.messages.size(), 2u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
+    EXPECT_EQ(services.dialogs.size(), 1u);
+    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(services.messages[1].prompt.rfind("Your batch file is ready.", 0), 0u);
+}
+
+// Catches a message or a stray file when the chosen folder is in fact a file.
+TEST_F(BatchTest, TargetInsideAFileShowsNothing)
+{
+    writeBytes(folder + "/notes.txt", "keep");
+    services.fileAnswers = {folder + "/notes.txt/deathmatch.bat"};
+    form->batch_click();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(readBytes(folder + "/notes.txt"), "keep");
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"notes.txt"});
+}
+
+// Catches an unwritable target getting a half file, a stray temporary file or a message, and a
+// read-only batch file replaced anyway because its folder allows renaming over it.
+TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
+{
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    fillExample();
+    ::chmod(dir->path().c_str(), 0777);
+    for (const Case& c : {Case {"read-only folder", 0555, 0644}, Case {"read-only file", 0777, 0444}}) {
+        SCOPED_TRACE(c.name);
+        ::chmod(folder.c_str(), 0777);
+        std::filesystem::remove(target);
+        writeBytes(target, kOldBatch);
+        ::chmod(target.c_str(), c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        services.fileAnswers = {target};
+        services.messages.clear();
+        const int result = runWithoutPrivileges([this] {
+            form->batch_click();
+            return static_cast<int>(services.messages.size());
+        });
+        ASSERT_NE(result, -1) << "could not drop privileges";
+        EXPECT_EQ(result, 0) << "messages shown";
+        EXPECT_EQ(readBytes(target), kOldBatch);
+        EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+    }
+    ::chmod(folder.c_str(), 0777);
+}
+
+// Catches a write that fails partway leaving a cut-off batch file or its temporary file behind.
+TEST_F(BatchTest, WriteFailingPartwayKeepsTheOldFileWhole)
+{
+    // No project is current, so only the batch file meets the size limit.
+    form->CurrentProject = -1;
+    fill(form->wadlist[0], std::vector<ListBox::Entry>(2000, {"\"/maps/a map with a long name.wad\"", false}));
+    writeBytes(target, kOldBatch);
+    services.fileAnswers = {target};
+    {
+        const FileSizeLimit limit(16384);
+        form->batch_click();
+    }
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(readBytes(target), kOldBatch);
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+}
+
+} // namespace kw::test

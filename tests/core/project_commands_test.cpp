@@ -1,0 +1,676 @@
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/padded_number.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+struct Settings {
+    std::string params;
+    std::string exe;
+    std::string iwad;
+    std::vector<std::string> patches;
+    std::vector<std::string> pwads;
+};
+
+struct Project {
+    std::string name;
+    std::string file;
+    std::optional<Settings> settings; // nullopt: the project has no file on disk
+};
+
+// A project file exactly as SaveProject writes it.
+std::string fileOf(const Settings& s, const std::string& now)
+{
+    std::string out = crlf({";Last modified " + now, "Version  2. 7. 0", ";The way the comments are arranged show EXACTLY",
+                            ";how the entries must be in order for Kestrune Wadbrook", ";to read them correctly.",
+                            ";Additional Parameters", s.params, ";Doom executable", s.exe, ";Current IWAD", s.iwad,
+                            ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)"});
+    for (const auto& patch : s.patches)
+        out += patch + "\r\n";
+    out += crlf({"end", ";Other PWads", ";This list can be as long as one wants."});
+    for (const auto& pwad : s.pwads)
+        out += pwad + "\r\n";
+    return out;
+}
+
+std::string registryOf(int selected, const std::vector<std::string>& names, const std::vector<std::string>& files)
+{
+    std::string out = paddedNumber(selected) + "\r\n" + paddedNumber(static_cast<int>(names.size())) + "\r\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        out += names[i] + "\r\n" + files[i] + "\r\n";
+    return out;
+}
+
+const Settings kA {"-warp 1 1", "\"/games/a/port\"", "\"/games/a/doom.wad\"", {"\"/maps/a.deh\""}, {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
+const Settings kB {"-fast", "\"/games/b/port\"", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {"\"/maps/b1.wad\""}};
+const Settings kC {"-nomonsters", "\"/games/c/port\"", "\"/games/c/tnt.wad\"", {}, {"\"/maps/c1.wad\""}};
+
+using Snapshot = std::map<std::string, std::string>;
+
+class ProjectsTest : public FormTest {
+protected:
+    // Writes launch.ini and the project files, then runs start-up as the program does.
+    void startWith(const std::vector<Project>& projects, int selected)
+    {
+        std::vector<std::string> names;
+        std::vector<std::string> files;
+        for (const auto& p : projects) {
+            names.push_back(p.name);
+            files.push_back(p.file);
+            if (p.settings)
+                writeBytes(dir->file(p.file), fileOf(*p.settings, "2026-01-01 09:00:00"));
+        }
+        writeBytes(dir->file("launch.ini"), registryOf(selected, names, files));
+        form->Form_Load();
+        // From here on every save carries a new date, so any file rewritten shows in a snapshot.
+        services.now = "2026-12-22 11:11:11";
+    }
+
+    void startWithABC(int selected)
+    {
+        startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", kB}, {"C", "c.cfg", kC}}, selected);
+    }
+
+    Snapshot snapshot() const
+    {
+        Snapshot files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path()))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = readBytes(entry.path().string());
+        return files;
+    }
+
+    // The files created or changed since the snapshot.
+    std::set<std::string> writtenSince(const Snapshot& before) const
+    {
+        std::set<std::string> written;
+        for (const auto& [name, bytes] : snapshot()) {
+            const auto it = before.find(name);
+            if (it == before.end() || it->second != bytes)
+                written.insert(name);
+        }
+        return written;
+    }
+
+    void expectWindowShows(const Settings& s) const
+    {
+        EXPECT_EQ(form->Text1.Text, s.params);
+        EXPECT_EQ(form->exePath.Text, s.exe);
+        EXPECT_EQ(form->IWAD.Text, s.iwad);
+        std::vector<std::string> patches;
+        std::vector<std::string> pwads;
+        for (const auto& e : form->wadlist[1].entries())
+            patches.push_back(e.text);
+        for (const auto& e : form->wadlist[0].entries())
+            pwads.push_back(e.text);
+        EXPECT_EQ(patches, s.patches);
+        EXPECT_EQ(pwads, s.pwads);
+    }
+
+    // The invariants every command keeps: parallel lists, the selection on the current project, the heading its name.
+    void expectConsistent() const
+    {
+        EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
+        EXPECT_EQ(form->Combo1.ListIndex(), form->CurrentProject);
+        EXPECT_EQ(form->Label2.Caption, form->Combo1.Text());
+    }
+
+    // Edits the window showing the project and returns the settings it then holds.
+    Settings edit(Settings shown, const std::string& params)
+    {
+        form->Text1.Text = params;
+        form->wadlist[0].AddItem("\"/maps/unsaved.wad\"");
+        shown.params = params;
+        shown.pwads.push_back("\"/maps/unsaved.wad\"");
+        return shown;
+    }
+
+    // Both lists, the current project and its name in the heading, the invariants included.
+    void expectProjects(const std::vector<std::string>& expectedNames, const std::vector<std::string>& expectedFiles,
+                        int current) const
+    {
+        EXPECT_EQ(names(), expectedNames);
+        EXPECT_EQ(files(), expectedFiles);
+        EXPECT_EQ(form->CurrentProject, current);
+        expectConsistent();
+    }
+
+    // A fresh program directory, services and window for the next case of a loop.
+    void freshRun()
+    {
+        TearDown();
+        services = ScriptedServices();
+        SetUp();
+    }
+
+    std::vector<std::string> names() const { return form->Combo1.items(); }
+    std::vector<std::string> files() const { return form->Combo2.items(); }
+
+    TempDir games {"kw games "};
+};
+
+// Switching projects
+
+// Catches a switch that loads before it saves (A's file gets B's settings), saves through the
+// selection instead of CurrentProject, or writes the registry before the selection moved.
+TEST_F(ProjectsTest, SwitchSavesTheProjectLeftThenLoadsTheOneChosen)
+{
+    startWithABC(0);
+    const Settings editedA = edit(kA, "-edited A");
+    const Snapshot before = snapshot();
+
+    form->Combo1.setListIndex(1);
+
+    EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(1, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
+    EXPECT_EQ(writtenSince(before), (std::set<std::string> {"a.cfg", "launch.ini"}));
+    EXPECT_EQ(form->CurrentProject, 1);
+    EXPECT_EQ(form->Label2.Caption, "B");
+    expectWindowShows(kB);
+    expectConsistent();
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches a switch with no current project that renames a project to the empty heading or saves
+// the window into some project's file.
+TEST_F(ProjectsTest, SwitchWithNoCurrentProjectRenamesAndSavesNothing)
+{
+    startWithABC(-1);
+    ASSERT_EQ(form->CurrentProject, -1);
+    ASSERT_EQ(form->Label2.Caption, "");
+    const Snapshot before = snapshot();
+
+    form->Combo1.setListIndex(1);
+
+    EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C"}));
+    EXPECT_EQ(writtenSince(before), (std::set<std::string> {"launch.ini"}));
+    EXPECT_EQ(form->Label2.Caption, "B");
+    expectWindowShows(kB);
+    expectConsistent();
+}
+
+// Catches a switch that saves or loads while start-up is still filling the lists.
+TEST_F(ProjectsTest, SwitchDoesNothingWhileLoading)
+{
+    startWithABC(0);
+    const Snapshot before = snapshot();
+    form->Loading = true;
+    form->Combo1.setListIndex(2);
+    EXPECT_TRUE(writtenSince(before).empty());
+    EXPECT_EQ(form->CurrentProject, 0);
+    EXPECT_EQ(form->Label2.Caption, "A");
+    expectWindowShows(kA);
+}
+
+// Rename
+
+// Catches a rename that checks its answer, renames the file, writes anything, or leaves the heading behind.
+TEST_F(ProjectsTest, RenameTakesTheAnswerAsItIsEmptyOrCancelledIncluded)
+{
+    for (const std::string answer : {"Quake-ish port", ""}) {
+        SCOPED_TRACE("answer '" + answer + "'");
+        freshRun();
+        startWithABC(1);
+        const Snapshot before = snapshot();
+        services.inputAnswers = {answer};
+
+        form->Command9_Click();
+
+        ASSERT_EQ(services.inputs.size(), 1u);
+        EXPECT_EQ(services.inputs[0].prompt, "Please enter the new name for the project.");
+        EXPECT_EQ(services.inputs[0].title, "ZDoom Wadbrook");
+        EXPECT_EQ(names(), (std::vector<std::string> {"A", answer, "C"}));
+        EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg"}));
+        EXPECT_EQ(form->Label2.Caption, answer);
+        EXPECT_TRUE(writtenSince(before).empty());
+        expectConsistent();
+
+        // The new name reaches the registry with its next rewrite, and the switch keeps it.
+        form->Combo1.setListIndex(0);
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", answer, "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
+    }
+}
+
+// Catches Rename or Delete acting on an index of -1 (a crash, an input box, a removed project).
+TEST_F(ProjectsTest, RenameAndDeleteWithNothingSelectedDoNothing)
+{
+    startWithABC(-1);
+    const Snapshot before = snapshot();
+    form->Command9_Click();
+    form->Command11_Click();
+    EXPECT_TRUE(services.inputs.empty());
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C"}));
+    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg"}));
+    EXPECT_EQ(form->CurrentProject, -1);
+    EXPECT_TRUE(writtenSince(before).empty());
+}
+
+// Delete
+
+// Catches Delete removing the wrong entry, removing before the switch saved the project, deleting
+// its file, or leaving the deleted project's settings in the window for the first project.
+TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
+{
+    startWithABC(1);
+    const Settings editedB = edit(kB, "-edited B");
+    const std::string c = readBytes(dir->file("c.cfg"));
+
+    form->Command11_Click();
+
+    expectProjects({"A", "C"}, {"a.cfg", "c.cfg"}, 0);
+    EXPECT_EQ(form->Label2.Caption, "A");
+    expectWindowShows(kA);
+    EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
+    // Until the next rewrite the registry still lists the deleted project.
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
+
+    int16_t cancel = 0;
+    form->Form_Unload(cancel);
+    EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(kA, services.now));
+    EXPECT_EQ(readBytes(dir->file("c.cfg")), c);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "C"}, {"a.cfg", "c.cfg"}));
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches deleting the first project leaving its settings and name in the window under the project
+// that moved up, so the next save writes them over that project's file.
+TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingOverIt)
+{
+    for (const bool movedUpHasFile : {true, false}) {
+        SCOPED_TRACE(movedUpHasFile ? "B has a file" : "B has no file yet");
+        freshRun();
+        startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", movedUpHasFile ? std::optional(kB) : std::nullopt},
+                   {"C", "c.cfg", kC}},
+                  0);
+        const Settings editedA = edit(kA, "-edited A");
+
+        form->Command11_Click();
+
+        expectProjects({"B", "C"}, {"b.cfg", "c.cfg"}, 0);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        expectWindowShows(movedUpHasFile ? kB : Settings {});
+        EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
+        EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
+
+        int16_t cancel = 0;
+        form->Form_Unload(cancel);
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(movedUpHasFile ? kB : Settings {}, services.now));
+        EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"B", "C"}, {"b.cfg", "c.cfg"}));
+    }
+}
+
+// Catches Delete emptying the project list, which no command can work with.
+TEST_F(ProjectsTest, DeleteRefusesToRemoveTheOnlyProject)
+{
+    startWith({{"A", "a.cfg", kA}}, 0);
+    const Snapshot before = snapshot();
+    form->Command11_Click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt, "You can't delete the only project.");
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+    EXPECT_EQ(names(), (std::vector<std::string> {"A"}));
+    EXPECT_EQ(form->CurrentProject, 0);
+    EXPECT_TRUE(writtenSince(before).empty());
+    expectWindowShows(kA);
+}
+
+// New: the outcomes
+
+enum class Ends { Failing, ByDelete, Completed };
+
+struct NewCase {
+    const char* name;
+    std::vector<std::string> inputs;
+    // Dialog answers in order: the wizard's file dialog, then the pickers. A name without '/' is
+    // taken from the games folder; nullopt cancels.
+    std::vector<std::optional<std::string>> dialogs;
+    std::vector<int> answers;
+    Settings previous; // the project current when New starts, B
+    Ends ends;
+    std::set<std::string> written;
+    bool fullList = false;
+};
+
+void PrintTo(const NewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NewOutcomes : public ProjectsTest, public ::testing::WithParamInterface<NewCase> {};
+
+const Settings kNoExe {"-fast", "", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {}};
+const Settings kNoIwad {"-fast", "\"/games/b/port\"", "", {}, {"\"/maps/b1.wad\""}};
+
+// Catches a failure that leaves a stray name or file name behind or writes a file, a Delete that
+// removes the wrong project, and a completed New that is not selected or saves the new project early.
+TEST_P(NewOutcomes, ListsCurrentProjectAndFilesWritten)
+{
+    const NewCase& c = GetParam();
+    startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", c.previous}}, 1);
+    if (c.fullList) {
+        for (int i = 2; i < kMaxListEntries; ++i) {
+            form->Combo1.AddItem("P" + std::to_string(i));
+            form->Combo2.AddItem("p" + std::to_string(i) + ".cfg");
+        }
+    }
+    const auto namesBefore = names();
+    const auto filesBefore = files();
+    services.inputAnswers.assign(c.inputs.begin(), c.inputs.end());
+    for (const auto& answer : c.dialogs)
+        services.fileAnswers.push_back(answer && answer->find('/') == std::string::npos ? games.file(*answer) : answer);
+    services.messageAnswers.assign(c.answers.begin(), c.answers.end());
+    const Snapshot before = snapshot();
+
+    form->Command8_Click();
+
+    EXPECT_TRUE(services.fileAnswers.empty()) << "dialogs left unshown";
+    EXPECT_TRUE(services.messageAnswers.empty()) << "questions left unasked";
+    EXPECT_EQ(writtenSince(before), c.written);
+    auto namesAfter = namesBefore;
+    auto filesAfter = filesBefore;
+    namesAfter.push_back("New");
+    filesAfter.push_back("new.cfg");
+    switch (c.ends) {
+    case Ends::Failing:
+        expectProjects(namesBefore, filesBefore, 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        expectWindowShows(c.previous);
+        break;
+    case Ends::ByDelete:
+        expectProjects(namesBefore, filesBefore, 0);
+        EXPECT_EQ(form->Label2.Caption, "A");
+        expectWindowShows(kA);
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, namesAfter, filesAfter));
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(c.previous, services.now));
+        break;
+    case Ends::Completed:
+        expectProjects(namesAfter, filesAfter, 2);
+        EXPECT_EQ(form->Label2.Caption, "New");
+        EXPECT_TRUE(form->wadlist[0].entries().empty());
+        EXPECT_TRUE(form->wadlist[1].entries().empty());
+        EXPECT_EQ(form->Text1.Text, c.previous.params);
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(2, namesAfter, filesAfter));
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(c.previous, services.now));
+        break;
+    }
+    EXPECT_EQ(services.messages.size(), c.answers.size());
+}
+
+const std::set<std::string> kNothing;
+const std::set<std::string> kSwitchedInAndOut {"launch.ini", "b.cfg", "new.cfg"};
+const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
+
+INSTANTIATE_TEST_SUITE_P(
+    NewProjectWizard, NewOutcomes,
+    ::testing::Values(
+        NewCase {"NameCancelledOrEmpty", {""}, {}, {}, kB, Ends::Failing, kNothing},
+        NewCase {"FileDialogCancelled", {"New"}, {std::nullopt}, {}, kB, Ends::Failing, kNothing},
+        NewCase {"EmptyFileTitle", {"New"}, {"/"}, {}, kB, Ends::Failing, kNothing},
+        NewCase {"UsedFileNameAnsweredNo", {"New"}, {"a.cfg"}, {vbNo}, kB, Ends::Failing, kNothing},
+        NewCase {"UsedFileNameYesThenCancelled", {"New"}, {"b", std::nullopt}, {vbYes}, kB, Ends::Failing, kNothing},
+        NewCase {"ProjectListFull", {"New"}, {}, {}, kB, Ends::Failing, kNothing, true},
+        NewCase {"NoExecutableAtStep7", {"New"}, {"new", std::nullopt}, {}, kNoExe, Ends::ByDelete, kSwitchedInAndOut},
+        NewCase {"NoIwadAtStep9", {"New"}, {"new.cfg", "port", std::nullopt}, {}, kNoIwad, Ends::ByDelete,
+                 kSwitchedInAndOut},
+        NewCase {"BothPicked", {"New"}, {"new.cfg", "port", "doom2.wad"}, {}, kB, Ends::Completed, kSwitchedIn},
+        NewCase {"BothPickersCancelledKeepWhatWasTakenOver", {"New"}, {"new.cfg", std::nullopt, std::nullopt}, {}, kB,
+                 Ends::Completed, kSwitchedIn}),
+    [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
+
+// New: the wizard's file dialog and the file name
+
+// Catches a wrong filter, title, flags or initial directory, a cleared file name, an initial
+// directory left set afterwards, or pickers that are not run directly with the dialog as New left it.
+TEST_F(ProjectsTest, NewSetsTheDialogAndResetsItsInitialDirectory)
+{
+    startWithABC(1);
+    form->loader.FileName = "/left/by/last.wad";
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {games.file("new.cfg"), games.file("port"), games.file("doom2.wad")};
+
+    form->Command8_Click();
+
+    ASSERT_EQ(services.inputs.size(), 1u);
+    EXPECT_EQ(services.inputs[0].prompt, "What is the name of the new Project?");
+    EXPECT_EQ(services.inputs[0].title, "New Project Wizard");
+    ASSERT_EQ(services.dialogs.size(), 3u);
+    const DialogShown& wizard = services.dialogs[0];
+    EXPECT_FALSE(wizard.save);
+    EXPECT_EQ(wizard.filter, "KW congifuration files|*.cfg");
+    EXPECT_EQ(wizard.title, "New Project Wizard");
+    EXPECT_EQ(wizard.initDir, dir->path());
+    EXPECT_EQ(wizard.flags, 28);
+    EXPECT_EQ(wizard.fileName, "/left/by/last.wad");
+    // The pickers run after the reset: the executable picker offers the project file just chosen.
+    EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
+    EXPECT_EQ(services.dialogs[1].fileName, games.file("new.cfg"));
+    EXPECT_EQ(services.dialogs[1].initDir, "");
+    EXPECT_EQ(services.dialogs[2].title, "Set the IWAD for the game");
+    EXPECT_EQ(services.dialogs[2].initDir, "");
+    EXPECT_EQ(form->exePath.Text, "\"" + games.file("port") + "\"");
+    EXPECT_EQ(form->IWAD.Text, "\"" + games.file("doom2.wad") + "\"");
+
+    // Cancelled, the dialog's initial directory is reset too.
+    services.inputAnswers = {"Other"};
+    services.fileAnswers = {std::nullopt};
+    form->Command8_Click();
+    EXPECT_EQ(form->loader.InitDir, "");
+    EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
+}
+
+struct FileNameCase {
+    const char* title;
+    const char* stored;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class NewFileNames : public ProjectsTest, public ::testing::WithParamInterface<FileNameCase> {};
+
+// Catches ".cfg" added to a name with a dot, not added to one without, a case-blind duplicate
+// check, or the browsed folder kept in the file name.
+TEST_P(NewFileNames, StoresTheTitleInTheProgramDirectory)
+{
+    startWith({{"ZDoom/Ultimate Doom", "doom.cfg", kA}, {"B", "b.cfg", kB}}, 1);
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {games.file(GetParam().title), std::nullopt, std::nullopt};
+
+    form->Command8_Click();
+
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(files(), (std::vector<std::string> {"doom.cfg", "b.cfg", GetParam().stored}));
+    int16_t cancel = 0;
+    form->Form_Unload(cancel);
+    Settings saved = kB;
+    saved.patches.clear();
+    saved.pwads.clear();
+    EXPECT_EQ(readBytes(dir->file(GetParam().stored)), fileOf(saved, services.now));
+    EXPECT_EQ(readBytes(dir->file("doom.cfg")), fileOf(kA, "2026-01-01 09:00:00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewFileNames,
+                         ::testing::Values(FileNameCase {"mywads", "mywads.cfg"}, FileNameCase {"my.wads", "my.wads"},
+                                           FileNameCase {"mywads.", "mywads."}, FileNameCase {"Doom.cfg", "Doom.cfg"}),
+                         [](const ::testing::TestParamInfo<FileNameCase>& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.title))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// Catches a duplicate question with the wrong text, join, style or title, a Yes that keeps the
+// rejected file name or asks for a new project name, and a loop that skips step 3a.
+TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
+{
+    startWithABC(0);
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {games.file("b"), games.file("c.cfg"), games.file("new.cfg"), std::nullopt, std::nullopt};
+    services.messageAnswers = {vbYes, vbYes};
+    std::vector<std::pair<size_t, size_t>> listsAtDialog;
+    services.onDialog = [&](const DialogShown&) {
+        listsAtDialog.emplace_back(form->Combo1.items().size(), form->Combo2.items().size());
+    };
+    form->Command8_Click();
+
+    ASSERT_EQ(services.messages.size(), 2u);
+    for (const auto& question : services.messages) {
+        EXPECT_EQ(question.prompt, "You've already used that config name.\r\nDid you mean another?");
+        EXPECT_EQ(question.style, 4);
+        EXPECT_EQ(question.title, "Kestrune Wadbrook");
+    }
+    EXPECT_EQ(services.inputs.size(), 1u);
+    ASSERT_GE(services.dialogs.size(), 3u);
+    EXPECT_EQ(services.dialogs[1].fileName, games.file("b"));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(services.dialogs[i].title, "New Project Wizard");
+        EXPECT_EQ(services.dialogs[i].initDir, dir->path());
+        EXPECT_EQ(listsAtDialog[i], std::make_pair(size_t {4}, size_t {3}));
+    }
+    EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
+    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "new.cfg"}));
+    expectConsistent();
+}
+
+// Catches New ignoring an unused file of the chosen name, or keeping its lists in the window.
+TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
+{
+    startWithABC(0);
+    const Settings leftover {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {"\"/maps/old.deh\""},
+                             {"\"/maps/old.wad\""}};
+    writeBytes(dir->file("old.cfg"), fileOf(leftover, "2020-01-01 00:00:00"));
+    services.inputAnswers = {"Old"};
+    services.fileAnswers = {dir->file("old.cfg"), std::nullopt, std::nullopt};
+
+    form->Command8_Click();
+
+    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "old.cfg"}));
+    Settings shown = leftover;
+    shown.patches.clear();
+    shown.pwads.clear();
+    expectWindowShows(shown);
+    expectConsistent();
+    EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
+    int16_t cancel = 0;
+    form->Form_Unload(cancel);
+    EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
+}
+
+// Catches a New from an empty project list that keeps a project without an executable because
+// Delete refuses to remove the only one.
+TEST_F(ProjectsTest, NewFromAnEmptyListWithoutExecutableLeavesItEmpty)
+{
+    startWith({}, -1);
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {games.file("new.cfg"), std::nullopt};
+
+    form->Command8_Click();
+
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(form->CurrentProject, -1);
+    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// New: failures inside its switches
+
+// Catches a registry that can't be written breaking New's lists apart or leaving CurrentProject
+// past the end; the project the switch leaves is still saved.
+TEST_F(ProjectsTest, NewWithAnUnwritableRegistryKeepsTheListsParallel)
+{
+    for (const bool keepIt : {true, false}) {
+        SCOPED_TRACE(keepIt ? "completed" : "removed at step 7");
+        freshRun();
+        startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", keepIt ? kB : kNoExe}}, 1);
+        // A folder in the registry's place: renaming over it fails, also for root.
+        std::filesystem::remove(dir->file("launch.ini"));
+        std::filesystem::create_directory(dir->file("launch.ini"));
+        services.inputAnswers = {"New"};
+        services.fileAnswers = {games.file("new.cfg"), std::nullopt, std::nullopt};
+
+        form->Command8_Click();
+
+        ASSERT_FALSE(services.messages.empty());
+        EXPECT_EQ(services.messages[0].style, vbCritical);
+        EXPECT_NE(services.messages[0].prompt.find("launch.ini"), std::string::npos);
+        expectConsistent();
+        EXPECT_EQ(names(), keepIt ? (std::vector<std::string> {"A", "B", "New"}) : (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->CurrentProject, keepIt ? 2 : 0);
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(keepIt ? kB : kNoExe, services.now));
+    }
+}
+
+// Services whose critical messages fail once, standing for any failure raised inside a switch.
+class FailingServices : public ScriptedServices {
+public:
+    int MsgBox(const std::string& prompt, int style, const std::string& title) override
+    {
+        const int answer = ScriptedServices::MsgBox(prompt, style, title);
+        if (style == vbCritical && failures > 0) {
+            --failures;
+            throw VbError(errPermissionDenied, "Injected failure");
+        }
+        return answer;
+    }
+    int failures = 0;
+};
+
+// Catches New's handler removing only the name after its switch failed (a file name left over,
+// lists out of step) or leaving CurrentProject on the removed project.
+TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
+{
+    struct Case {
+        const char* name;
+        bool damagedNewFile; // the switch fails in LoadProject, after CurrentProject moved
+    };
+    for (const Case c : {Case {"registry write", false}, Case {"loading the new file", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto cwd = std::filesystem::current_path();
+        TempDir dir;
+        TempDir games;
+        FailingServices services;
+        services.programDirectory = dir.path();
+        writeBytes(dir.file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
+        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
+        Form1 form(services);
+        form.Form_Load();
+        if (c.damagedNewFile)
+            writeBytes(dir.file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
+        else
+        {
+            std::filesystem::remove(dir.file("launch.ini"));
+            std::filesystem::create_directory(dir.file("launch.ini"));
+        }
+        services.failures = 1;
+        services.inputAnswers = {"New"};
+        services.fileAnswers = {games.file("new.cfg")};
+
+        form.Command8_Click();
+
+        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form.CurrentProject, 1);
+        EXPECT_EQ(form.Combo1.ListIndex(), 1);
+        EXPECT_EQ(form.Label2.Caption, "B");
+        EXPECT_EQ(form.Text1.Text, kB.params);
+        EXPECT_EQ(form.exePath.Text, kB.exe);
+        std::filesystem::current_path(cwd);
+    }
+}
+
+} // namespace
+} // namespace kw::test

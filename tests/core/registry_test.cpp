@@ -1,0 +1,265 @@
+#include <filesystem>
+
+#include "storage/padded_number.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+const std::string kFirstRunRegistry = crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
+
+std::vector<std::string> names(const ComboBox& combo)
+{
+    return combo.items();
+}
+
+using Registry = FormTest;
+
+// Catches a first run that shows a message, selects something, writes a project file or a wrong launch.ini.
+TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
+{
+    form->Form_Load();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(names(form->Combo1), std::vector<std::string> {"ZDoom/Ultimate Doom"});
+    EXPECT_EQ(names(form->Combo2), std::vector<std::string> {"doom.cfg"});
+    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->CurrentProject, 0);
+    EXPECT_FALSE(form->Loading);
+    EXPECT_EQ(form->NewLine, "\r\n");
+    EXPECT_EQ(form->Label2.Caption, "ZDoom/Ultimate Doom");
+    EXPECT_TRUE(form->exePath.Text.empty() && form->IWAD.Text.empty() && form->Text1.Text.empty());
+    EXPECT_EQ(form->wadlist[0].ListCount() + form->wadlist[1].ListCount(), 0);
+    const std::string registry = readBytes(dir->file("launch.ini"));
+    EXPECT_EQ(registry.size(), 41u);
+    EXPECT_EQ(registry, kFirstRunRegistry);
+    EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
+
+    // Closing without choosing the project saves the window as doom.cfg, since CurrentProject is 0.
+    std::filesystem::remove(dir->file("launch.ini"));
+    int16_t cancel = 0;
+    form->Form_Unload(cancel);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches a writer that records CurrentProject instead of the selection, or pads numbers wrongly.
+TEST_F(Registry, TwoProjectsAreWrittenByteForByteAndReadBack)
+{
+    form->Loading = true;
+    form->Combo1.Clear();
+    form->Combo2.Clear();
+    form->Combo1.AddItem("A");
+    form->Combo2.AddItem("a.cfg");
+    form->Combo1.AddItem("B");
+    form->Combo2.AddItem("b.cfg");
+    form->Combo1.setListIndex(1);
+    form->CurrentProject = 0;
+    form->Loading = false;
+    form->SaveSettings(-1);
+    const std::string expected = " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n";
+    EXPECT_EQ(expected.size(), 30u);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+
+    Form1& second = restart();
+    second.Form_Load();
+    EXPECT_EQ(names(second.Combo1), (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ(names(second.Combo2), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+    EXPECT_EQ(second.Combo1.ListIndex(), 1);
+    EXPECT_EQ(second.CurrentProject, 1);
+    EXPECT_EQ(second.Label2.Caption, "B");
+    EXPECT_TRUE(services.messages.empty());
+}
+
+struct FailureCase {
+    const char* what;
+    std::optional<std::string> file; // nullopt: no launch.ini at all
+    std::vector<std::string> projects;
+    int16_t currentProject;
+    std::string heading;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RegistryFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// Catches a failure path that shows a message, loads a project, keeps a selection, or leaves the
+// window pointing at a project the user never chose.
+TEST_P(RegistryFailure, StartsQuietlyAndRewritesTheRegistryFromWhatTheWindowHolds)
+{
+    const FailureCase& c = GetParam();
+    if (c.file)
+        writeBytes(dir->file("launch.ini"), *c.file);
+    // A project file that must not be loaded on the failure path.
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-loaded"}));
+    form->Form_Load();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(names(form->Combo1), c.projects);
+    EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
+    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->CurrentProject, c.currentProject);
+    EXPECT_EQ(form->Label2.Caption, c.heading);
+    EXPECT_TRUE(form->Text1.Text.empty());
+    EXPECT_FALSE(form->Loading);
+    std::string expected = crlf({"-1 ", " " + std::to_string(c.projects.size()) + " "});
+    for (size_t i = 0; i < c.projects.size(); ++i)
+        expected += crlf({c.projects[i], form->Combo2.List(static_cast<int>(i))});
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+}
+
+const std::vector<std::string> kBuiltIn {"ZDoom/Ultimate Doom"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFailingStep, RegistryFailure,
+    ::testing::Values(FailureCase {"missing file", std::nullopt, kBuiltIn, 0, "ZDoom/Ultimate Doom"},
+                      FailureCase {"empty file", "", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
+                      FailureCase {"first number not a number", "abc\r\n 1 \r\n", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
+                      FailureCase {"second number missing", " 0 \r\n", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
+                      FailureCase {"second number out of range", " 0 \r\n 40000 \r\n", kBuiltIn, 0,
+                                   "ZDoom/Ultimate Doom"},
+                      FailureCase {"ends inside the second pair", " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n", {"A"}, -1, ""},
+                      FailureCase {"index equal to N", " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n", {"A", "B"}, -1, ""},
+                      FailureCase {"index below -1", "-2 \r\n 1 \r\nA\r\na.cfg\r\n", {"A"}, -1, ""},
+                      FailureCase {"binary garbage", std::string("\x00\xff\x13\r\x01", 5), kBuiltIn, 0,
+                                   "ZDoom/Ultimate Doom"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// Catches a reader that trims names or splits at commas, or a writer that quotes them.
+TEST_F(Registry, AwkwardNamesReadBackUnchanged)
+{
+    const std::vector<std::string> projectNames {" spaces at both ends ", "comma, separated", "\"quoted\"", "", "tab\there"};
+    std::string file = crlf({" 2 ", " " + std::to_string(projectNames.size()) + " "});
+    for (size_t i = 0; i < projectNames.size(); ++i)
+        file += crlf({projectNames[i], " file " + std::to_string(i) + ".cfg "});
+    writeBytes(dir->file("launch.ini"), file);
+    form->Form_Load();
+    EXPECT_EQ(names(form->Combo1), projectNames);
+    EXPECT_EQ(form->Combo2.List(0), " file 0.cfg ");
+    EXPECT_EQ(form->Label2.Caption, "\"quoted\"");
+    form->SaveSettings(-1);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), file);
+}
+
+// Catches a reader that needs the spaces, or a writer that keeps what follows the last pair.
+TEST_F(Registry, NumbersWithOrWithoutSpacesAndLinesAfterTheLastPair)
+{
+    writeBytes(dir->file("launch.ini"), "0\r\n1\r\nA\r\na.cfg\r\nleft over\r\nlines\r\n");
+    form->Form_Load();
+    EXPECT_EQ(form->Label2.Caption, "A");
+    EXPECT_EQ(form->CurrentProject, 0);
+    form->SaveSettings(-1);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+}
+
+// Catches a -1 registry that selects something or fails, and an empty registry that fails.
+TEST_F(Registry, NothingSelectedAndNoProjectsAreValid)
+{
+    writeBytes(dir->file("launch.ini"), crlf({"-1 ", " 1 ", "A", "a.cfg"}));
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-loaded"}));
+    form->Form_Load();
+    EXPECT_EQ(form->CurrentProject, -1);
+    EXPECT_EQ(form->Label2.Caption, "");
+    EXPECT_TRUE(form->Text1.Text.empty());
+    EXPECT_TRUE(services.messages.empty());
+
+    writeBytes(dir->file("launch.ini"), crlf({"-1 ", " 0 "}));
+    Form1& empty = restart();
+    empty.Form_Load();
+    EXPECT_EQ(empty.Combo1.ListCount(), 0);
+    EXPECT_EQ(empty.Combo2.ListCount(), 0);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 0 "}));
+}
+
+// Catches lone line feeds taken for line ends, or a CR LF split into two lines.
+TEST_F(Registry, LinesEndAtCarriageReturns)
+{
+    writeBytes(dir->file("launch.ini"), " 0 \r 1 \r\nname\nwith feed\rfile.cfg");
+    form->Form_Load();
+    EXPECT_EQ(form->Combo1.List(0), "name\nwith feed");
+    EXPECT_EQ(form->Combo2.List(0), "file.cfg");
+    EXPECT_EQ(form->CurrentProject, 0);
+}
+
+struct NumberCase {
+    const char* text;
+    std::optional<int16_t> value;
+};
+
+// Catches signs, spaces and the 16-bit limits read wrongly.
+TEST(PaddedNumber, ReadsWhatTheWriterWritesAndRejectsTheRest)
+{
+    const NumberCase cases[] = {{" 0 ", 0},        {"0", 0},           {"   12", 12},      {"12   ", 12},
+                                {"-1 ", -1},       {"-0", 0},          {" 32767 ", 32767}, {"-32768", -32768},
+                                {" 32768 ", {}},   {"-32769", {}},     {"", {}},           {"   ", {}},
+                                {"- 1", {}},       {"+1", {}},         {"1 2", {}},        {"1,", {}},
+                                {"\"1\"", {}},     {"0x10", {}},       {"99999999999", {}}, {"-", {}}};
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsePaddedNumber(c.text), c.value);
+    }
+    EXPECT_EQ(paddedNumber(0), " 0 ");
+    EXPECT_EQ(paddedNumber(12), " 12 ");
+    EXPECT_EQ(paddedNumber(-1), "-1 ");
+    EXPECT_EQ(paddedNumber(32767), " 32767 ");
+    EXPECT_EQ(paddedNumber(-32768), "-32768 ");
+}
+
+// Catches a registry-only save that also saves the project or deletes the response file, and a
+// closing that leaves "Whatever.rsp" behind whatever its letter case.
+TEST_F(Registry, OnlyTheFullClosingSavesTheProjectAndDeletesTheResponseFile)
+{
+    form->Form_Load();
+    std::filesystem::current_path(dir->path());
+    writeBytes(dir->file("WHATEVER.rsp"), "-iwad x\r\n");
+    form->SaveSettings(-1);
+    EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
+    EXPECT_TRUE(fileExists(dir->file("WHATEVER.rsp")));
+
+    form->SaveSettings(0);
+    EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
+    EXPECT_FALSE(fileExists(dir->file("WHATEVER.rsp")));
+    // Nothing left to delete is no failure.
+    form->SaveSettings(0);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches a response file deleted from the program directory instead of the working directory.
+TEST_F(Registry, TheResponseFileIsDeletedFromTheWorkingDirectory)
+{
+    form->Form_Load();
+    TempDir elsewhere;
+    std::filesystem::current_path(elsewhere.path());
+    writeBytes(dir->file("whatever.rsp"), "kept\r\n");
+    writeBytes(elsewhere.file("Whatever.rsp"), "deleted\r\n");
+    form->SaveSettings(0);
+    EXPECT_TRUE(fileExists(dir->file("whatever.rsp")));
+    EXPECT_FALSE(fileExists(elsewhere.file("Whatever.rsp")));
+}
+
+// Catches the selection event raised by start-up saving or loading anything while Loading is set.
+TEST_F(Registry, TheNestedSelectionEventDoesNothingDuringStartUp)
+{
+    const std::string registry = crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"});
+    const std::string project = crlf({"Version  2. 7. 0", "-fast"});
+    writeBytes(dir->file("launch.ini"), registry);
+    writeBytes(dir->file("b.cfg"), project);
+    form->Label2.Caption = "must not become a project name";
+    form->Form_Load();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+    EXPECT_EQ(readBytes(dir->file("b.cfg")), project);
+    EXPECT_FALSE(fileExists(dir->file("a.cfg")));
+    EXPECT_EQ(names(form->Combo1), (std::vector<std::string> {"A", "B"}));
+    EXPECT_EQ(form->Text1.Text, "-fast");
+    EXPECT_EQ(form->Label2.Caption, "B");
+}
+
+} // namespace
+} // namespace kw::test

@@ -1,0 +1,77 @@
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "gui/qt_services.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+// Runs the check on the modal widget that the call opens, then lets the call return.
+template <class Dialog>
+void whenShown(const std::function<void(Dialog*)>& check)
+{
+    QTimer::singleShot(0, [check] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        check(dialog);
+    });
+}
+
+struct StyleCase {
+    int style;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;
+    int result;
+};
+
+// Catches a style shown with the wrong icon or buttons, a wrong answer value, or CR joins shown as text.
+TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
+{
+    const StyleCase cases[] = {
+        {0, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, 1},
+        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
+        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, 7},
+        {36, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
+        {16, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, 1},
+    };
+    QtServices services;
+    for (const StyleCase& c : cases) {
+        SCOPED_TRACE(c.style);
+        whenShown<QMessageBox>([&c](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Kestrune Wadbrook"));
+            EXPECT_EQ(box->text(), QStringLiteral("first\nsecond\nthird"));
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->standardButtons(), c.buttons);
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(services.MsgBox("first\rsecond\r\nthird", c.style, "Kestrune Wadbrook"), c.result);
+    }
+}
+
+// Catches an input box that shows a default text, or returns text when cancelled.
+TEST(QtInputBox, ReturnsTheTypedTextOrEmptyTextWhenCancelled)
+{
+    QtServices services;
+    whenShown<QInputDialog>([](QInputDialog* input) {
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("ZDoom Wadbrook"));
+        EXPECT_EQ(input->labelText(), QStringLiteral("Please enter the new name for the project."));
+        EXPECT_EQ(input->textValue(), QString());
+        input->setTextValue(QStringLiteral("Deathmatch, 2 players"));
+        input->accept();
+    });
+    EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "Deathmatch, 2 players");
+    whenShown<QInputDialog>([](QInputDialog* input) {
+        input->setTextValue(QStringLiteral("typed, then cancelled"));
+        input->reject();
+    });
+    EXPECT_EQ(services.InputBox("What is the name of the new Project?", "New Project Wizard"), "");
+}
+
+} // namespace
+} // namespace kw::test
