@@ -38,14 +38,6 @@ std::string show(const ListBox& list)
     return out;
 }
 
-std::vector<std::string> texts(const ListBox& list)
-{
-    std::vector<std::string> out;
-    for (const auto& entry : list.entries())
-        out.push_back(entry.text);
-    return out;
-}
-
 const char* const kSelectFirst = "Select a file first.";
 const char* const kDuplicate = "You've already selected that file!\rDid you mean another file?";
 
