@@ -10,17 +10,19 @@ namespace kw {
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit FileListModel(const ListBox& list, QObject* parent = nullptr) : QAbstractListModel(parent), list_(list) {}
+    explicit FileListModel(const ListBox& list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Re-reads the entries when they changed since the last call; true when it did.
+    // Re-reads the entries when they changed since the last call; true when they did.
     bool refresh();
 
 private:
     const ListBox& list_;
     uint64_t seenRevision_ = 0;
+    // The count the view was last told, so that it never sees rows it has not been told of.
+    int shownCount_ = 0;
 };
 
 } // namespace kw

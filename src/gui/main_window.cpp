@@ -7,14 +7,15 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "editing/file_lists.h"
 #include "file_list_model.h"
+#include "file_list_view.h"
 #include "layout.h"
 #include "qt_services.h"
 
@@ -117,10 +118,7 @@ void MainWindow::buildControls()
             widget = new QLineEdit(parent);
             break;
         case ControlKind::List: {
-            auto* view = new QListView(parent);
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            view->setUniformItemSizes(true);
-            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            auto* view = new FileListView(parent);
             view->setFont(sansFont(9.75));
             widget = view;
             break;
@@ -147,7 +145,7 @@ void MainWindow::buildControls()
     fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     for (int i = 0; i < 2; ++i) {
-        lists_[static_cast<size_t>(i)] = findChild<QListView*>(QStringLiteral("wadlist_%1").arg(i));
+        lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
         models_[static_cast<size_t>(i)] = new FileListModel(form_.wadlist[static_cast<size_t>(i)], this);
         lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
     }
@@ -220,8 +218,18 @@ void MainWindow::connectEvents()
     connect(Text1_, &QLineEdit::textEdited, this,
             [this](const QString& text) { form_.Text1.Text = text.toLocal8Bit().toStdString(); });
     for (int index = 0; index < 2; ++index) {
-        connect(lists_[static_cast<size_t>(index)]->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        FileListView* view = lists_[static_cast<size_t>(index)];
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, index] { listSelectionChanged(index); });
+        const auto list = static_cast<int16_t>(index);
+        connect(view, &FileListView::filesDropped, this, [this, list](const QStringList& paths) {
+            std::vector<std::string> files;
+            files.reserve(static_cast<size_t>(paths.size()));
+            for (const QString& path : paths)
+                files.push_back(path.toLocal8Bit().toStdString());
+            run([this, list, &files] { DropFiles(form_, list, files); });
+        });
+        connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });
     }
 }
 
@@ -284,9 +292,9 @@ void MainWindow::refreshList(int index)
 {
     const auto i = static_cast<size_t>(index);
     const ListBox& model = form_.wadlist[i];
-    QListView* view = lists_[i];
-    const bool reset = models_[i]->refresh();
-    if (reset || shownSelection_[i] != model.selectionRevision()) {
+    FileListView* view = lists_[i];
+    const bool changed = models_[i]->refresh();
+    if (changed || shownSelection_[i] != model.selectionRevision()) {
         shownSelection_[i] = model.selectionRevision();
         QItemSelection selection;
         const auto& entries = model.entries();
@@ -301,17 +309,28 @@ void MainWindow::refreshList(int index)
             selection.select(models_[i]->index(static_cast<int>(row)), models_[i]->index(static_cast<int>(end)));
             row = end + 1;
         }
-        syncing_ = true;
-        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        syncing_ = false;
+        QItemSelectionModel* shown = view->selectionModel();
+        {
+            // Unheard, so that the view repaints once instead of measuring every range it is told
+            // of, and the change is not taken for the user's.
+            const QSignalBlocker blocker(shown);
+            // Clearing first spares Qt comparing every old range with every new one, which is quadratic.
+            shown->clearSelection();
+            shown->select(selection, QItemSelectionModel::Select);
+            // The keyboard goes on from a selected entry, as after a move it would on the desktop.
+            const int current = shown->currentIndex().row();
+            const bool onSelected = current >= 0 && static_cast<size_t>(current) < entries.size() &&
+                                    entries[static_cast<size_t>(current)].selected;
+            if (!selection.isEmpty() && !onSelected)
+                shown->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+        }
+        view->viewport()->update();
     }
-    view->setToolTip(local(model.ToolTipText));
+    view->setSummary(model.ToolTipText);
 }
 
 void MainWindow::listSelectionChanged(int index)
 {
-    if (syncing_)
-        return;
     const auto i = static_cast<size_t>(index);
     ListBox& model = form_.wadlist[i];
     std::vector<char> selected(static_cast<size_t>(model.ListCount()), 0);

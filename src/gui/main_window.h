@@ -11,12 +11,12 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 
 namespace kw {
 
 class FileListModel;
+class FileListView;
 class QtServices;
 
 // The real window: built from the window table, it forwards each user event to the Form1 handler
@@ -33,7 +33,7 @@ public:
     void run(const std::function<void()>& handler);
 
     QWidget* control(const char* name) const;
-    QListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
+    FileListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,11 +55,10 @@ private:
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
-    std::array<QListView*, 2> lists_ {};
+    std::array<FileListView*, 2> lists_ {};
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};
     uint64_t shownProjects_ = ~uint64_t {0};
-    bool syncing_ = false;
     bool closed_ = false;
 };
 

@@ -20,14 +20,6 @@ std::string lines(const std::vector<std::string>& all)
     return out;
 }
 
-std::vector<std::string> texts(const ListBox& list)
-{
-    std::vector<std::string> out;
-    for (const auto& entry : list.entries())
-        out.push_back(entry.text);
-    return out;
-}
-
 class ProjectFile : public FormTest {
 protected:
     void SetUp() override

@@ -53,6 +53,14 @@ std::string crlf(std::initializer_list<std::string> lines)
     return out;
 }
 
+std::vector<std::string> texts(const ListBox& list)
+{
+    std::vector<std::string> out;
+    for (const auto& entry : list.entries())
+        out.push_back(entry.text);
+    return out;
+}
+
 void FormTest::SetUp()
 {
     savedWorkingDirectory = std::filesystem::current_path().string();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // Lines joined with CR LF after each, the last included.
 std::string crlf(std::initializer_list<std::string> lines);
+// The entry texts of a list, in order.
+std::vector<std::string> texts(const ListBox& list);
 
 // A Form1 over scripted services in a fresh program directory (whose name has a space in it);
 // the working directory is put back after each test.

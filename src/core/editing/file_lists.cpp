@@ -1,34 +1,243 @@
 // The PWAD and patch lists: Add, Remove, Move Up, Move Down, Clear and the selection summary.
+#include "file_lists.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
 #include "window/form1.h"
 
 namespace kw {
+namespace {
 
-void Form1::Command5_Click(int16_t) {}
-void Form1::Command4_Click(int16_t) {}
-void Form1::Command2_Click(int16_t) {}
-void Form1::Command3_Click(int16_t) {}
-void Form1::Command6_Click(int16_t) {}
-
-void Form1::wadlist_Click(int16_t Index)
+std::string storedPath(const std::string& path)
 {
-    ListBox& list = wadlist[static_cast<size_t>(Index)];
-    std::string summary = "File(s): ";
-    for (const auto& entry : list.entries()) {
-        if (entry.selected) {
-            summary += ' ';
-            summary += FileNameOfPath(entry.text);
-        }
-    }
-    list.ToolTipText = summary == "File(s): " ? std::string("No files selected") : summary;
+    return "\"" + path + "\"";
 }
 
-std::string Form1::FileNameOfPath(const std::string& text)
+bool contains(const ListBox& list, const std::string& text)
+{
+    const auto& entries = list.entries();
+    return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
+}
+
+// The name part of an entry's text, as FileNameOfPath gives it, without copying.
+std::string_view nameOfPath(std::string_view text)
 {
     if (text.empty())
         return {};
     const auto slash = text.rfind('/');
-    const std::string part = slash == std::string::npos ? text : text.substr(slash + 1);
-    return part.empty() ? part : part.substr(0, part.size() - 1);
+    if (slash == std::string_view::npos) {
+        // Only a hand-edited project file gives such an entry: show it without its quotes.
+        if (text.front() == '"')
+            text.remove_prefix(1);
+        if (!text.empty() && text.back() == '"')
+            text.remove_suffix(1);
+        return text;
+    }
+    std::string_view part = text.substr(slash + 1);
+    if (!part.empty())
+        part.remove_suffix(1); // in a stored path, the closing quote
+    return part;
+}
+
+// A set of texts held elsewhere, open addressing: two allocations however many texts, where a
+// node-based set would make one per text.
+class TextSet {
+public:
+    explicit TextSet(size_t most) : slots_(std::bit_ceil(2 * most + 1), 0) { texts_.reserve(most); }
+
+    // Adds the text unless an equal one is there already; true when it was added.
+    bool insert(std::string_view text)
+    {
+        const size_t slot = find(text);
+        if (slots_[slot] != 0)
+            return false;
+        texts_.push_back(text);
+        slots_[slot] = static_cast<uint32_t>(texts_.size());
+        return true;
+    }
+    bool contains(std::string_view text) const { return slots_[find(text)] != 0; }
+
+private:
+    // The slot holding an equal text, or the empty one where it would go; half the slots stay empty.
+    size_t find(std::string_view text) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = std::hash<std::string_view> {}(text) & mask;; slot = (slot + 1) & mask) {
+            const size_t held = slots_[slot];
+            if (held == 0 || texts_[held - 1] == text)
+                return slot;
+        }
+    }
+
+    std::vector<std::string_view> texts_;
+    std::vector<uint32_t> slots_; // 0 empty, otherwise 1 + the text's index
+};
+
+// Remove and the moves work on the selected entries: with none, the user is told so.
+bool hasSelection(Form1& form, const ListBox& list)
+{
+    const auto& entries = list.entries();
+    if (std::any_of(entries.begin(), entries.end(), [](const ListBox::Entry& e) { return e.selected; }))
+        return true;
+    form.MsgBox("Select a file first.");
+    return false;
+}
+
+} // namespace
+
+void Form1::Command5_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    try {
+        if (Index == 0) {
+            loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
+            loader.DialogTitle = "Set PWAD/additional file for the game";
+        } else {
+            loader.Filter = "DeHackEd Files (*.deh, *.bex)|*.deh;*.bex";
+            loader.DialogTitle = "Set the DeHackEd Patch for the game";
+        }
+        for (;;) {
+            loader.FileName.clear();
+            loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+            ShowOpen();
+            std::string candidate = storedPath(loader.FileName);
+            if (!contains(list, candidate)) {
+                list.AddItem(std::move(candidate));
+                wadlist_Click(Index);
+                return;
+            }
+            if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
+                return;
+        }
+    } catch (const VbError&) {
+        // A cancel, or a full list: the command ends quietly with the list as it was.
+    }
+}
+
+void Form1::Command4_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!hasSelection(*this, list))
+        return;
+    // One pass gives what removing one selected entry at a time from the top gives.
+    list.RemoveSelected();
+    wadlist_Click(Index);
+}
+
+void Form1::Command2_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!hasSelection(*this, list))
+        return;
+    const int n = list.ListCount();
+    for (int i = 1; i < n; ++i) {
+        if (list.Selected(i))
+            list.Exchange(i, i - 1);
+    }
+    wadlist_Click(Index);
+}
+
+void Form1::Command3_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (!hasSelection(*this, list))
+        return;
+    const int n = list.ListCount();
+    for (int i = n - 2; i >= 0; --i) {
+        if (list.Selected(i))
+            list.Exchange(i, i + 1);
+    }
+    wadlist_Click(Index);
+}
+
+void Form1::Command6_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    if (list.ListCount() == 0)
+        return;
+    if (MsgBox("Are you sure?", vbYesNo) != vbYes)
+        return;
+    list.Clear();
+    wadlist_Click(Index);
+}
+
+void Form1::wadlist_Click(int16_t Index)
+{
+    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
+    std::string& summary = list.ToolTipText;
+    summary.assign("File(s): ");
+    const size_t heading = summary.size();
+    size_t longest = heading;
+    for (const auto& entry : list.entries())
+        longest += entry.selected ? entry.text.size() + 1 : 0;
+    summary.reserve(longest);
+    for (const auto& entry : list.entries()) {
+        if (entry.selected) {
+            summary += ' ';
+            summary += nameOfPath(entry.text);
+        }
+    }
+    if (summary.size() == heading)
+        summary.assign("No files selected");
+}
+
+std::string Form1::FileNameOfPath(const std::string& text)
+{
+    return std::string(nameOfPath(text));
+}
+
+void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
+{
+    ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
+    std::vector<std::string> candidates;
+    candidates.reserve(paths.size());
+    for (const auto& path : paths)
+        candidates.push_back(storedPath(path));
+
+    // The set's views stay valid because nothing is appended before the last look-up.
+    TextSet present(list.entries().size() + candidates.size());
+    for (const auto& entry : list.entries())
+        present.insert(entry.text);
+
+    const size_t room = static_cast<size_t>(kMaxListEntries - list.ListCount());
+    std::vector<size_t> accepted;
+    std::vector<size_t> duplicates;
+    std::vector<size_t> notAdded;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (accepted.size() >= room)
+            (present.contains(candidates[i]) ? duplicates : notAdded).push_back(i);
+        else if (present.insert(candidates[i]))
+            accepted.push_back(i);
+        else
+            duplicates.push_back(i);
+    }
+    for (const size_t i : accepted)
+        list.AddItem(std::move(candidates[i]));
+    form.wadlist_Click(Index);
+
+    std::string message;
+    // A box stays readable however many files were dropped: the first few by name, then a count.
+    constexpr size_t kNamesShown = 20;
+    const auto name = [&message, &paths](const std::vector<size_t>& files, const char* heading) {
+        if (files.empty())
+            return;
+        if (!message.empty())
+            message += '\r';
+        message += heading;
+        for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
+            message += "\r" + paths[files[i]];
+        if (files.size() > kNamesShown)
+            message += "\r... and " + std::to_string(files.size() - kNamesShown) + " more.";
+    };
+    name(duplicates, "You've already selected these files, so they were not added again:");
+    name(notAdded, "The list is full (32,767 entries), so these files were not added:");
+    if (!message.empty())
+        form.MsgBox(message);
 }
 
 } // namespace kw

@@ -60,10 +60,20 @@ void ListBox::Clear()
 
 void ListBox::RemoveSelected()
 {
-    const auto first = std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.selected; });
-    if (first == entries_.end())
+    // Swapping texts only trades pointers; a moved-from string would also be written to.
+    size_t kept = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].selected)
+            continue;
+        if (kept != i) {
+            entries_[kept].text.swap(entries_[i].text);
+            entries_[kept].selected = false;
+        }
+        ++kept;
+    }
+    if (kept == entries_.size())
         return;
-    entries_.erase(first, entries_.end());
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
     ++contentRevision_;
     ++selectionRevision_;
 }

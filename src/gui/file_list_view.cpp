@@ -1,0 +1,118 @@
+#include "file_list_view.h"
+
+#include <algorithm>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace kw {
+namespace {
+
+bool hasLocalFile(const QMimeData* mime)
+{
+    if (mime == nullptr || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QStringList localFiles(const QMimeData* mime)
+{
+    QStringList paths;
+    if (mime == nullptr || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+// Only ever a copy: a file manager that is told "move" would delete the files it dragged.
+bool acceptCopy(QDropEvent* event, bool hasFiles)
+{
+    if (!hasFiles) {
+        event->ignore();
+        return false;
+    }
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (event->possibleActions() & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        event->ignore();
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+} // namespace
+
+FileListView::FileListView(QWidget* parent) : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+void FileListView::setSummary(const std::string& summary)
+{
+    // Four bytes a character at the most, so the part shown is converted whole and no more.
+    const size_t bytes = static_cast<size_t>(kSummaryShown) * 4;
+    QString text = QString::fromLocal8Bit(summary.data(), static_cast<qsizetype>(std::min(summary.size(), bytes)));
+    if (summary.size() > bytes || text.size() > kSummaryShown) {
+        text.truncate(kSummaryShown);
+        const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+        if (space > 0)
+            text.truncate(space);
+        text += QStringLiteral(" ...");
+    }
+    if (toolTip() != text)
+        setToolTip(text);
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Read once per drag: a long list of files is not parsed again at every mouse move.
+    dragHasFiles_ = hasLocalFile(event->mimeData());
+    acceptCopy(event, dragHasFiles_);
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptCopy(event, dragHasFiles_);
+}
+
+void FileListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    dragHasFiles_ = false;
+    event->accept();
+}
+
+void FileListView::dropEvent(QDropEvent* event)
+{
+    dragHasFiles_ = false;
+    const QStringList paths = localFiles(event->mimeData());
+    if (acceptCopy(event, !paths.isEmpty()))
+        emit filesDropped(paths);
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        emit deletePressed();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace kw
