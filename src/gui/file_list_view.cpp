@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "elided_path_delegate.h"
+
 namespace kw {
 namespace {
 
@@ -56,6 +58,7 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    setItemDelegate(new ElidedPathDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);

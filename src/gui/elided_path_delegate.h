@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+
+namespace kw {
+
+// Draws each entry of a file list within the list's width, cut in the middle, so that long paths
+// still show their file names; the full entry is in the project file and goes to the port unchanged.
+class ElidedPathDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit ElidedPathDelegate(QAbstractItemView* view);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QAbstractItemView* view_;
+};
+
+} // namespace kw
