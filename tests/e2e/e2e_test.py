@@ -372,6 +372,11 @@ class FileListsThroughTheOpenDialog(Case):
         dialog = program.wait_dialog("Set PWAD/additional file for the game")
         DESKTOP.key(dialog, "Escape")
         program.wait_gone(dialog)
+        program.key("alt+5")                          # Esc answers "Are you sure?" with No
+        box = program.wait_dialog("Kestrune Wadbrook")
+        self.assertEqual(DESKTOP.icon_colours(box), (0, 0), "a plain Yes/No box")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
         program.assert_no_dialog(0.3)
         DESKTOP.screenshot(program.main, os.path.join(ARTIFACTS, "lists-before-play.png"))
 
@@ -409,6 +414,14 @@ class NewProjectWizard(Case):
         other_port = port_wrapper(os.path.join(self.files, "other port"), self.records)
         program = self.start()
         program.wait_main()
+
+        # Esc in the name box ends New with nothing added and no file dialog.
+        self.click_control(program, NEW_BUTTON)
+        name_box = program.wait_dialog("New Project Wizard")
+        DESKTOP.key(name_box, "Escape")
+        program.wait_gone(name_box)
+        program.assert_no_dialog(0.5)
+        self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
 
         self.click_control(program, NEW_BUTTON)
         name_box = program.wait_dialog("New Project Wizard")
@@ -492,6 +505,34 @@ class SaveToBatch(Case):
         program.assert_no_dialog(0.5)
         self.assertEqual(sorted(os.listdir(out_dir)), ["game.bat"])
         self.close(program)
+
+
+class ScaledWindowAndLongPaths(Case):
+    # Catches a window that does not scale with the screen (Qt's scale factor stands for 192 dpi),
+    # that no longer fits a 1280 x 1024 screen doubled, or a close that cuts long entries short.
+    def test_96_and_192_dpi_with_long_paths(self):
+        deep = os.path.join(self.files, "a rather long folder name for the megawads of 2024", "and deeper still")
+        settings = dict(params="-warp 1 1 -skill 4 -config " + os.path.join(deep, "very-long-config-name.cfg"),
+                        exe=stored(os.path.join(deep, "ports", "chocolate-doom")),
+                        iwad=stored(os.path.join(deep, "iwads", "freedoom2.wad")),
+                        patches=[stored(os.path.join(deep, "patches", n)) for n in ("x.deh", "y.bex")],
+                        pwads=[stored(os.path.join(deep, "maps", f"map{i:02}.wad")) for i in range(1, 13)])
+        write(self.prog_file("long.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("A project whose name is long enough to fill the heading", "long.cfg")]))
+        sizes = {}
+        for scale, shot in (("1", "main-window-long-paths.png"), ("2", "main-window-192dpi.png")):
+            with self.subTest(scale=scale):
+                program = self.start({"QT_SCALE_FACTOR": scale})
+                main = program.wait_main()
+                program.assert_no_dialog(0.3)
+                x, y, width, height = DESKTOP.geometry(main)
+                sizes[scale] = (width, height)
+                self.assertTrue(x >= 0 and y >= 0 and x + width <= 1280 and y + height <= 1024)
+                DESKTOP.screenshot(main, os.path.join(ARTIFACTS, shot))
+                self.close(program)
+                self.assertProject(self.prog_file("long.cfg"), **settings)
+        self.assertEqual(sizes["1"][0], 483)
+        self.assertEqual(sizes["2"], (2 * sizes["1"][0], 2 * sizes["1"][1]))
 
 
 def main():

@@ -124,12 +124,13 @@ class Desktop:
         return width, height, data[match.end():]
 
     def icon_colours(self, window):
-        """How many strongly red and strongly blue pixels the left-hand strip of a message box shows,
+        """How many strongly red and strongly blue pixels the top left corner of a message box shows,
         where its icon stands: the critical icon is red, the question icon blue, and without an icon
-        the strip is plain (the blue of the default button lies further right)."""
+        the corner is plain. The row of buttons (a blue default frame, coloured button icons) along
+        the bottom is left out."""
         width, height, rgb = self.pixels(window)
         red = blue = 0
-        for i in range(0, len(rgb) - 2, 3):
+        for i in range(0, max(0, height - 40) * width * 3, 3):
             if (i // 3) % width >= 64:
                 continue
             r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
