@@ -1,0 +1,70 @@
+// Play at the largest list sizes: the response file alone, and the whole command starting a port
+// that exits at once.
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "launch/response_file.h"
+#include "storage/text_file.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+void fillForPlay(Form1& form, int entries)
+{
+    form.IWAD.Text = "\"/usr/share/games/doom/freedoom2.wad\"";
+    form.Text1.Text = "-nosound -warp 1 1";
+    for (int i = 0; i < entries; ++i) {
+        form.wadlist[0].AddItem("\"/home/player/my maps/map pack " + std::to_string(i) + ".wad\"");
+        form.wadlist[1].AddItem("\"/home/player/my patches/fix " + std::to_string(i) + ".deh\"");
+    }
+}
+
+void BM_WriteResponseFile(benchmark::State& state)
+{
+    TempDir dir;
+    ScriptedServices services;
+    services.programDirectory = dir.path();
+    Form1 form(services);
+    fillForPlay(form, static_cast<int>(state.range(0)));
+    const std::string path = form.ProgramFile(kResponseFileName);
+    for (auto _ : state)
+        replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole Play: two project saves, the registry, the response file and the start of /bin/true.
+void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
+{
+    TempDir dir;
+    ScriptedServices services;
+    services.programDirectory = dir.path();
+    Form1 form(services);
+    fillForPlay(form, static_cast<int>(state.range(0)));
+    form.exePath.Text = "\"/bin/true\"";
+    // Closing deletes "Whatever.rsp" relative to the working directory: keep that inside the bench's folder.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (auto _ : state)
+        form.play_click();
+    std::filesystem::current_path(home);
+    if (!services.messages.empty())
+        state.SkipWithError(services.messages.front().prompt.c_str());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The start alone, without lists: what posix_spawn and the reaping cost.
+void BM_StartPortThatExitsAtOnce(benchmark::State& state)
+{
+    ScriptedServices services;
+    const ProcessStart start {"/bin/true", {"@/nowhere/whatever.rsp"}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(services.Shell(start));
+}
+BENCHMARK(BM_StartPortThatExitsAtOnce)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kw::test
