@@ -21,13 +21,30 @@ void fillForPlay(Form1& form, int entries)
     }
 }
 
+// A form in a fresh program directory with both lists full.
+struct PlayBench {
+    explicit PlayBench(int entries)
+    {
+        fillForPlay(form, entries);
+    }
+    TempDir dir;
+    ScriptedServices services = inFolder(dir);
+    // Constructed after the services know the program directory: the form reads it once.
+    Form1 form {services};
+
+private:
+    static ScriptedServices inFolder(const TempDir& folder)
+    {
+        ScriptedServices services;
+        services.programDirectory = folder.path();
+        return services;
+    }
+};
+
 void BM_WriteResponseFile(benchmark::State& state)
 {
-    TempDir dir;
-    ScriptedServices services;
-    services.programDirectory = dir.path();
-    Form1 form(services);
-    fillForPlay(form, static_cast<int>(state.range(0)));
+    PlayBench bench(static_cast<int>(state.range(0)));
+    const Form1& form = bench.form;
     const std::string path = form.ProgramFile(kResponseFileName);
     for (auto _ : state)
         replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
@@ -38,20 +55,16 @@ BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillise
 // The whole Play: two project saves, the registry, the response file and the start of /bin/true.
 void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
 {
-    TempDir dir;
-    ScriptedServices services;
-    services.programDirectory = dir.path();
-    Form1 form(services);
-    fillForPlay(form, static_cast<int>(state.range(0)));
-    form.exePath.Text = "\"/bin/true\"";
+    PlayBench bench(static_cast<int>(state.range(0)));
+    bench.form.exePath.Text = "\"/bin/true\"";
     // Closing deletes "Whatever.rsp" relative to the working directory: keep that inside the bench's folder.
     const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    std::filesystem::current_path(bench.dir.path());
     for (auto _ : state)
-        form.play_click();
+        bench.form.play_click();
     std::filesystem::current_path(home);
-    if (!services.messages.empty())
-        state.SkipWithError(services.messages.front().prompt.c_str());
+    if (!bench.services.messages.empty())
+        state.SkipWithError(bench.services.messages.front().prompt.c_str());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -26,23 +26,21 @@ TEST_F(Pickers, EachSetsItsOwnPropertiesAndLeavesTheRest)
     form->Command10_Click();
 
     ASSERT_EQ(services.dialogs.size(), 2u);
-    const DialogShown& exe = services.dialogs[0];
-    EXPECT_FALSE(exe.save);
-    EXPECT_EQ(exe.title, "Choose the ZDoom EXE or Batch");
-    EXPECT_EQ(exe.filter, kExeFilter);
-    EXPECT_EQ(exe.flags, 4100);
-    EXPECT_EQ(exe.fileName, "/maps/last one.wad");
-    EXPECT_EQ(exe.initDir, "/somewhere/else");
-    EXPECT_EQ(exe.filterIndex, 2);
-
-    const DialogShown& iwad = services.dialogs[1];
-    EXPECT_FALSE(iwad.save);
-    EXPECT_EQ(iwad.title, "Set the IWAD for the game");
-    EXPECT_EQ(iwad.filter, kWadFilter);
-    EXPECT_EQ(iwad.flags, 4100);
-    EXPECT_EQ(iwad.fileName, "");
-    EXPECT_EQ(iwad.initDir, "/somewhere/else");
-    EXPECT_EQ(iwad.filterIndex, 2);
+    const DialogShown expected[] = {
+        {false, "Choose the ZDoom EXE or Batch", kExeFilter, "/maps/last one.wad", "/somewhere/else", 4100, 2},
+        {false, "Set the IWAD for the game", kWadFilter, "", "/somewhere/else", 4100, 2},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].title);
+        const DialogShown& shown = services.dialogs[i];
+        EXPECT_EQ(shown.save, expected[i].save);
+        EXPECT_EQ(shown.title, expected[i].title);
+        EXPECT_EQ(shown.filter, expected[i].filter);
+        EXPECT_EQ(shown.fileName, expected[i].fileName);
+        EXPECT_EQ(shown.initDir, expected[i].initDir);
+        EXPECT_EQ(shown.flags, expected[i].flags);
+        EXPECT_EQ(shown.filterIndex, expected[i].filterIndex);
+    }
 
     EXPECT_EQ(form->exePath.Text, "\"/games/zdoom.exe\"");
     EXPECT_EQ(form->IWAD.Text, "\"/iwads/doom2.wad\"");

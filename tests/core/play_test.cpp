@@ -53,8 +53,22 @@ protected:
         services.isRunning = [](long) { return false; };
     }
 
+    // A recording port at the name in the program directory, saving into "out"; the id of every
+    // port started is kept in ids.
+    std::string recordingPort(const std::string& name, const std::string& goFile = {})
+    {
+        fs::create_directories(fs::path(dir->file(name)).parent_path());
+        fs::create_directories(out());
+        writeRecordingPort(dir->file(name), out(), goFile);
+        keepProcessIds(services, ids);
+        return dir->file(name);
+    }
+    std::string out() const { return dir->file("out"); }
+    std::string responseArgument() const { return "@" + dir->path() + "/whatever.rsp"; }
+
     std::vector<std::string> atStart;
     bool registryAtStart = false;
+    std::vector<long> ids;
 };
 
 } // namespace
@@ -255,13 +269,8 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
 // port starting anywhere but in the folder of the last confirmed pick.
 TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
 {
-    std::vector<long> ids;
-    keepProcessIds(services, ids);
-    fs::create_directories(dir->file("port dir"));
+    const std::string port = recordingPort("port dir/record port");
     fs::create_directories(dir->file("iwad dir"));
-    fs::create_directories(dir->file("out"));
-    const std::string port = dir->file("port dir/record port");
-    writeRecordingPort(port, dir->file("out"));
 
     services.fileAnswers = {port, dir->file("iwad dir/doom2.wad"), std::nullopt};
     form->Command1_Click();
@@ -270,7 +279,7 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
     form->wadlist[0].AddItem(stored(dir->file("maps/a map.wad")));
     form->Text1.Text = "-warp 1 1";
 
-    const std::string argument = "@" + dir->path() + "/whatever.rsp";
+    const std::string argument = responseArgument();
     struct Case {
         std::string field;
         std::vector<std::string> arguments;
@@ -284,7 +293,7 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
         SCOPED_TRACE(c.field);
         ids.clear();
         services.messages.clear();
-        fs::remove(dir->file("out/args"));
+        fs::remove(out() + "/args");
         form->exePath.Text = c.field;
         form->play_click();
         if (c.arguments.empty()) {
@@ -295,37 +304,32 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
         }
         ASSERT_EQ(ids.size(), 1u);
         ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-        EXPECT_EQ(recordedArguments(dir->file("out")), c.arguments);
-        EXPECT_EQ(readBytes(dir->file("out/cwd")), fs::canonical(dir->file("iwad dir")).string() + "\n");
-        EXPECT_EQ(readBytes(dir->file("out/rsp")),
+        EXPECT_EQ(recordedArguments(out()), c.arguments);
+        EXPECT_EQ(readBytes(out() + "/cwd"), fs::canonical(dir->file("iwad dir")).string() + "\n");
+        EXPECT_EQ(readBytes(out() + "/rsp"),
                   crlf({"-iwad " + stored(dir->file("iwad dir/doom2.wad")), "-file " + stored(dir->file("maps/a map.wad")),
                         "-warp 1 1"}));
         EXPECT_TRUE(services.messages.empty());
     }
 
     ids.clear();
-    fs::remove(dir->file("out/args"));
-    writeRecordingPort(dir->file("port dir/record"), dir->file("out"));
+    fs::remove(out() + "/args");
+    recordingPort("port dir/record");
     form->exePath.Text = "record";
     const PathPrepended path(dir->file("port dir"));
     form->play_click();
     ASSERT_EQ(ids.size(), 1u);
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-    EXPECT_EQ(recordedArguments(dir->file("out")), std::vector<std::string>{argument});
+    EXPECT_EQ(recordedArguments(out()), std::vector<std::string>{argument});
 }
 
 // Catches the executable field reaching a shell: command separators, substitutions and
 // backticks start nothing but the named program and create no file.
 TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
 {
-    std::vector<long> ids;
-    keepProcessIds(services, ids);
+    const std::string port = recordingPort("record port");
     fs::create_directories(dir->file("cwd"));
-    fs::create_directories(dir->file("out"));
     fs::current_path(dir->file("cwd"));
-    const std::string port = dir->file("record port");
-    writeRecordingPort(port, dir->file("out"));
-    const std::string argument = "@" + dir->path() + "/whatever.rsp";
 
     for (const std::string field : {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`",
                                     "\"\"; touch pwned"}) {
@@ -347,9 +351,9 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
     form->play_click();
     ASSERT_EQ(ids.size(), 1u);
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-    EXPECT_EQ(recordedArguments(dir->file("out")),
+    EXPECT_EQ(recordedArguments(out()),
               (std::vector<std::string>{";", "touch", "pwned", "$(touch", "pwned)", "`touch", "pwned`", "&&", "touch",
-                                        "pwned", argument}));
+                                        "pwned", responseArgument()}));
 
     EXPECT_FALSE(fileExists(dir->file("cwd/pwned")));
     EXPECT_FALSE(fileExists(dir->file("pwned")));
@@ -359,11 +363,7 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
 // or keeping it once that port has ended.
 TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
 {
-    std::vector<long> ids;
-    keepProcessIds(services, ids);
-    fs::create_directories(dir->file("out"));
-    const std::string port = dir->file("waiting port");
-    writeRecordingPort(port, dir->file("out"), dir->file("go"));
+    const std::string port = recordingPort("waiting port", dir->file("go"));
     // Closing deletes relative to the working directory: make that the program directory.
     fs::current_path(dir->path());
     form->exePath.Text = stored(port);
@@ -379,7 +379,7 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
 
     writeBytes(dir->file("go"), "");
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-    EXPECT_EQ(readBytes(dir->file("out/rsp")), crlf({"-iwad \"/d/doom2.wad\""}));
+    EXPECT_EQ(readBytes(out() + "/rsp"), crlf({"-iwad \"/d/doom2.wad\""}));
     form->Form_Unload(cancel);
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.messages.empty());
