@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <signal.h>
 
 #include <cstdint>
@@ -44,8 +45,12 @@ using RealPort = FormTest;
 // adding the IWAD, loading the patch and adding the PWAD, in that order, and ends by itself.
 TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
 {
-    if (!fileExists(kPort) || !fileExists(kIwad))
+    if (!fileExists(kPort) || !fileExists(kIwad)) {
+        // CI installs both, so there a missing port is a broken set-up, not a reason to skip.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
         GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
+    }
 
     std::vector<long> ids;
     keepProcessIds(services, ids);
