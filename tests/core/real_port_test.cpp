@@ -1,7 +1,7 @@
-#include <cstdlib>
 #include <signal.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/fixture.h"
