@@ -1,10 +1,13 @@
 #include "posix_platform.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -50,22 +53,62 @@ std::string PosixPlatform::Now()
     return text;
 }
 
+void PosixPlatform::reapEnded()
+{
+    for (auto it = children_.begin(); it != children_.end();) {
+        int status = 0;
+        pid_t result = 0;
+        do
+            result = ::waitpid(static_cast<pid_t>(*it), &status, WNOHANG);
+        while (result < 0 && errno == EINTR);
+        // Reaped now, or no longer ours to wait for: ended either way.
+        if (result != 0)
+            it = children_.erase(it);
+        else
+            ++it;
+    }
+}
+
 bool PosixPlatform::IsRunning(long processId)
 {
-    if (processId <= 0)
-        return false;
-    int status = 0;
-    const pid_t result = ::waitpid(static_cast<pid_t>(processId), &status, WNOHANG);
-    if (result == 0)
-        return true;
-    if (result < 0 && errno == ECHILD)
-        return ::kill(static_cast<pid_t>(processId), 0) == 0;
-    return false;
+    reapEnded();
+    return children_.count(processId) != 0;
 }
 
 long PosixPlatform::Shell(const ProcessStart& start)
 {
-    throw VbError(errFileNotFound, "File not found", start.program);
+    reapEnded();
+    if (start.program.empty())
+        throw VbError(errFileNotFound, std::strerror(ENOENT), start.program);
+
+    std::vector<char*> argv;
+    argv.reserve(start.arguments.size() + 2);
+    argv.push_back(const_cast<char*>(start.program.c_str()));
+    for (const auto& argument : start.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    // Its own session, so the port outlives a terminal's hang-up or Ctrl+C meant for us; no signal blocked.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    ::posix_spawnattr_setsigmask(&attributes, &noSignals);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t processId = 0;
+    // No shell: the program is executed directly, looked up on PATH only when it has no '/'.
+    const bool onPath = start.program.find('/') == std::string::npos;
+    const int err = onPath ? ::posix_spawnp(&processId, start.program.c_str(), nullptr, &attributes, argv.data(), environ)
+                           : ::posix_spawn(&processId, start.program.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+
+    if (err == ENOENT || err == ENOTDIR)
+        throw VbError(errFileNotFound, std::strerror(err), start.program);
+    if (err != 0)
+        throw VbError(errorFromErrno(err).number(), std::strerror(err), start.program);
+    children_.insert(processId);
+    return processId;
 }
 
 } // namespace kw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "window/services.h"
@@ -14,6 +15,14 @@ public:
     bool IsRunning(long processId) override;
     std::string ProgramDirectory() override;
     std::string Now() override;
+
+private:
+    // Reaps every started port that has ended, so none lingers as a zombie.
+    void reapEnded();
+
+    // Ports started here that have not been reaped: only these count as running, so a process
+    // that later gets an ended port's id is never taken for it.
+    std::set<long> children_;
 };
 
 // The folder of an executable's path: no trailing '/', except at the root.

@@ -504,12 +504,7 @@ TEST_P(NewFileNames, StoresTheTitleInTheProgramDirectory)
 INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewFileNames,
                          ::testing::Values(FileNameCase {"mywads", "mywads.cfg"}, FileNameCase {"my.wads", "my.wads"},
                                            FileNameCase {"mywads.", "mywads."}, FileNameCase {"Doom.cfg", "Doom.cfg"}),
-                         [](const ::testing::TestParamInfo<FileNameCase>& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.title))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<FileNameCase>& info) { return caseName(info.param.title); });
 
 // Catches a duplicate question with the wrong text, join, style or title, a Yes that keeps the
 // rejected file name or asks for a new project name, and a loop that skips step 3a.

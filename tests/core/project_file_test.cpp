@@ -152,12 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase {"lower-case v", {"version  2. 7. 0", "-p"}, "", "old exe", "old iwad", V {}, V {}, true},
         SectionCase {"one space fewer", {"Version 2. 7. 0", "-p"}, "", "old exe", "old iwad", V {}, V {}, true},
         SectionCase {"empty first line", {"", kVersion, "-p"}, "", "old exe", "old iwad", V {}, V {}, true}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a missing project file that empties the window or shows a message.
 TEST_F(ProjectFile, AMissingFileChangesNothingAndShowsNothing)

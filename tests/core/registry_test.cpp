@@ -125,12 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase {"index below -1", "-2 \r\n 1 \r\nA\r\na.cfg\r\n", {"A"}, -1, ""},
                       FailureCase {"binary garbage", std::string("\x00\xff\x13\r\x01", 5), kBuiltIn, 0,
                                    "ZDoom/Ultimate Doom"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a reader that trims names or splits at commas, or a writer that quotes them.
 TEST_F(Registry, AwkwardNamesReadBackUnchanged)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,14 @@ void writeBytes(const std::string& path, const std::string& bytes)
 bool fileExists(const std::string& path)
 {
     return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string caseName(const std::string& description)
+{
+    std::string name = description;
+    for (char& ch : name)
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
 }
 
 std::string crlf(std::initializer_list<std::string> lines)

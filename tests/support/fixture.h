@@ -29,6 +29,9 @@ private:
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// A table case's description as a test name: letters and digits kept, anything else '_'.
+std::string caseName(const std::string& description);
+
 // Lines joined with CR LF after each, the last included.
 std::string crlf(std::initializer_list<std::string> lines);
 // The entry texts of a list, in order.

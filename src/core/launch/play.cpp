@@ -1,8 +1,44 @@
 // Play: the response file and the start of the port.
+#include "command_line.h"
+#include "response_file.h"
+#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
 
-void Form1::play_click() {}
+// Every failure ends Play at once; none passes without a word, and the port never starts on a
+// project or response file that could not be written.
+void Form1::play_click()
+{
+    const std::string responseFile = ProgramFile(kResponseFileName);
+    try {
+        SaveProject();
+        replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
+    } catch (const VbError& error) {
+        ReportWriteFailure(error);
+        return;
+    }
+
+    long processId = 0;
+    try {
+        processId = services_.Shell(portStart(exePath.Text, responseFile));
+    } catch (const VbError& error) {
+        if (error.number() == errFileNotFound)
+            MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
+        else
+            MsgBox("I couldn't start the Doom executable.\r" +
+                       (error.path().empty() ? std::string() : error.path() + "\r") + error.reason(),
+                   vbCritical);
+        return;
+    }
+
+    // Closing keeps the response file while this port may still read it.
+    rememberPort(processId, responseFile);
+    try {
+        SaveSettings(0);
+    } catch (const VbError& error) {
+        ReportWriteFailure(error);
+    }
+}
 
 } // namespace kw

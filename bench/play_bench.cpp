@@ -1,0 +1,83 @@
+// Play at the largest list sizes: the response file alone, and the whole command starting a port
+// that exits at once.
+#include <filesystem>
+
+#include <benchmark/benchmark.h>
+
+#include "launch/response_file.h"
+#include "storage/text_file.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+void fillForPlay(Form1& form, int entries)
+{
+    form.IWAD.Text = "\"/usr/share/games/doom/freedoom2.wad\"";
+    form.Text1.Text = "-nosound -warp 1 1";
+    for (int i = 0; i < entries; ++i) {
+        form.wadlist[0].AddItem("\"/home/player/my maps/map pack " + std::to_string(i) + ".wad\"");
+        form.wadlist[1].AddItem("\"/home/player/my patches/fix " + std::to_string(i) + ".deh\"");
+    }
+}
+
+// A form in a fresh program directory with both lists full.
+struct PlayBench {
+    explicit PlayBench(int entries)
+    {
+        fillForPlay(form, entries);
+    }
+    TempDir dir;
+    ScriptedServices services = inFolder(dir);
+    // Constructed after the services know the program directory: the form reads it once.
+    Form1 form {services};
+
+private:
+    static ScriptedServices inFolder(const TempDir& folder)
+    {
+        ScriptedServices services;
+        services.programDirectory = folder.path();
+        return services;
+    }
+};
+
+void BM_WriteResponseFile(benchmark::State& state)
+{
+    PlayBench bench(static_cast<int>(state.range(0)));
+    const Form1& form = bench.form;
+    const std::string path = form.ProgramFile(kResponseFileName);
+    for (auto _ : state)
+        replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The whole Play: two project saves, the registry, the response file and the start of /bin/true.
+void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
+{
+    PlayBench bench(static_cast<int>(state.range(0)));
+    bench.form.exePath.Text = "\"/bin/true\"";
+    // Closing deletes "Whatever.rsp" relative to the working directory: keep that inside the bench's folder.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(bench.dir.path());
+    for (auto _ : state)
+        bench.form.play_click();
+    std::filesystem::current_path(home);
+    if (!bench.services.messages.empty())
+        state.SkipWithError(bench.services.messages.front().prompt.c_str());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The start alone, without lists: what posix_spawn and the reaping cost.
+void BM_StartPortThatExitsAtOnce(benchmark::State& state)
+{
+    ScriptedServices services;
+    const ProcessStart start {"/bin/true", {"@/nowhere/whatever.rsp"}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(services.Shell(start));
+}
+BENCHMARK(BM_StartPortThatExitsAtOnce)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kw::test

@@ -1,0 +1,57 @@
+#include "command_line.h"
+
+namespace kw {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+ProcessStart portStart(std::string_view executableField, std::string_view responseFile)
+{
+    ProcessStart start;
+    std::string_view rest;
+    if (!executableField.empty() && executableField.front() == '"') {
+        // An unclosed quote runs to the end of the text.
+        const size_t close = executableField.find('"', 1);
+        start.program = executableField.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        rest = close == std::string_view::npos ? std::string_view() : executableField.substr(close + 1);
+    } else {
+        const size_t space = executableField.find(' ');
+        start.program = executableField.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : executableField.substr(space);
+    }
+
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && isBlank(rest[i]))
+            ++i;
+        if (i == rest.size())
+            break;
+        std::string argument;
+        bool quoted = false;
+        for (; i < rest.size() && (quoted || !isBlank(rest[i])); ++i) {
+            if (rest[i] == '"')
+                quoted = !quoted;
+            else
+                argument += rest[i];
+        }
+        start.arguments.push_back(std::move(argument));
+    }
+
+    start.arguments.push_back("@" + std::string(responseFile));
+    return start;
+}
+
+std::string portCommandLine(std::string_view executableField, std::string_view responseFile)
+{
+    std::string line(executableField);
+    line += " @";
+    line += responseFile;
+    return line;
+}
+
+} // namespace kw

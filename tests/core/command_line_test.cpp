@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "launch/command_line.h"
+
+namespace kw::test {
+
+// Catches the program taken from the wrong item, quotes left on it or on arguments, arguments
+// split inside quotes, and the response-file argument split, quoted or dropped.
+TEST(PortStart, SplitsTheExecutableFieldAsTheSystemFindsTheProgram)
+{
+    const std::string rsp = "/my progs/kw dir/whatever.rsp";
+    const std::string at = "@" + rsp;
+    struct Case {
+        std::string field;
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"\"/games/port dir/port\"", "/games/port dir/port", {at}},
+        {"/games/port", "/games/port", {at}},
+        {"/games/my port -fast", "/games/my", {"port", "-fast", at}},
+        {"\"/a b/port\" -warp \"1 1\"  \t-x\"y z\"w ", "/a b/port", {"-warp", "1 1", "-xy zw", at}},
+        {"\"/a b/port\"-fast", "/a b/port", {"-fast", at}},
+        {"\"/unclosed quote/port -fast", "/unclosed quote/port -fast", {at}},
+        {"\"/p\" \"\" \"open", "/p", {"", "open", at}},
+        {"", "", {at}},
+        {"\"\"", "", {at}},
+        {" /games/port", "", {"/games/port", at}},
+        {"port", "port", {at}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const ProcessStart start = portStart(c.field, rsp);
+        EXPECT_EQ(start.program, c.program);
+        EXPECT_EQ(start.arguments, c.arguments);
+    }
+}
+
+// Catches a quoted or respaced response-file argument in the command line shown to the user.
+TEST(PortStart, CommandLineTextJoinsTheFieldAndTheResponseFile)
+{
+    EXPECT_EQ(portCommandLine("\"/Doom/port\"", "/kw dir/whatever.rsp"), "\"/Doom/port\" @/kw dir/whatever.rsp");
+    EXPECT_EQ(portCommandLine("", "/whatever.rsp"), " @/whatever.rsp");
+}
+
+} // namespace kw::test

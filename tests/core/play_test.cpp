@@ -1,0 +1,388 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "launch/command_line.h"
+#include "support/fixture.h"
+#include "support/port_scripts.h"
+
+namespace kw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kNotFound = "I couldn't find the Doom executable.\rTry using the browse button to find it.";
+
+// PATH with a folder in front, for as long as the guard lives.
+class PathPrepended {
+public:
+    explicit PathPrepended(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        ::setenv("PATH", (folder + ":" + old_).c_str(), 1);
+    }
+    ~PathPrepended() { ::setenv("PATH", old_.c_str(), 1); }
+    PathPrepended(const PathPrepended&) = delete;
+    PathPrepended& operator=(const PathPrepended&) = delete;
+
+private:
+    std::string old_;
+};
+
+std::string stored(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
+class Play : public FormTest {
+protected:
+    std::string responseFile() const { return form->ProgramFile("whatever.rsp"); }
+
+    // A port that only records what it was started with and when; the response file is read as
+    // the port would read it, at its start.
+    void fakePort()
+    {
+        services.shell = [this](const ProcessStart&) {
+            atStart.push_back(readBytes(responseFile()));
+            registryAtStart = fileExists(dir->file("launch.ini"));
+            return 4242L;
+        };
+        services.isRunning = [](long) { return false; };
+    }
+
+    // A recording port at the name in the program directory, saving into "out"; the id of every
+    // port started is kept in ids.
+    std::string recordingPort(const std::string& name, const std::string& goFile = {})
+    {
+        fs::create_directories(fs::path(dir->file(name)).parent_path());
+        fs::create_directories(out());
+        writeRecordingPort(dir->file(name), out(), goFile);
+        keepProcessIds(services, ids);
+        return dir->file(name);
+    }
+    std::string out() const { return dir->file("out"); }
+    std::string responseArgument() const { return "@" + dir->path() + "/whatever.rsp"; }
+
+    std::vector<std::string> atStart;
+    bool registryAtStart = false;
+    std::vector<long> ids;
+};
+
+} // namespace
+
+// Catches a wrong response file or command line for the worked example, and steps out of order:
+// the project is saved before the start, the registry only after it.
+TEST_F(Play, WorkedExample)
+{
+    fakePort();
+    form->exePath.Text = stored("/Doom/port.exe");
+    form->IWAD.Text = stored("/Doom/doom2.wad");
+    form->wadlist[0].AddItem(stored("/Maps/a.wad"));
+    form->wadlist[0].AddItem(stored("/Maps/b.wad"));
+    form->wadlist[1].AddItem(stored("/Maps/c.deh"));
+    form->Text1.Text = "-warp 1 1";
+
+    form->play_click();
+
+    const std::string expected = crlf({"-iwad \"/Doom/doom2.wad\"", "-file \"/Maps/a.wad\"", "-file \"/Maps/b.wad\"",
+                                       "-deh \"/Maps/c.deh\"", "-warp 1 1"});
+    // 106 bytes with the example's Windows paths, less the "C:" of each of its four paths.
+    EXPECT_EQ(expected.size(), 98u);
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_EQ(atStart[0], expected);
+    EXPECT_EQ(readBytes(responseFile()), expected);
+
+    ASSERT_EQ(services.started.size(), 1u);
+    EXPECT_EQ(services.started[0].program, "/Doom/port.exe");
+    EXPECT_EQ(services.started[0].arguments, std::vector<std::string>{"@" + dir->path() + "/whatever.rsp"});
+    EXPECT_EQ(portCommandLine(form->exePath.Text, responseFile()),
+              "\"/Doom/port.exe\" @" + dir->path() + "/whatever.rsp");
+
+    EXPECT_FALSE(registryAtStart);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
+    EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n\"/Maps/c.deh\"\r\nend\r\n"), std::string::npos);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches a missing or doubled "-iwad " line, an empty line for empty parameters, parameters of
+// spaces dropped, and entries skipped or reordered by their selection.
+TEST_F(Play, ResponseFileEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string iwad;
+        std::vector<std::pair<std::string, bool>> pwads;
+        std::vector<std::pair<std::string, bool>> patches;
+        std::string parameters;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nothing but the IWAD", stored("/d/doom2.wad"), {}, {}, "", crlf({"-iwad \"/d/doom2.wad\""})},
+        {"empty IWAD", "", {}, {}, "", crlf({"-iwad "})},
+        {"parameters of spaces", "", {}, {}, "   ", crlf({"-iwad ", "   "})},
+        {"selection ignored",
+         stored("/d/doom2.wad"),
+         {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
+         {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}},
+         "-fast",
+         crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
+               "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
+    };
+    fakePort();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->IWAD.Text = c.iwad;
+        form->Text1.Text = c.parameters;
+        for (int list = 0; list < 2; ++list) {
+            form->wadlist[list].Clear();
+            for (const auto& [text, selected] : list == 0 ? c.pwads : c.patches) {
+                form->wadlist[list].AddItem(text);
+                form->wadlist[list].setSelected(form->wadlist[list].ListCount() - 1, selected);
+            }
+        }
+        atStart.clear();
+        form->play_click();
+        ASSERT_EQ(atStart.size(), 1u);
+        EXPECT_EQ(atStart[0], c.expected);
+        for (int i = 0; i < static_cast<int>(c.pwads.size()); ++i)
+            EXPECT_EQ(form->wadlist[0].Selected(i), c.pwads[i].second);
+    }
+}
+
+// Catches a second Play that appends to or leaves a tail of the earlier, longer response file.
+TEST_F(Play, SecondPlayReplacesTheFileWholly)
+{
+    fakePort();
+    form->IWAD.Text = stored("/d/doom2.wad");
+    for (int i = 0; i < 50; ++i)
+        form->wadlist[0].AddItem(stored("/maps/map" + std::to_string(i) + ".wad"));
+    form->Text1.Text = "-warp 1 1 -skill 4";
+    form->play_click();
+    form->wadlist[0].Clear();
+    form->Text1.Text.clear();
+    form->play_click();
+    EXPECT_EQ(readBytes(responseFile()), crlf({"-iwad \"/d/doom2.wad\""}));
+}
+
+// Catches Play ending silently or quietly starting something when the program can't be found:
+// the exact message, the response file written, the registry not written.
+TEST_F(Play, MissingProgramShowsTheNotFoundMessage)
+{
+    writeBytes(dir->file("a file"), "x");
+    const std::string fields[] = {
+        stored(dir->file("no such port")),
+        "",
+        stored(dir->file("no such folder/port")),
+        stored(dir->file("a file/port")),
+        "kw-no-such-port-anywhere",
+        stored(""),
+    };
+    for (const std::string& field : fields) {
+        SCOPED_TRACE(field);
+        fs::remove(responseFile());
+        services.messages.clear();
+        form->exePath.Text = field;
+        form->IWAD.Text = stored("/d/doom2.wad");
+        form->play_click();
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt, kNotFound);
+        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        EXPECT_EQ(readBytes(responseFile()), crlf({"-iwad \"/d/doom2.wad\""}));
+        EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+    }
+}
+
+// Catches a program that exists but can't be started ending Play silently, or being taken for a
+// missing one: a critical message with the system's reason, and no registry written.
+TEST_F(Play, ProgramThatCannotStartGivesTheSystemsReason)
+{
+    writeBytes(dir->file("not executable"), "#!/bin/sh\n");
+    ::chmod(dir->file("not executable").c_str(), 0644);
+    writeBytes(dir->file("no interpreter line"), "echo hello > hello\n");
+    ::chmod(dir->file("no interpreter line").c_str(), 0755);
+    fs::create_directories(dir->file("a folder"));
+    const std::pair<std::string, int> cases[] = {
+        {"not executable", EACCES},
+        {"no interpreter line", ENOEXEC},
+        {"a folder", EACCES},
+    };
+    for (const auto& [name, err] : cases) {
+        SCOPED_TRACE(name);
+        services.messages.clear();
+        form->exePath.Text = stored(dir->file(name));
+        form->play_click();
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        EXPECT_NE(services.messages[0].prompt.find(std::strerror(err)), std::string::npos)
+            << services.messages[0].prompt;
+        EXPECT_NE(services.messages[0].prompt.find(dir->file(name)), std::string::npos);
+        EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+    }
+    // No shell stepped in for the file without an interpreter line.
+    EXPECT_FALSE(fileExists("hello"));
+    EXPECT_FALSE(fileExists(dir->file("hello")));
+}
+
+// Catches Play passing over a file it could not write, or starting the port without its project
+// or response file: each failure is one critical message naming the file.
+TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
+{
+    fakePort();
+    form->exePath.Text = stored("/Doom/port.exe");
+
+    fs::create_directories(dir->file("doom.cfg"));
+    form->play_click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
+    EXPECT_FALSE(fileExists(responseFile()));
+    EXPECT_TRUE(services.started.empty());
+    fs::remove(dir->file("doom.cfg"));
+
+    services.messages.clear();
+    fs::create_directories(responseFile());
+    form->play_click();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_NE(services.messages[0].prompt.find(responseFile()), std::string::npos);
+    EXPECT_TRUE(services.started.empty());
+    EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+    fs::remove(responseFile());
+
+    // The port is already running when the registry can't be written.
+    services.messages.clear();
+    fs::create_directories(dir->file("launch.ini"));
+    form->play_click();
+    EXPECT_EQ(services.started.size(), 1u);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
+}
+
+// Catches the response-file argument split at the program directory's spaces, arguments of the
+// executable field lost or split inside quotes, a bare program name not looked up on PATH, and the
+// port starting anywhere but in the folder of the last confirmed pick.
+TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
+{
+    const std::string port = recordingPort("port dir/record port");
+    fs::create_directories(dir->file("iwad dir"));
+
+    services.fileAnswers = {port, dir->file("iwad dir/doom2.wad"), std::nullopt};
+    form->Command1_Click();
+    form->Command10_Click();
+    form->Command1_Click();
+    form->wadlist[0].AddItem(stored(dir->file("maps/a map.wad")));
+    form->Text1.Text = "-warp 1 1";
+
+    const std::string argument = responseArgument();
+    struct Case {
+        std::string field;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {stored(port), {argument}},
+        {stored(port) + " -skill 4  \"two words\" -x\"y z\"", {"-skill", "4", "two words", "-xy z", argument}},
+        {"record\\ port", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ids.clear();
+        services.messages.clear();
+        fs::remove(out() + "/args");
+        form->exePath.Text = c.field;
+        form->play_click();
+        if (c.arguments.empty()) {
+            // A program name is never unescaped: there is no shell to do it.
+            ASSERT_EQ(services.messages.size(), 1u);
+            EXPECT_EQ(services.messages[0].prompt, kNotFound);
+            continue;
+        }
+        ASSERT_EQ(ids.size(), 1u);
+        ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+        EXPECT_EQ(recordedArguments(out()), c.arguments);
+        EXPECT_EQ(readBytes(out() + "/cwd"), fs::canonical(dir->file("iwad dir")).string() + "\n");
+        EXPECT_EQ(readBytes(out() + "/rsp"),
+                  crlf({"-iwad " + stored(dir->file("iwad dir/doom2.wad")), "-file " + stored(dir->file("maps/a map.wad")),
+                        "-warp 1 1"}));
+        EXPECT_TRUE(services.messages.empty());
+    }
+
+    ids.clear();
+    fs::remove(out() + "/args");
+    recordingPort("port dir/record");
+    form->exePath.Text = "record";
+    const PathPrepended path(dir->file("port dir"));
+    form->play_click();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    EXPECT_EQ(recordedArguments(out()), std::vector<std::string>{argument});
+}
+
+// Catches the executable field reaching a shell: command separators, substitutions and
+// backticks start nothing but the named program and create no file.
+TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
+{
+    const std::string port = recordingPort("record port");
+    fs::create_directories(dir->file("cwd"));
+    fs::current_path(dir->file("cwd"));
+
+    for (const std::string field : {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`",
+                                    "\"\"; touch pwned"}) {
+        SCOPED_TRACE(field);
+        services.messages.clear();
+        ids.clear();
+        form->exePath.Text = field;
+        form->play_click();
+        for (const long id : ids)
+            ASSERT_TRUE(waitForEnd(services, id, 10s));
+        if (ids.empty()) {
+            ASSERT_EQ(services.messages.size(), 1u);
+            EXPECT_EQ(services.messages[0].prompt, kNotFound);
+        }
+    }
+
+    form->exePath.Text = stored(port) + " ; touch pwned $(touch pwned) `touch pwned` && touch pwned";
+    ids.clear();
+    form->play_click();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    EXPECT_EQ(recordedArguments(out()),
+              (std::vector<std::string>{";", "touch", "pwned", "$(touch", "pwned)", "`touch", "pwned`", "&&", "touch",
+                                        "pwned", responseArgument()}));
+
+    EXPECT_FALSE(fileExists(dir->file("cwd/pwned")));
+    EXPECT_FALSE(fileExists(dir->file("pwned")));
+}
+
+// Catches the closing procedure deleting the response file under a port that may still read it,
+// or keeping it once that port has ended.
+TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
+{
+    const std::string port = recordingPort("waiting port", dir->file("go"));
+    // Closing deletes relative to the working directory: make that the program directory.
+    fs::current_path(dir->path());
+    form->exePath.Text = stored(port);
+    form->IWAD.Text = stored("/d/doom2.wad");
+
+    form->play_click();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(services.IsRunning(ids[0]));
+    EXPECT_TRUE(fileExists(responseFile()));
+    int16_t cancel = 0;
+    form->Form_Unload(cancel);
+    EXPECT_TRUE(fileExists(responseFile()));
+
+    writeBytes(dir->file("go"), "");
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    EXPECT_EQ(readBytes(out() + "/rsp"), crlf({"-iwad \"/d/doom2.wad\""}));
+    form->Form_Unload(cancel);
+    EXPECT_FALSE(fileExists(responseFile()));
+    EXPECT_TRUE(services.messages.empty());
+}
+
+} // namespace kw::test

@@ -1,0 +1,214 @@
+#include <filesystem>
+#include <functional>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "gui/qt_services.h"
+#include "support/fixture.h"
+
+namespace kw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString qs(const std::string& text)
+{
+    return QString::fromLocal8Bit(text);
+}
+
+// Runs the step on the file dialog once it is up and modal; a dialog that never shows fails the
+// test instead of hanging it.
+void onceShown(std::function<void(QFileDialog&)> step, int triesLeft = 200)
+{
+    QTimer::singleShot(10, qApp, [step = std::move(step), triesLeft]() mutable {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            // The name box acts on what is typed only while it has the focus, as it would for a user.
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            step(*dialog);
+            // A step that failed before closing the dialog must not leave the test hanging.
+            QTimer::singleShot(5000, dialog, [dialog] {
+                if (dialog->isVisible()) {
+                    ADD_FAILURE() << "the file dialog stayed open";
+                    dialog->reject();
+                }
+            });
+            return;
+        }
+        if (triesLeft == 0) {
+            ADD_FAILURE() << "the file dialog did not show";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        onceShown(std::move(step), triesLeft - 1);
+    });
+}
+
+QLineEdit& nameBox(QFileDialog& dialog)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(edit, nullptr);
+    return *edit;
+}
+
+QPushButton* openButton(QFileDialog& dialog)
+{
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return box ? box->button(QDialogButtonBox::Open) : nullptr;
+}
+
+// Types the name into the name box and presses Enter, as a user would, once the completion pop-up
+// is out of the way.
+void typeAndEnter(QFileDialog& dialog, const QString& name)
+{
+    QLineEdit& edit = nameBox(dialog);
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, name);
+    QApplication::processEvents();
+    if (QCompleter* completer = edit.completer(); completer && completer->popup()->isVisible())
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+class FileDialog : public ::testing::Test {
+protected:
+    void SetUp() override { savedWorkingDirectory = fs::current_path().string(); }
+    void TearDown() override { fs::current_path(savedWorkingDirectory); }
+
+    TempDir dir;
+    QtServices services;
+    std::string savedWorkingDirectory;
+};
+
+} // namespace
+
+// Catches a filter translated into the wrong Qt name filters: pairs, several patterns, a
+// description without patterns, an empty filter.
+TEST(NameFilters, TranslateDescriptionAndPatternPairs)
+{
+    const std::pair<std::string, QStringList> cases[] = {
+        {"EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat",
+         {QStringLiteral("EXE Files (.exe) (*.exe)"), QStringLiteral("Batch files (.bat) (*.bat)")}},
+        {"WAD files (.wad)|*.wad", {QStringLiteral("WAD files (.wad) (*.wad)")}},
+        {"Mods|*.wad;*.pk3;*.deh|All|*.*", {QStringLiteral("Mods (*.wad *.pk3 *.deh)"), QStringLiteral("All (*.*)")}},
+        {"Lonely description", {}},
+        {"", {}},
+    };
+    for (const auto& [filter, expected] : cases) {
+        SCOPED_TRACE(filter);
+        EXPECT_EQ(nameFiltersOf(filter), expected);
+    }
+}
+
+// Catches the dialog not showing what the command set: the title, the translated filters with the
+// chosen index, an Open dialog that needs an existing file, and the preset name in its folder.
+TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
+{
+    writeBytes(dir.file("doom2.wad"), "IWAD");
+    CommonDialog loader;
+    loader.DialogTitle = "Set the IWAD for the game";
+    loader.Filter = "EXE Files (.exe)|*.exe|WAD files (.wad)|*.wad";
+    loader.FilterIndex = 2;
+    loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+    loader.FileName = dir.file("doom2.wad");
+
+    onceShown([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("loader"));
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set the IWAD for the game"));
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog.nameFilters(),
+                  (QStringList{QStringLiteral("EXE Files (.exe) (*.exe)"), QStringLiteral("WAD files (.wad) (*.wad)")}));
+        EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("WAD files (.wad) (*.wad)"));
+        EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.path()));
+        EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
+        // Confirming the offer unchanged.
+        QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
+    });
+    ASSERT_TRUE(services.ShowOpen(loader));
+    EXPECT_EQ(loader.FileName, dir.file("doom2.wad"));
+    EXPECT_EQ(loader.FilterIndex, 2);
+}
+
+// Catches flag 4096 not holding: a typed name of a missing file must be refused by the dialog,
+// which stays open; an existing name is then accepted. Without the flag any name is accepted.
+TEST_F(FileDialog, FileMustExistRefusesAMissingName)
+{
+    writeBytes(dir.file("port"), "#!/bin/sh\n");
+    CommonDialog loader;
+    loader.DialogTitle = "Choose the ZDoom EXE or Batch";
+    loader.Filter = "All|*";
+    loader.InitDir = dir.path();
+    loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+
+    bool stayedOpen = false;
+    onceShown([&](QFileDialog& dialog) {
+        // Qt may explain the refusal in a box of its own: dismiss it like a user would.
+        QTimer::singleShot(50, qApp, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        typeAndEnter(dialog, QStringLiteral("no such port"));
+        QTest::qWait(100);
+        stayedOpen = dialog.isVisible();
+        QPushButton* open = openButton(dialog);
+        ASSERT_NE(open, nullptr);
+        EXPECT_FALSE(open->isEnabled());
+        nameBox(dialog).setText(QStringLiteral("port"));
+        QApplication::processEvents();
+        EXPECT_TRUE(open->isEnabled());
+        QTest::mouseClick(open, Qt::LeftButton);
+    });
+    ASSERT_TRUE(services.ShowOpen(loader));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(loader.FileName, dir.file("port"));
+
+    loader.Flags = cdlHideReadOnly;
+    onceShown([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
+    ASSERT_TRUE(services.ShowOpen(loader));
+    EXPECT_EQ(loader.FileName, dir.file("new name"));
+}
+
+// Catches the pickers failing on the real dialog: a confirmed pick stores the path and moves the
+// working directory, the executable picker then offers that file, and a cancel changes nothing.
+TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
+{
+    fs::create_directories(dir.file("iwad dir"));
+    writeBytes(dir.file("iwad dir/doom2.wad"), "IWAD");
+    Form1 form(services);
+    form.exePath.Text = "\"/games/old port\"";
+
+    onceShown([&](QFileDialog& dialog) {
+        EXPECT_EQ(nameBox(dialog).text(), QString());
+        typeAndEnter(dialog, qs(dir.file("iwad dir/doom2.wad")));
+    });
+    form.Command10_Click();
+    EXPECT_EQ(form.IWAD.Text, "\"" + dir.file("iwad dir/doom2.wad") + "\"");
+    EXPECT_EQ(fs::current_path(), fs::path(dir.file("iwad dir")));
+
+    onceShown([&](QFileDialog& dialog) {
+        EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
+        EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.file("iwad dir")));
+        dialog.reject();
+    });
+    form.Command1_Click();
+    EXPECT_EQ(form.exePath.Text, "\"/games/old port\"");
+}
+
+} // namespace kw::test
