@@ -46,7 +46,7 @@ def list_blank(index):
 
 def press(program, *keys):
     program.key(*keys)
-    time.sleep(0.4)
+    time.sleep(0.6)
 
 
 def setUpModule():
@@ -442,8 +442,9 @@ class NewProjectWizard(Case):
         program.type("-warp 2 2 -skill 3")
         # Back to the first project: open the drop-down with a click, choose with the keyboard.
         self.click_control(program, COMBO1)
-        time.sleep(0.3)
+        popup = program.wait_popup()
         DESKTOP.press("Up", "Return")  # the open list holds the keyboard
+        program.wait_gone(popup)
         second = dict(params="-warp 2 2 -skill 3", exe=stored(other_port), iwad=stored(FREEDOOM1))
         wait_until(lambda: os.path.exists(self.prog_file("second.cfg")), "the switch to save the new project")
         self.assertProject(self.prog_file("second.cfg"), **second)

@@ -86,6 +86,9 @@ class Desktop:
         match = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
         return match.group(1) if match else ""
 
+    def override_redirect(self, window):
+        return "Override Redirect State: yes" in self.run("xwininfo", "-id", str(window), check=False)
+
     def geometry(self, window):
         out = self.run("xwininfo", "-id", str(window))
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
@@ -201,6 +204,16 @@ class Program:
             return None
         self.main = self.wait_for(find, "the main window", timeout)
         return self.main
+
+    def wait_popup(self, timeout=DEFAULT_TIMEOUT):
+        """A visible window the window manager never sees (override-redirect), such as an open
+        drop-down list; the mouse is parked, so it is no tooltip."""
+        def find():
+            for window in self.desktop.visible_windows(self.process.pid):
+                if window != self.main and self.desktop.override_redirect(window):
+                    return window
+            return None
+        return self.wait_for(find, "a drop-down list to open", timeout)
 
     def dialogs(self):
         return [(w, t) for w, t, kind in self.windows() if kind == "DIALOG"]
