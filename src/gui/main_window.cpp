@@ -111,9 +111,13 @@ void MainWindow::buildControls()
             widget = combo;
             break;
         }
-        case ControlKind::Button:
-            widget = new QPushButton(caption, parent);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(caption, parent);
+            // Enter presses the focused button, as Space does; outside a dialog Qt leaves Enter unused.
+            button->setAutoDefault(true);
+            widget = button;
             break;
+        }
         case ControlKind::TextField:
             widget = new QLineEdit(parent);
             break;

@@ -423,7 +423,7 @@ class NewProjectWizard(Case):
         program.assert_no_dialog(0.5)
         self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
 
-        self.click_control(program, NEW_BUTTON)
+        program.key("Return")  # the click left the focus on "New...": Enter presses it
         name_box = program.wait_dialog("New Project Wizard")
         DESKTOP.type(name_box, "Second one")
         DESKTOP.key(name_box, "Return")
