@@ -37,8 +37,8 @@ RESPONSE = "whatever.rsp"
 
 
 def list_blank(index):
-    """A strip of a file list below the few entries a case adds and above a horizontal scroll bar:
-    a click there gives the list the focus and selects nothing."""
+    """A strip near the bottom of a file list, below the few entries a case adds: a click there gives
+    the list the focus and selects nothing."""
     frame_top = (1320, 3060)[index]
     left, width = (120, 5595) if index == 0 else (60, 5655)
     return (left, frame_top + 180 + 1140, width, 120)
@@ -78,12 +78,12 @@ class Case(unittest.TestCase):
         for folder in (self.prog_dir, self.home, self.files, self.records):
             os.makedirs(folder)
         self.programs = []
-        self.port_pids = []
 
     def tearDown(self):
         for program in self.programs:
             program.stop()
         self.stop_port()
+        # A failed case keeps its folder for a look at what the program wrote.
         if not self._outcome_failed():
             shutil.rmtree(self.root, ignore_errors=True)
 
@@ -114,7 +114,6 @@ class Case(unittest.TestCase):
     def wait_port_end(self):
         wait_until(lambda: os.path.exists(self.record("port.rc")), "the port to end", PORT_TIMEOUT)
         pid = int(read(self.record("port.pid")))
-        self.port_pids.append(pid)
         # The wrapper writes its exit code last; give it the moment it needs to be gone.
         wait_until(lambda: not _alive(pid), "the port wrapper to exit", 10)
 
@@ -180,7 +179,6 @@ class StartAndClose(Case):
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
-        os.makedirs(ARTIFACTS, exist_ok=True)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "main-window.png"))
 
         self.close(program)
@@ -250,7 +248,6 @@ class DamagedSettings(Case):
         write(self.prog_file("launch.ini"), registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
         program = self.start()
         box = program.wait_dialog("Kestrune Wadbrook")
-        os.makedirs(ARTIFACTS, exist_ok=True)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "load-problem.png"))
         red, blue = DESKTOP.icon_colours(box)
         self.assertGreater(red, 50, "the critical icon")
@@ -544,6 +541,7 @@ def main():
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     ARTIFACTS = os.path.abspath(args.artifacts)
+    os.makedirs(ARTIFACTS, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
 
