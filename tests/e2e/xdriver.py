@@ -1,6 +1,7 @@
 """A private X server and the real program in it, driven the way a user drives it: xdotool keys,
 typed text and mouse clicks, windows found by their titles. Nothing here reaches into the program."""
 
+import ctypes
 import os
 import re
 import shutil
@@ -11,6 +12,12 @@ import time
 
 DEFAULT_TIMEOUT = 15.0
 MAIN_TITLE = "Kestrune Wadbrook"
+
+
+def _end_with_the_suite():
+    """Runs in a child before exec: the child gets SIGTERM when the suite dies (killed at a timeout),
+    so no X server or program outlives it."""
+    ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 class XServer:
@@ -24,7 +31,7 @@ class XServer:
                 continue
             process = subprocess.Popen(
                 ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_end_with_the_suite)
             if self._wait_ready(f":{number}", process):
                 self.process, self.display = process, f":{number}"
                 break
@@ -93,9 +100,6 @@ class Desktop:
         out = self.run("xwininfo", "-id", str(window))
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
         return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
-
-    def focus(self, window):
-        self.xdotool("windowfocus", "--sync", str(window))
 
     def key(self, window, *keys):
         """Focuses the window (there is no window manager to give it back after a dialog), then presses."""
@@ -175,7 +179,8 @@ class Program:
         self.desktop.park_mouse()
         with open(self.log, "ab") as log:
             self.process = subprocess.Popen([self.path], cwd=self.work_dir, env=self.environment(),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                            preexec_fn=_end_with_the_suite)
         return self
 
     def windows(self):
