@@ -2,17 +2,29 @@
 #include "window/form1.h"
 
 namespace kw {
+namespace {
 
-// A cancel or any other failure ends the picker quietly and leaves its field as it was.
+// Opens loader for one file that must exist and returns it as a stored path; a cancel throws.
+// Only the filter, the title and the flags are set: every other property stays as the last
+// user of the dialog left it.
+std::string pickExistingFile(Form1& form, const char* filter, const char* title)
+{
+    form.loader.Filter = filter;
+    form.loader.DialogTitle = title;
+    form.loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+    form.ShowOpen();
+    return "\"" + form.loader.FileName + "\"";
+}
+
+} // namespace
+
+// A cancel or any other failure ends a picker quietly and leaves its field as it was.
 void Form1::Command1_Click()
 {
     try {
-        // The file name stays as the last user of the dialog left it.
-        loader.Filter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
-        loader.DialogTitle = "Choose the ZDoom EXE or Batch";
-        loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-        ShowOpen();
-        exePath.Text = "\"" + loader.FileName + "\"";
+        // The executable picker offers the file name the dialog's last use left in it.
+        exePath.Text = pickExistingFile(*this, "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat",
+                                        "Choose the ZDoom EXE or Batch");
     } catch (const VbError&) {
     }
 }
@@ -21,11 +33,7 @@ void Form1::Command10_Click()
 {
     try {
         loader.FileName.clear();
-        loader.Filter = "WAD files (.wad)|*.wad";
-        loader.DialogTitle = "Set the IWAD for the game";
-        loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-        ShowOpen();
-        IWAD.Text = "\"" + loader.FileName + "\"";
+        IWAD.Text = pickExistingFile(*this, "WAD files (.wad)|*.wad", "Set the IWAD for the game");
     } catch (const VbError&) {
     }
 }
