@@ -85,11 +85,11 @@ void MainWindow::buildControls()
     setCentralWidget(client_);
 
     for (int i = 0; i < kLayoutCount; ++i) {
-        const ControlSpec& spec = kLayout[i];
-        QWidget* parent = spec.parent ? control(spec.parent) : client_;
-        const QString caption = QString::fromLatin1(spec.caption);
+        const ControlSpec& row = kLayout[i];
+        QWidget* parent = row.parent ? control(row.parent) : client_;
+        const QString caption = QString::fromLatin1(row.caption);
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
         case ControlKind::Label: {
             auto* label = new QLabel(caption, parent);
             label->setWordWrap(true);
@@ -128,8 +128,8 @@ void MainWindow::buildControls()
             break;
         }
         }
-        widget->setObjectName(QString::fromLatin1(spec.name));
-        widget->setGeometry(pixels(spec.left), pixels(spec.top), pixels(spec.width), pixels(spec.height));
+        widget->setObjectName(QString::fromLatin1(row.name));
+        widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
     }
 
     Label2_ = findChild<QLabel*>(QStringLiteral("Label2"));

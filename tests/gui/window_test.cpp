@@ -18,14 +18,14 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
 {
     start();
     for (int i = 0; i < kLayoutCount; ++i) {
-        const ControlSpec& spec = kLayout[i];
-        SCOPED_TRACE(spec.name);
-        QWidget* control = widget<QWidget>(spec.name);
+        const ControlSpec& row = kLayout[i];
+        SCOPED_TRACE(row.name);
+        QWidget* control = widget<QWidget>(row.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), QRect(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15));
+        EXPECT_EQ(control->geometry(), QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
         EXPECT_EQ(control->parentWidget()->objectName(),
-                  spec.parent ? QString::fromLatin1(spec.parent) : QStringLiteral("client"));
-        const QString caption = QString::fromLatin1(spec.caption);
+                  row.parent ? QString::fromLatin1(row.parent) : QStringLiteral("client"));
+        const QString caption = QString::fromLatin1(row.caption);
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             EXPECT_EQ(button->text(), caption);
         } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
