@@ -103,10 +103,11 @@ long PosixPlatform::Shell(const ProcessStart& start)
                            : ::posix_spawn(&processId, start.program.c_str(), nullptr, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
 
-    if (err == ENOENT || err == ENOTDIR)
+    // A file standing where a folder of the path should be is as good as a missing program.
+    if (err == ENOTDIR)
         throw VbError(errFileNotFound, std::strerror(err), start.program);
     if (err != 0)
-        throw VbError(errorFromErrno(err).number(), std::strerror(err), start.program);
+        throw errorFromErrno(err, start.program);
     children_.insert(processId);
     return processId;
 }

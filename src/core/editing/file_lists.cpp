@@ -12,11 +12,6 @@
 namespace kw {
 namespace {
 
-std::string storedPath(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 bool contains(const ListBox& list, const std::string& text)
 {
     const auto& entries = list.entries();

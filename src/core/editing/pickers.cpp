@@ -13,7 +13,7 @@ std::string pickExistingFile(Form1& form, const char* filter, const char* title)
     form.loader.DialogTitle = title;
     form.loader.Flags = cdlFileMustExist | cdlHideReadOnly;
     form.ShowOpen();
-    return "\"" + form.loader.FileName + "\"";
+    return storedPath(form.loader.FileName);
 }
 
 } // namespace

@@ -89,8 +89,11 @@ void Form1::WriteRegistry()
 void Form1::SaveSettings(int16_t SkipProjectSave)
 {
     WriteRegistry();
-    if (SkipProjectSave == 0)
-        FinishClosing();
+    if (SkipProjectSave == 0) {
+        std::vector<VbError> failures;
+        FinishClosing(failures);
+        ReportWriteFailures(failures);
+    }
 }
 
 void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
@@ -101,23 +104,17 @@ void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
     } catch (const VbError& error) {
         failures.push_back(error);
     }
-    if (SkipProjectSave == 0) {
-        try {
-            SaveProject();
-        } catch (const VbError& error) {
-            failures.push_back(error);
-        }
-        DeleteLeftoverResponseFile();
-    }
+    if (SkipProjectSave == 0)
+        FinishClosing(failures);
     ReportWriteFailures(failures);
 }
 
-void Form1::FinishClosing()
+void Form1::FinishClosing(std::vector<VbError>& failures)
 {
     try {
         SaveProject();
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        failures.push_back(error);
     }
     DeleteLeftoverResponseFile();
 }

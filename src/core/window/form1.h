@@ -16,6 +16,12 @@ inline constexpr int kVersionMajor = 2;
 inline constexpr int kVersionMinor = 7;
 inline constexpr int kVersionRevision = 0;
 
+// A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
+inline std::string storedPath(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
+
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
@@ -94,7 +100,6 @@ public:
     void ReportWriteFailure(const VbError& error);
     void ReportWriteFailures(const std::vector<VbError>& errors);
 
-    Services& services() { return services_; }
 
     // Called by Play after the port started, so that closing keeps the response file it reads.
     void rememberPort(long processId, std::string responseFile);
@@ -102,7 +107,8 @@ public:
 private:
     void ShowDialog(bool save);
     void WriteRegistry();
-    void FinishClosing();
+    // The project save and the deletion of the response file; a failed save is added to failures.
+    void FinishClosing(std::vector<VbError>& failures);
     void DeleteLeftoverResponseFile();
 
     Services& services_;
