@@ -1,7 +1,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "storage/text_file.h"
@@ -96,6 +98,54 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(readBytes(path), "new");
+}
+
+// Catches a reader that sees a half-written file while another process replaces it: a second copy
+// of the program in the same folder must read the old bytes or the new ones, never a mix of them.
+TEST(AtomicReplace, AReaderSeesTheOldBytesOrTheNewWhileAnotherProcessReplacesTheFile)
+{
+    TempDir folder;
+    const std::string path = folder.file("launch.ini");
+    std::string older;
+    for (int i = 0; older.size() < 300 * 1024; ++i)
+        older += "older line " + std::to_string(i) + "\r\n";
+    const std::string newer(200 * 1024, 'n');
+    replaceFile(path, older);
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        try {
+            for (long n = 0; std::chrono::steady_clock::now() < end; ++n)
+                replaceFile(path, n % 2 == 0 ? newer : older);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+
+    long reads = 0;
+    long torn = 0;
+    long failed = 0;
+    int status = 0;
+    for (bool writing = true; writing;) {
+        // One more read after the writer ended, so the last state is read too.
+        writing = ::waitpid(writer, &status, WNOHANG) == 0;
+        try {
+            const std::string bytes = readFile(path);
+            if (bytes != older && bytes != newer)
+                ++torn;
+        } catch (const VbError&) {
+            ++failed;
+        }
+        ++reads;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer failed";
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "a temporary file was left";
 }
 
 // Catches start-up hanging on a FIFO or reading a device endlessly where a settings file should be.
