@@ -152,24 +152,24 @@ void replaceFile(const std::string& path, std::string_view bytes)
     }
 }
 
-std::string keepBackup(const std::string& path)
+void keepBackup(const std::string& path)
 {
     // Only a regular file has content to keep: a folder or a FIFO in the file's place has none.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return {};
+        return;
     std::string bytes;
     try {
         bytes = readFile(path);
     } catch (const VbError& e) {
         if (e.number() == errFileNotFound)
-            return {};
+            return;
         throw;
     }
     const std::string first = path + ".bak";
     try {
         replaceFile(first, bytes);
-        return first;
+        return;
     } catch (const VbError&) {
         // A .bak that can't be written (read-only, a folder in its place) must not cost the copy.
     }
@@ -177,7 +177,7 @@ std::string keepBackup(const std::string& path)
     for (unsigned long n = 1;; ++n) {
         const std::string numbered = first + "." + std::to_string(n);
         if (createNewFile(numbered, bytes))
-            return numbered;
+            return;
     }
 }
 

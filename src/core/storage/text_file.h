@@ -15,10 +15,9 @@ std::string readFile(const std::string& path);
 void replaceFile(const std::string& path, std::string_view bytes);
 
 // Keeps a copy of an existing file as path + ".bak", or, when that can't be written, under the
-// first free name of path + ".bak.1", ".bak.2", ... Returns the copy's path; empty text when the
-// file is missing or not a regular file, as there is nothing to keep. Throws VbError when no copy
-// can be made at all.
-std::string keepBackup(const std::string& path);
+// first free name of path + ".bak.1", ".bak.2", ... A missing file, or one that is not a regular
+// file, has nothing to keep. Throws VbError when no copy can be made at all.
+void keepBackup(const std::string& path);
 
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
