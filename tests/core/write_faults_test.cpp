@@ -217,6 +217,7 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
+        services = ScriptedServices();
         SetUp();
         writeBytes(dir->file("launch.ini"), kRegistry);
         writeBytes(dir->file("mine.cfg"), kDamaged);
