@@ -43,6 +43,11 @@ std::string PosixPlatform::ProgramDirectory()
     return directoryOfPath(runningExecutable());
 }
 
+std::string PosixPlatform::ExecutablePath()
+{
+    return runningExecutable();
+}
+
 std::string PosixPlatform::Now()
 {
     const std::time_t now = std::time(nullptr);

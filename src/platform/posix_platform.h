@@ -14,6 +14,7 @@ public:
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
     std::string ProgramDirectory() override;
+    std::string ExecutablePath() override;
     std::string Now() override;
 
 private:

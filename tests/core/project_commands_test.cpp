@@ -539,29 +539,104 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
     expectConsistent();
 }
 
-// Catches New ignoring an unused file of the chosen name, or keeping its lists in the window.
+// Catches New ignoring an unused file of the chosen name, keeping its lists in the window, or
+// saving over the lists it emptied without a copy of the file as it was (and making a copy of a
+// file whose lists were empty anyway).
 TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
 {
-    startWithABC(0);
-    const Settings leftover {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {"\"/maps/old.deh\""},
-                             {"\"/maps/old.wad\""}};
-    writeBytes(dir->file("old.cfg"), fileOf(leftover, "2020-01-01 00:00:00"));
-    services.inputAnswers = {"Old"};
-    services.fileAnswers = {dir->file("old.cfg"), std::nullopt, std::nullopt};
+    const Settings withLists {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {"\"/maps/old.deh\""},
+                              {"\"/maps/old1.wad\"", "\"/maps/old2.wad\"", "\"/maps/old3.wad\""}};
+    const Settings withoutLists {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {}, {}};
+    for (const Settings& leftover : {withLists, withoutLists}) {
+        const bool hasLists = !leftover.pwads.empty();
+        SCOPED_TRACE(hasLists ? "three PWADs and a patch" : "empty lists");
+        freshRun();
+        startWithABC(0);
+        const std::string old = fileOf(leftover, "2020-01-01 00:00:00");
+        writeBytes(dir->file("old.cfg"), old);
+        services.inputAnswers = {"Old"};
+        services.fileAnswers = {dir->file("old.cfg"), std::nullopt, std::nullopt};
+
+        form->Command8_Click();
+
+        EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "old.cfg"}));
+        Settings shown = leftover;
+        shown.patches.clear();
+        shown.pwads.clear();
+        expectWindowShows(shown);
+        expectConsistent();
+        EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
+        int16_t cancel = 0;
+        form->Form_Unload(cancel);
+        EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
+        EXPECT_EQ(fileExists(dir->file("old.cfg.bak")), hasLists);
+        if (hasLists) {
+            EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
+            // One copy only: the next save point keeps nothing more.
+            form->Form_Unload(cancel);
+            EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
+        }
+        EXPECT_TRUE(services.messages.empty());
+    }
+}
+
+struct OwnFileCase {
+    const char* title;
+    bool refused;
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class NewOwnFiles : public ProjectsTest, public ::testing::WithParamInterface<OwnFileCase> {};
+
+// Catches New taking the registry, the response file in any letter case or the program itself as
+// a project file (the file then overwritten, replaced by Play or deleted on closing), a refusal
+// with the wrong text or style, a refusal that leaves a file name behind or ends New, and one
+// that writes anything.
+TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
+{
+    const OwnFileCase& c = GetParam();
+    services.executableName = "kestrune-wadbrook.bin";
+    startWithABC(1);
+    writeBytes(dir->file("whatever.rsp"), "-iwad \"/games/b/doom2.wad\"\r\n");
+    writeBytes(dir->file("kestrune-wadbrook.bin"), "the program\n");
+    const Snapshot before = snapshot();
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {dir->file(c.title), std::nullopt};
+    if (!c.refused)
+        services.fileAnswers.push_back(std::nullopt); // the IWAD picker
+    std::vector<size_t> fileNamesAtDialog;
+    services.onDialog = [&](const DialogShown&) { fileNamesAtDialog.push_back(form->Combo2.items().size()); };
 
     form->Command8_Click();
 
-    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "old.cfg"}));
-    Settings shown = leftover;
-    shown.patches.clear();
-    shown.pwads.clear();
-    expectWindowShows(shown);
-    expectConsistent();
-    EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
-    EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
+    EXPECT_TRUE(services.fileAnswers.empty()) << "dialogs left unshown";
+    if (c.refused) {
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt, "That name belongs to the launcher's own files.\r\nPlease choose another.");
+        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        ASSERT_EQ(services.dialogs.size(), 2u);
+        EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");
+        EXPECT_EQ(services.dialogs[1].initDir, dir->path());
+        EXPECT_EQ(fileNamesAtDialog, (std::vector<size_t> {3, 3}));
+        expectProjects({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1);
+        EXPECT_EQ(snapshot(), before);
+    } else {
+        EXPECT_TRUE(services.messages.empty());
+        expectProjects({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
+                         ::testing::Values(OwnFileCase {"launch.ini", true}, OwnFileCase {"whatever.rsp", true},
+                                           OwnFileCase {"WHATEVER.RSP", true}, OwnFileCase {"Whatever.Rsp", true},
+                                           OwnFileCase {"kestrune-wadbrook.bin", true},
+                                           OwnFileCase {"mine.cfg", false}),
+                         [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
 
 // Catches a New from an empty project list that keeps a project without an executable because
 // Delete refuses to remove the only one.

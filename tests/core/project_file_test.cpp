@@ -169,19 +169,33 @@ TEST_F(ProjectFile, AMissingFileChangesNothingAndShowsNothing)
     EXPECT_TRUE(services.messages.empty());
 }
 
-// Catches a save with no current project, or with an empty file name, creating a file.
-TEST_F(ProjectFile, NoCurrentProjectOrNoFileNameWritesNothing)
+// Catches a save with no current project, or with an empty file name, creating a file; and a
+// project without a file name passed over in silence, so its settings are never kept anywhere.
+TEST_F(ProjectFile, NoCurrentProjectWritesNothingAndAnEmptyFileNameIsAFailure)
 {
     form->CurrentProject = -1;
     form->SaveProject();
+    form->LoadProject();
     form->CurrentProject = 5;
     form->SaveProject();
-    form->CurrentProject = 0;
-    form->Combo2.setList(0, "");
-    form->SaveProject();
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 1); // launch.ini alone
     form->LoadProject();
     EXPECT_TRUE(services.messages.empty());
+
+    form->CurrentProject = 0;
+    form->Combo2.setList(0, "");
+    try {
+        form->SaveProject();
+        ADD_FAILURE() << "a project without a file name was taken as saved";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.path(), dir->path() + "/");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 1); // launch.ini alone
+    form->Text1.Text = "-kept";
+    form->LoadProject();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(form->Text1.Text, "-kept");
 }
 
 // Catches a damaged project file overwritten by the partial project the window holds after the load failed.

@@ -173,6 +173,38 @@ TEST_F(Registry, NothingSelectedAndNoProjectsAreValid)
     EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 0 "}));
 }
 
+// Catches a current project without a file name (a hand-edited launch.ini) whose settings are lost
+// without a word, and a registry with nothing selected that is no longer silent.
+TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
+{
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current project" : "nothing selected");
+        const std::string registry = crlf({current ? " 0 " : "-1 ", " 1 ", "Nameless", ""});
+        writeBytes(dir->file("launch.ini"), registry);
+        services.messages.clear();
+        Form1& window = restart();
+        window.Form_Load();
+        ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
+        if (current) {
+            EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
+            EXPECT_EQ(services.messages[0].style, 16);
+        }
+
+        services.messages.clear();
+        window.Text1.Text = "-unsaved";
+        int16_t cancel = 0;
+        window.Form_Unload(cancel);
+        ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
+        if (current) {
+            EXPECT_EQ(services.messages[0].style, 16);
+            EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\r", 0), 0u)
+                << services.messages[0].prompt;
+        }
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 1); // launch.ini alone
+    }
+}
+
 // Catches lone line feeds taken for line ends, or a CR LF split into two lines.
 TEST_F(Registry, LinesEndAtCarriageReturns)
 {

@@ -1,7 +1,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "storage/text_file.h"
@@ -98,6 +100,54 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(readBytes(path), "new");
 }
 
+// Catches a reader that sees a half-written file while another process replaces it: a second copy
+// of the program in the same folder must read the old bytes or the new ones, never a mix of them.
+TEST(AtomicReplace, AReaderSeesTheOldBytesOrTheNewWhileAnotherProcessReplacesTheFile)
+{
+    TempDir folder;
+    const std::string path = folder.file("launch.ini");
+    std::string older;
+    for (int i = 0; older.size() < 300 * 1024; ++i)
+        older += "older line " + std::to_string(i) + "\r\n";
+    const std::string newer(200 * 1024, 'n');
+    replaceFile(path, older);
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        try {
+            for (long n = 0; std::chrono::steady_clock::now() < end; ++n)
+                replaceFile(path, n % 2 == 0 ? newer : older);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+
+    long reads = 0;
+    long torn = 0;
+    long failed = 0;
+    int status = 0;
+    for (bool writing = true; writing;) {
+        // One more read after the writer ended, so the last state is read too.
+        writing = ::waitpid(writer, &status, WNOHANG) == 0;
+        try {
+            const std::string bytes = readFile(path);
+            if (bytes != older && bytes != newer)
+                ++torn;
+        } catch (const VbError&) {
+            ++failed;
+        }
+        ++reads;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer failed";
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "a temporary file was left";
+}
+
 // Catches start-up hanging on a FIFO or reading a device endlessly where a settings file should be.
 TEST_F(WriteFaults, OnlyRegularFilesAreRead)
 {
@@ -137,6 +187,114 @@ TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
     ASSERT_NE(result, -1) << "could not drop privileges";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(dir->file("mine.cfg")), kProject);
+}
+
+// A project file written by another version: it fails to load, so its first save keeps a copy.
+const std::string kDamaged = crlf({"Version  9. 9. 9", "-from another version", "\"/doom/port\"", "\"/doom/doom2.wad\"",
+                                   "\"/maps/p.deh\"", "end", "\"/maps/a.wad\""});
+
+// Files the unprivileged scenario must change: the process running as root hands them to nobody.
+void handToScenario(const std::vector<std::string>& paths)
+{
+    if (::geteuid() != 0)
+        return;
+    for (const auto& path : paths)
+        ::chown(path.c_str(), 65534, 65534);
+}
+
+struct BackupCase {
+    const char* what;
+    std::vector<std::string> earlierCopies; // .bak.1, .bak.2, ... already there, kept as they are
+    const char* copy;                       // where the copy of the damaged file must go
+};
+
+// Catches a .bak that can't be written blocking the save (the edits lost at closing), a copy
+// written over an earlier numbered one, and a copy made again at a later save over our own file.
+TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoesOn)
+{
+    const BackupCase cases[] = {{"a read-only .bak", {}, "mine.cfg.bak.1"},
+                                {"a read-only .bak and an earlier .bak.1", {"mine.cfg.bak.1"}, "mine.cfg.bak.2"}};
+    for (const BackupCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        services = ScriptedServices();
+        SetUp();
+        writeBytes(dir->file("launch.ini"), kRegistry);
+        writeBytes(dir->file("mine.cfg"), kDamaged);
+        writeBytes(dir->file("mine.cfg.bak"), "an old copy, read-only\r\n");
+        ::chmod(dir->file("mine.cfg.bak").c_str(), 0444);
+        for (const auto& earlier : c.earlierCopies)
+            writeBytes(dir->file(earlier), "an earlier copy\r\n");
+        handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")});
+        const int result = runWithoutPrivileges([this] {
+            Form1& window = restart();
+            window.Form_Load();
+            if (services.messages.size() != 1)
+                return 1;
+            services.messages.clear();
+            window.Text1.Text = "-first";
+            int16_t cancel = 0;
+            window.Form_Unload(cancel);
+            window.Text1.Text = "-second";
+            window.Form_Unload(cancel);
+            return services.messages.empty() ? 0 : 2;
+        });
+        ASSERT_NE(result, -1) << "could not drop privileges";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(readBytes(dir->file(c.copy)), kDamaged);
+        EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-second\r\n"), std::string::npos);
+        EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), "an old copy, read-only\r\n");
+        for (const auto& earlier : c.earlierCopies)
+            EXPECT_EQ(readBytes(dir->file(earlier)), "an earlier copy\r\n");
+        // launch.ini, mine.cfg, the read-only .bak, the earlier copies and the one new copy.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}),
+                  static_cast<long>(4 + c.earlierCopies.size()));
+    }
+}
+
+// Catches a copy that can't be made at all reported again at every save point, a save that no
+// longer reports its own failure, or a mark dropped while the file is still there to keep.
+TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWritable)
+{
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), kDamaged);
+    handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")});
+    const int result = runWithoutPrivileges([this] {
+        Form1& window = restart();
+        window.Form_Load();
+        window.Text1.Text = "-edited";
+        if (::chmod(dir->path().c_str(), 0555) != 0)
+            return 1;
+        services.messages.clear();
+        services.fileAnswers = {std::nullopt};
+        window.batch_click();
+        window.play_click();
+        int16_t cancel = 0;
+        window.Form_Unload(cancel);
+        std::vector<std::string> prompts;
+        for (const auto& message : services.messages)
+            prompts.push_back(message.prompt);
+        const bool told = services.messages.size() == 4 &&
+                          prompts[0] == "I couldn't keep a copy of " + dir->file("mine.cfg") +
+                                            " before saving over it.\rPermission denied";
+        bool eachSaveReported = true;
+        for (size_t i = 1; i < prompts.size(); ++i)
+            eachSaveReported = eachSaveReported && prompts[i].find("I couldn't save " + dir->file("mine.cfg")) !=
+                                                       std::string::npos;
+        if (!told || !eachSaveReported || !services.started.empty())
+            return 2;
+        if (::chmod(dir->path().c_str(), 0755) != 0)
+            return 1;
+        services.messages.clear();
+        window.Form_Unload(cancel);
+        return services.messages.empty() ? 0 : 3;
+    });
+    ::chmod(dir->path().c_str(), 0755);
+    ASSERT_NE(result, -1) << "could not drop privileges";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
+    EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));
 }
 
 } // namespace

@@ -43,10 +43,13 @@ public:
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
     std::string ProgramDirectory() override { return programDirectory; }
+    std::string ExecutablePath() override { return programDirectory + "/" + executableName; }
     std::string Now() override { return now; }
     void CloseWindow() override;
 
     std::string programDirectory;
+    // The running program's file name, in the program directory.
+    std::string executableName = "kestrune-wadbrook";
     std::string now = "2026-12-22 10:00:00";
 
     // Answers: a full path confirms the dialog with that file; nullopt cancels it.

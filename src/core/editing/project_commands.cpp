@@ -1,6 +1,10 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
+#include <filesystem>
 #include <utility>
 
+#include "launch/response_file.h"
+#include "storage/registry.h"
+#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -21,6 +25,14 @@ void removeLast(ComboBox& combo, int16_t keep)
 {
     while (combo.ListCount() > keep)
         combo.RemoveItem(combo.ListCount() - 1);
+}
+
+// The program's own files in the program directory: a project file of one of these names would be
+// overwritten by the registry, replaced by Play or deleted on closing, or would replace the program.
+bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
+{
+    return name == kRegistryFileName || equalsIgnoringCase(name, kResponseFileName) ||
+           name == executablePath.substr(executablePath.rfind('/') + 1);
 }
 
 // A new project left without an executable or IWAD: Delete removes it again, as it is the selected one.
@@ -89,6 +101,11 @@ void Form1::Command8_Click()
                 name += ".cfg";
                 Combo2.setList(file, name);
             }
+            if (isLaunchersOwnFile(name, services_.ExecutablePath())) {
+                MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
+                Combo2.RemoveItem(file);
+                continue;
+            }
             // File names are compared exactly: the file system tells letter cases apart.
             bool used = false;
             for (int i = 0; i < file && !used; ++i)
@@ -104,6 +121,11 @@ void Form1::Command8_Click()
 
         switched = true;
         Combo1.setListIndex(added);
+        // A reused file loses its lists at the next save: keep a copy of it as it was.
+        std::error_code ignored;
+        if ((wadlist[0].ListCount() > 0 || wadlist[1].ListCount() > 0) &&
+            std::filesystem::exists(ProgramFile(Combo2.List(added)), ignored))
+            KeepCopyBeforeSaving(Combo2.List(added));
         wadlist[0].Clear();
         wadlist[1].Clear();
         wadlist_Click(0);

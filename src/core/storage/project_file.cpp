@@ -17,9 +17,13 @@ enum class Section { Version, Parameters, Executable, Iwad, Patches, Pwads };
 
 void Form1::SaveProject()
 {
-    const std::string name = Combo2.List(CurrentProject);
-    if (name.empty())
+    // No project is current: there is nothing to save.
+    if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
         return;
+    const std::string name = Combo2.List(CurrentProject);
+    // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
+    if (name.empty())
+        throw VbError(errPathNotFound, "The project has no file name.", ProgramFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];
     size_t size = 512 + Text1.Text.size() + exePath.Text.size() + IWAD.Text.size();
@@ -52,18 +56,40 @@ void Form1::SaveProject()
 
     const std::string path = ProgramFile(name);
     if (damagedProjectFile_ == name) {
-        keepBackup(path);
-        damagedProjectFile_.clear();
+        try {
+            keepBackup(path);
+            damagedProjectFile_.clear();
+        } catch (const VbError& error) {
+            // A copy that can't be made never blocks the save; the user hears of it once, and the
+            // next save tries the copy again while the file is still there to keep.
+            if (!backupFailureShown_) {
+                backupFailureShown_ = true;
+                MsgBox("I couldn't keep a copy of " + path + " before saving over it.\r" + error.reason(), vbCritical);
+            }
+        }
     }
     replaceFile(path, out);
+    if (damagedProjectFile_ == name)
+        damagedProjectFile_.clear();
+}
+
+void Form1::KeepCopyBeforeSaving(const std::string& name)
+{
+    damagedProjectFile_ = name;
+    backupFailureShown_ = false;
 }
 
 void Form1::LoadProject()
 {
     // No project is current: nothing to load, like a missing file.
-    const std::string name = Combo2.List(CurrentProject);
-    if (name.empty())
+    if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
         return;
+    const std::string name = Combo2.List(CurrentProject);
+    // Without a file name the path is the program directory itself, which can't be opened as a file.
+    if (name.empty()) {
+        MsgBox("I had a problem loading the config file you specified.", vbCritical);
+        return;
+    }
     try {
         const std::string bytes = readFile(ProgramFile(name));
         wadlist[0].Clear();
@@ -109,7 +135,7 @@ void Form1::LoadProject()
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)
             return;
-        damagedProjectFile_ = name;
+        KeepCopyBeforeSaving(name);
         wadlist_Click(0);
         wadlist_Click(1);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 
 #include "padded_number.h"
+#include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
 
 namespace kw {
 namespace {
 
-constexpr const char* kRegistryFile = "launch.ini";
 constexpr const char* kLeftoverResponseFile = "Whatever.rsp";
 
 int16_t readNumber(LineReader& reader)
@@ -39,7 +39,7 @@ void Form1::Form_Load()
     Loading = true;
     bool listReplaced = false;
     try {
-        const std::string bytes = readFile(ProgramFile(kRegistryFile));
+        const std::string bytes = readFile(ProgramFile(kRegistryFileName));
         LineReader reader(bytes);
         CurrentProject = readNumber(reader);
         const int16_t count = readNumber(reader);
@@ -67,7 +67,7 @@ void Form1::Form_Load()
             CurrentProject = 0;
             // The built-in project's file was never loaded, so the window's empty settings must not
             // replace it unkept.
-            damagedProjectFile_ = Combo2.List(0);
+            KeepCopyBeforeSaving(Combo2.List(0));
         }
     }
     Loading = false;
@@ -83,7 +83,7 @@ void Form1::WriteRegistry()
         appendLine(out, Combo1.List(i));
         appendLine(out, Combo2.List(i));
     }
-    replaceFile(ProgramFile(kRegistryFile), out);
+    replaceFile(ProgramFile(kRegistryFileName), out);
 }
 
 void Form1::SaveSettings(int16_t SkipProjectSave)

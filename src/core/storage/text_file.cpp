@@ -61,6 +61,29 @@ void writeAll(int fd, std::string_view bytes, const std::string& path)
     }
 }
 
+// Makes a file that is not there yet; false when the name is taken. A write that fails removes
+// what it made, so no half copy is left.
+bool createNewFile(const std::string& path, std::string_view bytes)
+{
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode()));
+    if (fd.get() < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw errorFromErrno(errno, path);
+    }
+    try {
+        writeAll(fd.get(), bytes, path);
+        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
+            throw errorFromErrno(errno, path);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    return true;
+}
+
+} // namespace
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -68,8 +91,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
                return lower(x) == lower(y);
            });
 }
-
-} // namespace
 
 std::string readFile(const std::string& path)
 {
@@ -133,6 +154,10 @@ void replaceFile(const std::string& path, std::string_view bytes)
 
 void keepBackup(const std::string& path)
 {
+    // Only a regular file has content to keep: a folder or a FIFO in the file's place has none.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return;
     std::string bytes;
     try {
         bytes = readFile(path);
@@ -141,7 +166,19 @@ void keepBackup(const std::string& path)
             return;
         throw;
     }
-    replaceFile(path + ".bak", bytes);
+    const std::string first = path + ".bak";
+    try {
+        replaceFile(first, bytes);
+        return;
+    } catch (const VbError&) {
+        // A .bak that can't be written (read-only, a folder in its place) must not cost the copy.
+    }
+    // Numbered names already taken are earlier copies: they are passed over, never written.
+    for (unsigned long n = 1;; ++n) {
+        const std::string numbered = first + "." + std::to_string(n);
+        if (createNewFile(numbered, bytes))
+            return;
+    }
 }
 
 std::string findIgnoringCase(const std::string& name)

@@ -14,8 +14,13 @@ std::string readFile(const std::string& path);
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes);
 
-// Keeps a copy of an existing file as path + ".bak"; a missing file is nothing to keep.
+// Keeps a copy of an existing file as path + ".bak", or, when that can't be written, under the
+// first free name of path + ".bak.1", ".bak.2", ... A missing file, or one that is not a regular
+// file, has nothing to keep. Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
+
+// Compares two names as a file system that ignores letter case would (ASCII letters only).
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 // The file in the working directory whose name equals the given one ignoring letter case, as a
 // file system that ignores case would find it (the exact name first); empty text when none is there.

@@ -110,13 +110,17 @@ private:
     // The project save and the deletion of the response file; a failed save is added to failures.
     void FinishClosing(std::vector<VbError>& failures);
     void DeleteLeftoverResponseFile();
+    // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
+    void KeepCopyBeforeSaving(const std::string& name);
 
     Services& services_;
     std::string programDirectory_;
 
-    // A project file that failed to load for a reason other than being missing: the first save
-    // over it keeps a copy of it first.
+    // A project file that failed to load for a reason other than being missing, or that New reused
+    // with lists the window then emptied: the first save over it keeps a copy of it first.
     std::string damagedProjectFile_;
+    // No copy of it could be made, and the user has been told: the message is not repeated.
+    bool backupFailureShown_ = false;
     // The port that Play started last, so closing never deletes a response file it may still read.
     long portProcessId_ = 0;
     std::string responseFileWritten_;

@@ -40,6 +40,8 @@ public:
     virtual bool IsRunning(long processId) = 0;
     // The folder of the running executable: no trailing '/', except at the root.
     virtual std::string ProgramDirectory() = 0;
+    // The full path of the running executable.
+    virtual std::string ExecutablePath() = 0;
     // Local date and time as "YYYY-MM-DD HH:MM:SS".
     virtual std::string Now() = 0;
     // Closes the window, raising its Unload event exactly as the close box does.
