@@ -8,7 +8,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kestrune-wadbrook.png")));
+    QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
     kw::QtServices services;

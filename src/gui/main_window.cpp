@@ -19,7 +19,25 @@
 #include "layout.h"
 #include "qt_services.h"
 
+// The icon is compiled into the static library kw_gui: naming its initialiser here links it into
+// every program that builds the window, where a static initialiser alone would be dropped.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace kw {
+
+QIcon programIcon()
+{
+    static const bool initialised = (initResources(), true);
+    (void)initialised;
+    QIcon icon;
+    for (const char* file : {":/kestrune-wadbrook.png", ":/kestrune-wadbrook-48.png", ":/kestrune-wadbrook-256.png"})
+        icon.addFile(QString::fromLatin1(file));
+    return icon;
+}
+
 namespace {
 
 QFont sansFont(qreal pointSize)
@@ -56,7 +74,8 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/kestrune-wadbrook.png")));
+    // Dialogs parented to the window show its icon too.
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();

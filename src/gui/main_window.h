@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include "window/form1.h"
@@ -14,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace kw {
+
+// The program's icon in every size it ships (18, 48 and 256 pixels), for the desktop to choose from.
+QIcon programIcon();
 
 class FileListModel;
 class FileListView;
