@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,7 +21,25 @@
 #include "layout.h"
 #include "qt_services.h"
 
+// The icon is compiled into the static library kw_gui: naming its initialiser here links it into
+// every program that builds the window, where a static initialiser alone would be dropped.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace kw {
+
+QIcon programIcon()
+{
+    static const bool initialised = (initResources(), true);
+    (void)initialised;
+    QIcon icon;
+    for (const char* file : {":/kestrune-wadbrook.png", ":/kestrune-wadbrook-48.png", ":/kestrune-wadbrook-256.png"})
+        icon.addFile(QString::fromLatin1(file));
+    return icon;
+}
+
 namespace {
 
 QFont sansFont(qreal pointSize)
@@ -56,7 +76,8 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    setWindowIcon(QIcon(QStringLiteral(":/kestrune-wadbrook.png")));
+    // Dialogs parented to the window show its icon too.
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
@@ -244,17 +265,47 @@ QWidget* MainWindow::control(const char* name) const
 
 void MainWindow::run(const std::function<void()>& handler)
 {
+    ++running_;
     try {
         handler();
+    } catch (const SessionEnded&) {
+        // The command's dialog was abandoned as the session ends: there is nothing to tell.
     } catch (const VbError& error) {
-        refresh();
-        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), messageText(error.reason()));
+        showUncaught(messageText(error.reason()));
     } catch (const std::exception& error) {
-        refresh();
-        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), QString::fromLocal8Bit(error.what()));
+        showUncaught(QString::fromLocal8Bit(error.what()));
     }
+    --running_;
     if (!closed_)
         refresh();
+    // The last command has unwound from its dialogs' event loops: now the window may close.
+    if (sessionEnding_ && running_ == 0 && !closed_)
+        QTimer::singleShot(0, this, &MainWindow::finishSession);
+}
+
+void MainWindow::showUncaught(const QString& message)
+{
+    refresh();
+    if (services_.dialogsAbandoned())
+        std::fprintf(stderr, "%s: %s\n", kAppTitle, message.toLocal8Bit().constData());
+    else
+        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), message);
+}
+
+void MainWindow::endSession()
+{
+    if (sessionEnding_)
+        return;
+    sessionEnding_ = true;
+    services_.abandonDialogs();
+    // With no command running nothing needs to unwind, and the session manager wants the data now.
+    finishSession();
+}
+
+void MainWindow::finishSession()
+{
+    if (running_ == 0 && !closed_)
+        close();
 }
 
 void MainWindow::refresh()
@@ -370,6 +421,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (services_.dialogOpen() && !closed_) {
+        // Asked to close from inside a dialog's event loop (a quit from outside): the dialog's
+        // command is abandoned first, and the window closes once it has unwound.
+        event->ignore();
+        endSession();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         int16_t cancel = 0;

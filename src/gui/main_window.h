@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include "window/form1.h"
@@ -14,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace kw {
+
+// The program's icon in every size it ships (18, 48 and 256 pixels), for the desktop to choose from.
+QIcon programIcon();
 
 class FileListModel;
 class FileListView;
@@ -32,6 +36,13 @@ public:
     // Runs a handler as a user event: an error that no handler caught is shown, then the window refreshes.
     void run(const std::function<void()>& handler);
 
+    // The session ends (a signal, the session manager): open dialogs are abandoned, then the
+    // window closes as Exit closes it, once every command they belonged to has unwound. Only the
+    // first call counts.
+    void endSession();
+    // Closes the window as Exit does unless it is closed already or a command is still running.
+    void finishSession();
+
     QWidget* control(const char* name) const;
     FileListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
 
@@ -45,6 +56,7 @@ private:
     void connectEvents();
     void refreshList(int index);
     void listSelectionChanged(int index);
+    void showUncaught(const QString& message);
 
     Form1& form_;
     QtServices& services_;
@@ -60,6 +72,9 @@ private:
     std::array<uint64_t, 2> shownSelection_ {};
     uint64_t shownProjects_ = ~uint64_t {0};
     bool closed_ = false;
+    bool sessionEnding_ = false;
+    // Handlers running: more than one while a dialog's event loop runs another.
+    int running_ = 0;
 };
 
 } // namespace kw

@@ -1,5 +1,8 @@
 #include "qt_services.h"
 
+#include <cstdio>
+
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+
+#include "window/errors.h"
 
 namespace kw {
 
@@ -54,28 +59,61 @@ void QtServices::prepare()
         beforeModal();
 }
 
+template <class Show>
+auto QtServices::whileOpen(Show show)
+{
+    ++dialogsOpen_;
+    struct Closed {
+        int& open;
+        ~Closed() { --open; }
+    } closed {dialogsOpen_};
+    return show();
+}
+
 bool QtServices::ShowOpen(CommonDialog& dialog)
 {
     prepare();
-    return execFileDialog(dialog, false);
+    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, false); }) && !abandoned_;
 }
 
 bool QtServices::ShowSave(CommonDialog& dialog)
 {
     prepare();
-    return execFileDialog(dialog, true);
+    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, true); }) && !abandoned_;
 }
 
 int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
     prepare();
-    return execMessageBox(prompt, style, title);
+    const int answer = abandoned_ ? vbOK : whileOpen([&] { return execMessageBox(prompt, style, title); });
+    if (!abandoned_)
+        return answer;
+    if ((style & 7) == vbYesNo)
+        return vbNo;
+    // Nobody is left to read it in a box, such as a closing that could not save.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
+    return vbOK;
 }
 
 std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
 {
     prepare();
-    return execInputBox(prompt, title);
+    std::string text = abandoned_ ? std::string() : whileOpen([&] { return execInputBox(prompt, title); });
+    if (abandoned_)
+        throw SessionEnded();
+    return text;
+}
+
+void QtServices::abandonDialogs()
+{
+    abandoned_ = true;
+    // Each closes its own event loop; the answers above tell the commands what abandoned means.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isModal() && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 bool QtServices::execFileDialog(CommonDialog& dialog, bool save)

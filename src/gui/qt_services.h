@@ -24,6 +24,15 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     std::function<void()> beforeModal;
 
+    // The session is ending: every open dialog closes, and from now on each dialog answers at once
+    // without showing: a file dialog as cancelled, a Yes/No question with No, an OK box with OK
+    // (its text goes to standard error instead). An input box throws SessionEnded, because its
+    // cancel answer, empty text, would still be taken as the name typed.
+    void abandonDialogs();
+    bool dialogsAbandoned() const { return abandoned_; }
+    // True while one of the dialogs runs its own event loop.
+    bool dialogOpen() const { return dialogsOpen_ > 0; }
+
 protected:
     // The modal dialogs themselves, shown once the window has refreshed; tests answer them from a script.
     virtual bool execFileDialog(CommonDialog& dialog, bool save);
@@ -32,8 +41,13 @@ protected:
 
 private:
     void prepare();
+    // Runs a dialog, counted as open while it runs.
+    template <class Show>
+    auto whileOpen(Show show);
 
     QWidget* window_ = nullptr;
+    bool abandoned_ = false;
+    int dialogsOpen_ = 0;
 };
 
 // "desc|pat;pat|desc|pat" as Qt name filters "desc (pat pat)".

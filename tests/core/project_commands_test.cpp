@@ -742,5 +742,51 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     }
 }
 
+// Services whose input box is abandoned, as the window's services abandon it when the session ends.
+class EndingServices : public ScriptedServices {
+public:
+    std::string InputBox(const std::string& prompt, const std::string& title) override
+    {
+        inputs.push_back({prompt, title});
+        throw SessionEnded();
+    }
+};
+
+// Catches Rename taking an abandoned input box for a cancel (the project renamed to empty text)
+// and New adding a project for it; neither writes a file, and Rename hands the end on to the window.
+TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
+{
+    for (const bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "Rename" : "New");
+        const auto cwd = std::filesystem::current_path();
+        TempDir dir;
+        EndingServices services;
+        services.programDirectory = dir.path();
+        const std::string registry = registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"});
+        writeBytes(dir.file("launch.ini"), registry);
+        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
+        Form1 form(services);
+        form.Form_Load();
+
+        if (rename)
+            EXPECT_THROW(form.Command9_Click(), SessionEnded);
+        else
+            EXPECT_NO_THROW(form.Command8_Click());
+
+        EXPECT_EQ(services.inputs.size(), 1u);
+        EXPECT_TRUE(services.dialogs.empty());
+        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form.CurrentProject, 1);
+        EXPECT_EQ(form.Combo1.ListIndex(), 1);
+        EXPECT_EQ(form.Label2.Caption, "B");
+        EXPECT_EQ(readBytes(dir.file("launch.ini")), registry);
+        EXPECT_EQ(readBytes(dir.file("b.cfg")), fileOf(kB, "x"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+        std::filesystem::current_path(cwd);
+    }
+}
+
 } // namespace
 } // namespace kw::test

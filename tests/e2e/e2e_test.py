@@ -8,6 +8,8 @@ and on the windows it shows. A real port (Chocolate Doom with Freedoom) plays wh
 import argparse
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -16,8 +18,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREEDOOM2, MODIFIED_LINE,
-                            dehacked, port_wrapper, project, pwad, read, registry, split_project,
-                            stored, write)
+                            dehacked, port_wrapper, project, pwad, read, registry, sleeping_port,
+                            split_project, stored, write)
 from settings_files import crlf as crlf_lines
 from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
 
@@ -159,6 +161,11 @@ def _children(parent):
     return found
 
 
+def _session(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(") ", 1)[1].split()[3])
+
+
 def _alive(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -196,6 +203,132 @@ class StartAndClose(Case):
             DESKTOP.key(box, answer)
             program.wait_gone(box)
         self.close(program)
+
+
+    # Catches a window without the program's icon in each size shipped (the resources not linked),
+    # or a window class that the desktop entry's StartupWMClass does not name.
+    def test_window_icon_and_class(self):
+        program = self.start()
+        main = program.wait_main()
+        self.assertEqual(DESKTOP.icon_sizes(main), [(18, 18), (48, 48), (256, 256)])
+        self.assertEqual(DESKTOP.wm_class(main), ["kestrune-wadbrook", "kestrune-wadbrook"])
+        self.close(program)
+
+
+class EndOfTheSession(Case):
+    """The desktop ends the program as a log-out or a closed terminal does: with a signal."""
+
+    def two_projects(self):
+        self.settings = dict(params="-old", exe=stored("/games/port"), iwad=stored(FREEDOOM2),
+                             pwads=[stored("/maps/a.wad")])
+        self.listed = registry(0, [("First", "first.cfg"), ("Second", "second.cfg")])
+        write(self.prog_file("first.cfg"), project(**self.settings))
+        write(self.prog_file("launch.ini"), self.listed)
+
+    def type_parameters(self, program):
+        self.click_control(program, TEXT1)
+        program.type("-typed -skill 4")
+        self.settings["params"] = "-typed -skill 4"
+
+    def end_with(self, program, number):
+        program.signal(number)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def assertAllSaved(self):
+        self.assertProject(self.prog_file("first.cfg"), **self.settings)
+        self.assertEqual(read(self.prog_file("launch.ini")), self.listed)
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["first.cfg", "kestrune-wadbrook", "launch.ini"])
+
+    # Catches a signal that kills the program without its closing procedure (typed parameters
+    # lost), that runs it but ends with another status, or that leaves the window up.
+    def test_sigterm_sighup_sigint_save_what_was_typed(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal.Signals(number).name):
+                self.two_projects()
+                program = self.start()
+                program.wait_main()
+                self.type_parameters(program)
+                self.end_with(program, number)
+                self.assertAllSaved()
+
+    # Catches a Rename box that the end of the session confirms (the typed name) or cancels into
+    # an empty name, and a closing that runs inside the box's event loop or not at all.
+    def test_sigterm_with_the_rename_box_open(self):
+        self.two_projects()
+        program = self.start()
+        program.wait_main()
+        self.type_parameters(program)
+        program.key("alt+n")
+        box = program.wait_dialog("ZDoom Wadbrook")
+        DESKTOP.type(box, "Never confirmed")
+        self.end_with(program, signal.SIGTERM)
+        self.assertAllSaved()
+
+    # Catches New going on after its file dialog was abandoned (a new project listed or its file
+    # written), or a rollback that leaves the lists otherwise than before New.
+    def test_sigterm_during_the_new_wizards_file_dialog(self):
+        self.two_projects()
+        program = self.start()
+        program.wait_main()
+        self.type_parameters(program)
+        self.click_control(program, NEW_BUTTON)
+        name_box = program.wait_dialog("New Project Wizard")
+        DESKTOP.type(name_box, "Third")
+        DESKTOP.key(name_box, "Return")
+        program.wait_gone(name_box)
+        dialog = program.wait_dialog("New Project Wizard", exclude=(name_box,))
+        DESKTOP.type(dialog, "third")
+        self.end_with(program, signal.SIGTERM)
+        self.assertAllSaved()
+
+    # Catches a port that the program's end takes with it (same session, signalled, or its
+    # response file deleted under it): the port reads the whole file after the program is gone.
+    def test_a_port_started_by_play_outlives_sigterm(self):
+        port = sleeping_port(os.path.join(self.files, "slow port"), self.records, 3)
+        settings = dict(params="-warp 1 1", exe=stored(port), iwad=stored(FREEDOOM2), pwads=[stored("/maps/a.wad")])
+        write(self.prog_file("slow.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Slow", "slow.cfg")]))
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        wait_until(lambda: os.path.exists(self.record("port.pid")), "the port to start")
+        port_pid = int(read(self.record("port.pid")))
+        self.assertNotEqual(_session(port_pid), _session(program.process.pid))
+        self.end_with(program, signal.SIGTERM)
+        self.assertTrue(_alive(port_pid), "the port ended with the program")
+        wait_until(lambda: os.path.exists(self.record("port.rc")), "the port to read its response file")
+        expected = crlf_lines(f'-iwad "{FREEDOOM2}"', '-file "/maps/a.wad"', "-warp 1 1")
+        self.assertEqual(read(self.record("port.rsp")), expected)
+        self.assertProject(self.prog_file("slow.cfg"), **settings)
+
+
+class WithoutADisplay(unittest.TestCase):
+    # Catches --version or --help that need a display (Qt would abort without one), print
+    # elsewhere than standard output, end with another status, or read or write a settings file.
+    def test_version_and_help(self):
+        folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
+        try:
+            program = os.path.join(folder, "kestrune-wadbrook")
+            shutil.copy2(PROGRAM, program)
+            home = os.path.join(folder, "home")
+            os.makedirs(home)
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
+            env["HOME"] = home
+            for argument, first_line in (("--version", "kestrune-wadbrook 2.7.0"),
+                                         ("--help", "Usage: kestrune-wadbrook [--help | --version]")):
+                with self.subTest(argument):
+                    done = subprocess.run([program, argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=15)
+                    self.assertEqual(done.returncode, 0)
+                    self.assertEqual(done.stderr, b"")
+                    self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
+                    self.assertEqual(sorted(os.listdir(folder)), ["home", "kestrune-wadbrook"])
+                    self.assertEqual(os.listdir(home), [])
+            self.assertEqual(subprocess.run([program, "--version"], env=env, capture_output=True).stdout,
+                             b"kestrune-wadbrook 2.7.0\n")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class DamagedSettings(Case):

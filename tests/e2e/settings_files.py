@@ -3,6 +3,7 @@ on disk, and the small game files (a PWAD, patches, a port wrapper) that the cas
 
 import os
 import re
+import shlex
 import struct
 
 VERSION_LINE = "Version  2. 7. 0"
@@ -88,8 +89,7 @@ def port_wrapper(path, record_dir, port=CHOCOLATE_DOOM):
     """A port that keeps what it was given (its arguments, its working directory, a copy of the
     response file as it found it) and everything it printed, then hands over to the real port. The
     port runs off the X display: its end-of-timedemo message box would otherwise wait for a click."""
-    q = lambda text: "'" + text.replace("'", "'\\''") + "'"
-    out = q(record_dir)
+    out = shlex.quote(record_dir)
     script = f"""#!/bin/sh
 echo $$ > {out}/port.pid
 pwd > {out}/port.cwd
@@ -97,8 +97,25 @@ printf '%s\\n' "$@" > {out}/port.args
 for arg in "$@"; do
   case $arg in @*) cp -- "${{arg#@}}" {out}/port.rsp ;; esac
 done
-env -u DISPLAY {q(port)} "$@" > {out}/port.out 2>&1
+env -u DISPLAY {shlex.quote(port)} "$@" > {out}/port.out 2>&1
 echo $? > {out}/port.rc
+"""
+    write(path, script)
+    os.chmod(path, 0o755)
+    return path
+
+
+def sleeping_port(path, record_dir, seconds):
+    """A port that waits before it reads its response file, as a slow port does: it keeps its process
+    id, then, after the wait, a copy of the response file and a last line saying it got that far."""
+    out = shlex.quote(record_dir)
+    script = f"""#!/bin/sh
+echo $$ > {out}/port.pid
+sleep {seconds}
+for arg in "$@"; do
+  case $arg in @*) cp -- "${{arg#@}}" {out}/port.rsp ;; esac
+done
+echo read > {out}/port.rc
 """
     write(path, script)
     os.chmod(path, 0o755)

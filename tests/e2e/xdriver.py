@@ -93,6 +93,15 @@ class Desktop:
         match = re.search(r"_NET_WM_WINDOW_TYPE_(\w+)", out)
         return match.group(1) if match else ""
 
+    def icon_sizes(self, window):
+        """The sizes of the window's _NET_WM_ICON as (width, height) pairs, in the order it lists them."""
+        out = self.run("xprop", "-len", "10000000", "-id", str(window), "_NET_WM_ICON", check=False)
+        return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)]
+
+    def wm_class(self, window):
+        out = self.run("xprop", "-id", str(window), "WM_CLASS", check=False)
+        return re.findall(r'"([^"]*)"', out)
+
     def override_redirect(self, window):
         return "Override Redirect State: yes" in self.run("xwininfo", "-id", str(window), check=False)
 
@@ -263,6 +272,9 @@ class Program:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program did not end; windows: {self.windows()!r}")
+
+    def signal(self, number):
+        self.process.send_signal(number)
 
     def stop(self):
         if self.process and self.process.poll() is None:

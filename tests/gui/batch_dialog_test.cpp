@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -16,38 +15,6 @@
 
 namespace kw::test {
 namespace {
-
-// The Qt services with their real dialogs, over the test's program directory.
-class RealDialogServices : public QtServices {
-public:
-    std::string ProgramDirectory() override { return programDirectory; }
-    std::string Now() override { return "2026-12-22 10:00:00"; }
-    std::string programDirectory;
-};
-
-// Runs act on the modal dialog of type T as soon as it is up: the dialog runs its own event loop,
-// so the test reaches it from a timer. A dialog that never comes fails the test; whatever modal is up
-// then is closed, so a wrong turn ends instead of hanging.
-template <class T>
-void whenShown(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer;
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-        } else if (deadline.hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "the expected dialog did not appear";
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-        }
-    });
-    timer->start(10);
-}
 
 void typeName(QFileDialog* dialog, const QString& name)
 {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
@@ -36,6 +42,38 @@ protected:
         return script.InputBox(prompt, title);
     }
 };
+
+// The Qt services with their real dialogs, over the test's program directory.
+class RealDialogServices : public QtServices {
+public:
+    std::string ProgramDirectory() override { return programDirectory; }
+    std::string Now() override { return "2026-12-22 10:00:00"; }
+    std::string programDirectory;
+};
+
+// Runs act on the modal dialog of type T as soon as it is up: the dialog runs its own event loop,
+// so the test reaches it from a timer. A dialog that never comes fails the test; whatever modal is up
+// then is closed, so a wrong turn ends instead of hanging.
+template <class T>
+void whenShown(std::function<void(T*)> act)
+{
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, act] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dialog);
+        } else if (deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the expected dialog did not appear";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+        }
+    });
+    timer->start(10);
+}
 
 // The real window over a Form1 in a fresh program directory, with scripted dialogs.
 class WindowTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,32 @@ TEST_F(WindowTest, InfoShowsItsTitleAndFourLines)
                            "files, however it was found to be very useful for launching any\r\n"
                            "port, including Legacy and DosDoom.  You can set up projects\r\n"
                            "for each port if you wish.");
+}
+
+// Catches a window or a dialog it owns without the program's icon in every size shipped, such as
+// when the resources compiled into the library are not linked into the program.
+TEST_F(WindowTest, WindowAndItsDialogsCarryTheIconInEverySize)
+{
+    start();
+    const QList<QSize> sizes {QSize(18, 18), QSize(48, 48), QSize(256, 256)};
+    EXPECT_EQ(window->windowIcon().availableSizes(), sizes);
+    EXPECT_EQ(window->windowIcon().pixmap(18).size(), QSize(18, 18));
+
+    RealDialogServices real;
+    real.programDirectory = dir->path();
+    real.setWindow(window.get());
+    const std::function<void()> dialogs[] = {
+        [&] { real.MsgBox("Are you sure?", vbYesNo, kAppTitle); },
+        [&] { real.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"); },
+        [&] { real.ShowOpen(form->loader); },
+    };
+    for (const auto& show : dialogs) {
+        whenShown<QDialog>([&sizes](QDialog* dialog) {
+            EXPECT_EQ(dialog->windowIcon().availableSizes(), sizes) << dialog->metaObject()->className();
+            dialog->reject();
+        });
+        show();
+    }
 }
 
 // Catches Exit and the close box taking different paths, or the closing procedure running twice.

@@ -34,6 +34,14 @@ private:
     std::string path_;
 };
 
+// Thrown by a service whose dialog was abandoned because the session is ending. The command that
+// asked goes no further: a handler that catches VbError ends it through its failure path, as after
+// a cancel, and the window's event loop takes it without a message.
+class SessionEnded : public VbError {
+public:
+    SessionEnded() : VbError(errCancel, "The session is ending.") {}
+};
+
 // Maps an errno value of a failed file or process call to an error number and the system's reason.
 VbError errorFromErrno(int err, const std::string& path = {});
 

@@ -1,0 +1,28 @@
+#include "program_options.h"
+
+#include "form1.h"
+
+namespace kw {
+
+std::optional<std::string> commandLineAnswer(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--version")
+            return "kestrune-wadbrook " + std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+                   std::to_string(kVersionRevision) + "\n";
+        if (argument == "--help")
+            return "Usage: kestrune-wadbrook [--help | --version]\n"
+                   "\n"
+                   "Keeps named projects of a Doom source port, an IWAD, PWADs and DeHackEd/BEX patches,\n"
+                   "and starts the port with them through a response file. The settings live beside the\n"
+                   "program: launch.ini and one file per project.\n"
+                   "\n"
+                   "  --help     print this text and exit\n"
+                   "  --version  print the version and exit\n"
+                   "\n"
+                   "Qt's own options, such as -platform, are passed on to Qt; other arguments are ignored.\n";
+    }
+    return std::nullopt;
+}
+
+} // namespace kw

@@ -1,0 +1,121 @@
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui_fixture.h"
+
+namespace kw::test {
+namespace {
+
+// Two projects over the Qt services with their real dialogs; the window shows A, with typed
+// parameters that only a save writes.
+class SessionEndTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // Services that saw a session end answer every dialog at once: each case gets its own.
+        real = std::make_unique<RealDialogServices>();
+        real->programDirectory = dir->path();
+        writeBytes(dir->file("launch.ini"), registry);
+        writeBytes(dir->file("a.cfg"), crlf({";x", "Version  2. 7. 0", "-old", "\"/games/port\"", "\"/games/doom2.wad\"",
+                                             "end", "\"/maps/a.wad\""}));
+        start(*real);
+        form->Text1.Text = "-typed -skill 4";
+    }
+
+    void click(const char* button) { widget<QPushButton>(button)->click(); }
+
+    // The window closed as Exit closes it, with the typed parameters and the PWAD saved.
+    void expectClosedAndSaved()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+        const std::string saved = readBytes(dir->file("a.cfg"));
+        EXPECT_NE(saved.find("\r\n-typed -skill 4\r\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\r\n\"/maps/a.wad\"\r\n"), std::string::npos) << saved;
+    }
+
+    std::unique_ptr<RealDialogServices> real;
+    const std::string registry = crlf({" 0 ", " 2 ", "A", "a.cfg", "B", "b.cfg"});
+};
+
+} // namespace
+
+// Catches a session end that leaves a dialog open (the program never ends), lets the dialog's
+// command go on as if confirmed (Rename to the typed name or to the empty name a cancel gives,
+// New adding its project, Clear emptying the list), or closes before the command has unwound.
+TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"no dialog open", [this] { window->endSession(); }},
+        {"Rename's input box",
+         [this] {
+             whenShown<QInputDialog>([this](QInputDialog* input) {
+                 input->setTextValue(QStringLiteral("typed, never confirmed"));
+                 window->endSession();
+             });
+             click("Command9");
+         }},
+        {"New's file dialog",
+         [this] {
+             whenShown<QInputDialog>([this](QInputDialog* input) {
+                 input->setTextValue(QStringLiteral("Second"));
+                 input->accept();
+                 whenShown<QFileDialog>([this](QFileDialog*) { window->endSession(); });
+             });
+             click("Command8");
+         }},
+        {"Clear's question",
+         [this] {
+             whenShown<QMessageBox>([this](QMessageBox*) { window->endSession(); });
+             click("Command6_0");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.act();
+        expectClosedAndSaved();
+        EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form->Label2.Caption, "A");
+        EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/maps/a.wad\""}));
+        EXPECT_FALSE(fileExists(dir->file("Second.cfg")));
+    }
+}
+
+// Catches a signal during closing that starts a second closing, or leaves the closing's own
+// message box waiting for a user who has gone.
+TEST_F(SessionEndTest, DuringClosingEndsTheOpenMessageAndClosesOnce)
+{
+    // A folder where the project file should be: closing reports that it could not save it.
+    std::filesystem::remove(dir->file("a.cfg"));
+    std::filesystem::create_directory(dir->file("a.cfg"));
+    bool reported = false;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        reported = box->icon() == QMessageBox::Critical;
+        std::filesystem::remove(dir->file("launch.ini"));
+        window->endSession();
+        window->endSession();
+    });
+    window->close();
+    EXPECT_TRUE(reported);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+}
+
+} // namespace kw::test
