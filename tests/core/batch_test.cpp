@@ -179,6 +179,35 @@ TEST(BatchScript, EscapesOnlyInsideStoredPaths)
     }
 }
 
+// Catches a character to escape missed, or an outer quote escaped, where the build looks at many
+// bytes at once: stored paths of every length up to three blocks of sixteen, each special
+// character at every position, and the same paths with nothing to escape.
+TEST(BatchScript, EscapesAtEveryLengthAndPosition)
+{
+    for (size_t size = 2; size <= 50; ++size) {
+        for (size_t at = 0; at + 2 <= size; ++at) {
+            for (const char special : {'\\', '$', '`', '"', 'x'}) {
+                std::string inside(size - 2, 'a');
+                if (at < inside.size())
+                    inside[at] = special;
+                std::string escaped;
+                for (const char c : inside)
+                    escaped += (c == 'a' || c == 'x') ? std::string(1, c) : std::string {'\\', c};
+                const std::string stored = "\"" + inside + "\"";
+                ASSERT_EQ(batchScript(stored, "", {}, {}, ""), "#!/bin/sh\n\"" + escaped + "\" -iwad \n")
+                    << "size " << size << ", position " << at << ", character " << special;
+            }
+        }
+    }
+    // Escapes that outgrow the room the build set aside for the script.
+    ListBox pwads;
+    pwads.AddItem("\"" + std::string(300, '$') + "\"");
+    std::string escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += "\\$";
+    EXPECT_EQ(batchScript("", "", pwads, {}, ""), "#!/bin/sh\n -iwad  -file \"" + escaped + "\" \n");
+}
+
 // Catches a saved script that the system can't start, or one through which the port gets other
 // arguments than the project holds: the script is started directly (exec, no shell in between) and
 // a recording port must get -iwad, the IWAD, -file, each PWAD, -deh, each patch, then the parameters
