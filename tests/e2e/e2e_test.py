@@ -143,6 +143,18 @@ class Case(unittest.TestCase):
                       menu_bar + (top + height // 2) // TWIPS_PER_PIXEL)
         DESKTOP.park_mouse()
 
+    def answer_new_project(self, program, name, project_file, port, iwad):
+        """Answers the dialogs of New once its name box is up: the name, the project file, the
+        executable and the IWAD pickers."""
+        name_box = program.wait_dialog("New Project Wizard")
+        DESKTOP.type(name_box, name)
+        DESKTOP.key(name_box, "Return")
+        program.wait_gone(name_box)
+        program.answer_file_dialog("New Project Wizard", project_file, exclude=(name_box,))
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
+        program.answer_file_dialog("Set the IWAD for the game", iwad)
+        program.assert_no_dialog(0.3)
+
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
@@ -423,14 +435,7 @@ class NewProjectWizard(Case):
         self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
 
         program.key("Return")  # the click left the focus on "New...": Enter presses it
-        name_box = program.wait_dialog("New Project Wizard")
-        DESKTOP.type(name_box, "Second one")
-        DESKTOP.key(name_box, "Return")
-        program.wait_gone(name_box)
-        program.answer_file_dialog("New Project Wizard", self.prog_file("second"), exclude=(name_box,))
-        program.answer_file_dialog("Choose the ZDoom EXE or Batch", other_port)
-        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM1)
-        program.assert_no_dialog(0.3)
+        self.answer_new_project(program, "Second one", self.prog_file("second"), other_port, FREEDOOM1)
         # The switch inside New saved the first project and listed the new one as current.
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(1, [("First", "first.cfg"), ("Second one", "second.cfg")]))
@@ -553,14 +558,7 @@ class NothingOutsideTheProgramDirectory(Case):
         DESKTOP.key(box, "Return")
         program.wait_gone(box)
         self.click_control(program, NEW_BUTTON)
-        name_box = program.wait_dialog("New Project Wizard")
-        DESKTOP.type(name_box, "Second")
-        DESKTOP.key(name_box, "Return")
-        program.wait_gone(name_box)
-        program.answer_file_dialog("New Project Wizard", self.prog_file("second"), exclude=(name_box,))
-        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
-        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM2)
-        program.assert_no_dialog(0.3)
+        self.answer_new_project(program, "Second", self.prog_file("second"), port, FREEDOOM2)
         self.close(program)
         self.assertEqual(_everything_in(empty_home), [])
 
