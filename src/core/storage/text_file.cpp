@@ -89,9 +89,10 @@ std::string followLinks(const std::string& path)
         if (static_cast<size_t>(n) == sizeof link)
             throw errorFromErrno(ENAMETOOLONG, path);
         const std::string_view to(link, static_cast<size_t>(n));
+        // A relative link is read from the folder that holds it.
         const auto slash = target.rfind('/');
-        target = (!to.empty() && to.front() == '/') || slash == std::string::npos ? std::string(to)
-                                                                 : target.substr(0, slash + 1).append(to);
+        const bool absolute = !to.empty() && to.front() == '/';
+        target = absolute || slash == std::string::npos ? std::string(to) : target.substr(0, slash + 1).append(to);
     }
     throw errorFromErrno(ELOOP, path);
 }
