@@ -1,4 +1,4 @@
-// The batch file at the largest list sizes: the line alone, the line written, the whole command.
+// The saved script at the largest list sizes: the script alone, the script written, the whole command.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,7 +31,7 @@ void BM_BatchLine(benchmark::State& state)
     fillBatchProject(form, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+            batchScript(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
     }
     state.SetComplexityN(state.range(0));
 }
@@ -47,7 +47,8 @@ void BM_BatchFile(benchmark::State& state)
     const std::string path = dir.file("deathmatch.bat");
     for (auto _ : state)
         replaceFile(path,
-                    batchLine(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+                    batchScript(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text),
+                    FileKind::Script);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(readBytes(path).size()));
 }
 BENCHMARK(BM_BatchFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -7,8 +7,8 @@ what=${1:-build}
 packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev fonts-dejavu-core)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             python3 xvfb xauth xdotool x11-utils imagemagick chocolate-doom freedoom
-             desktop-file-utils)
+             python3 xvfb xauth xdotool x11-utils imagemagick chocolate-doom crispy-doom woof-doom
+             dsda-doom freedoom desktop-file-utils)
 fi
 
 missing=()

@@ -6,24 +6,39 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
+#include <QTreeView>
+
+#include "file_type_filter.h"
 
 #include "window/errors.h"
 
 namespace kw {
 
-QStringList nameFiltersOf(const std::string& filter)
+namespace {
+
+// "desc|pat;pat|desc|pat" as its descriptions, each with its patterns.
+QList<std::pair<QString, QStringList>> filterPairsOf(const std::string& filter)
 {
     const QStringList parts = QString::fromLocal8Bit(filter).split(QLatin1Char('|'));
+    QList<std::pair<QString, QStringList>> pairs;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        pairs.append({parts[i], parts[i + 1].split(QLatin1Char(';'))});
+    return pairs;
+}
+
+} // namespace
+
+QStringList nameFiltersOf(const std::string& filter)
+{
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
+    for (const auto& [description, patterns] : filterPairsOf(filter))
+        filters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     return filters;
 }
 
@@ -41,6 +56,21 @@ QString defaultSuffixOf(const QString& nameFilter)
             return {};
     }
     return suffix;
+}
+
+// Qt's own file dialog keeps its history, last folder and view in the user's QtProject.conf and
+// reads them back; this program keeps nothing outside its own folder. Qt's settings therefore lead
+// below a device file, where nothing can be read and no file or folder created.
+void keepQtSettingsNowhere()
+{
+    static const bool done = [] {
+        for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            for (const auto scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, QStringLiteral("/dev/null"));
+        }
+        return true;
+    }();
+    static_cast<void>(done);
 }
 
 } // namespace
@@ -118,6 +148,7 @@ void QtServices::abandonDialogs()
 
 bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
 {
+    keepQtSettingsNowhere();
     QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
     fileDialog.setObjectName(QStringLiteral("loader"));
     fileDialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -127,7 +158,23 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
     if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
         fileDialog.setOption(QFileDialog::DontConfirmOverwrite);
 
+    // Qt's model would read "*.*" as "has a dot" and know no programs: it is told to filter nothing,
+    // and the proxy lists the files the chosen filter's patterns stand for.
+    auto* types = new FileTypeFilter(&fileDialog);
+    fileDialog.setProxyModel(types);
+    // The detail view, given the proxy, would sort by its header's default, names descending.
+    if (auto* details = fileDialog.findChild<QTreeView*>())
+        details->sortByColumn(0, Qt::AscendingOrder);
     const QStringList filters = nameFiltersOf(dialog.Filter);
+    const auto pairs = filterPairsOf(dialog.Filter);
+    const auto useFilter = [&](const QString& chosen) {
+        if (auto* files = qobject_cast<QFileSystemModel*>(types->sourceModel()))
+            files->setNameFilters({});
+        const qsizetype index = filters.indexOf(chosen);
+        types->setPatterns(index >= 0 ? pairs[index].second : QStringList {});
+    };
+    // The user's choice of filter reaches the model before this signal does.
+    QObject::connect(&fileDialog, &QFileDialog::filterSelected, types, useFilter);
     if (!filters.isEmpty()) {
         fileDialog.setNameFilters(filters);
         const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
@@ -141,6 +188,7 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
             });
         }
     }
+    useFilter(fileDialog.selectedNameFilter());
 
     const QString fileName = QString::fromLocal8Bit(dialog.FileName);
     const QFileInfo offered(fileName);

@@ -1,13 +1,19 @@
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <vector>
 
 #include "launch/batch_line.h"
 #include "support/fixture.h"
+#include "support/port_scripts.h"
 #include "support/unprivileged.h"
 
 namespace kw::test {
@@ -63,6 +69,15 @@ struct SpacingCase {
     std::string expected;
 };
 
+std::string scriptOf(const SpacingCase& c)
+{
+    ListBox pwads;
+    ListBox patches;
+    fill(pwads, c.pwads);
+    fill(patches, c.patches);
+    return batchScript(c.executable, c.iwad, pwads, patches, c.parameters);
+}
+
 class BatchTest : public FormTest {
 protected:
     void SetUp() override
@@ -87,11 +102,14 @@ protected:
     std::string target;
 };
 
+// The script of a project that holds only the executable "/p".
+const std::string kSmallScript = "#!/bin/sh\n\"/p\" -iwad \n";
 const std::string kOldBatch = "@\"/old/port.exe\" -iwad \"/old/doom.wad\" -file \"/old/a long old map name.wad\" ";
 
 } // namespace
 
-// Catches a wrong piece, a missing or extra space, or a line end: the worked example, every byte.
+// Catches a wrong piece, a missing or extra space, a leading "@", or a wrong line end: the worked
+// example as a script, every byte.
 TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
 {
     fillExample();
@@ -99,49 +117,141 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
     form->batch_click();
 
     const std::string bytes = readBytes(target);
-    // 116 characters with "C:" before each of the five paths; without the drives, 10 fewer.
-    const std::string expected = "@\"/Doom/port.exe\" -iwad \"/Doom/doom2.wad\" -file \"/Maps/a.wad\" \"/Maps/b.wad\""
-                                 "  -deh \"/Maps/c.deh\"  -warp 1 1";
-    ASSERT_EQ(expected.size(), 116u - 5 * 2);
+    // 116 characters with "C:" before each of the five paths; without the drives 10 fewer, and
+    // without the "@" one fewer again.
+    const std::string line = "\"/Doom/port.exe\" -iwad \"/Doom/doom2.wad\" -file \"/Maps/a.wad\" \"/Maps/b.wad\""
+                             "  -deh \"/Maps/c.deh\"  -warp 1 1";
+    ASSERT_EQ(line.size(), 116u - 5 * 2 - 1);
+    const std::string expected = "#!/bin/sh\n" + line + "\n";
     ASSERT_EQ(bytes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
     EXPECT_EQ(bytes.substr(bytes.find("-deh") - 2, 2), "  ");
     EXPECT_EQ(bytes.substr(bytes.find("-warp") - 2, 2), "  ");
-    EXPECT_EQ(bytes.find_first_of("\r\n"), std::string::npos);
-    EXPECT_EQ(bytes.back(), '1');
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
 }
 
-// Catches a spacing rule of the line gone wrong in one of the cases it spells out.
-TEST(BatchLine, SpacingFollowsFromThePieces)
+// Catches a spacing rule of the script's line gone wrong in one of the cases it spells out.
+TEST(BatchScript, SpacingFollowsFromThePieces)
 {
     const std::vector<SpacingCase> cases = {
         {"PWADs without patches or parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}, {"\"/b\"", false}}, {}, "",
-         "@\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
-        {"only parameters", "\"/p\"", "\"/i\"", {}, {}, "-warp 1", "@\"/p\" -iwad \"/i\" -warp 1"},
-        {"both lists and the parameters empty", "\"/p\"", "\"/i\"", {}, {}, "", "@\"/p\" -iwad \"/i\""},
-        {"everything empty", "", "", {}, {}, "", "@ -iwad "},
-        {"parameters of spaces alone", "\"/p\"", "\"/i\"", {}, {}, "  ", "@\"/p\" -iwad \"/i\"   "},
-        {"an empty IWAD with PWADs", "\"/p\"", "", {{"\"/a\"", false}}, {}, "", "@\"/p\" -iwad  -file \"/a\" "},
+         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
+        {"only parameters", "\"/p\"", "\"/i\"", {}, {}, "-warp 1", "\"/p\" -iwad \"/i\" -warp 1"},
+        {"both lists and the parameters empty", "\"/p\"", "\"/i\"", {}, {}, "", "\"/p\" -iwad \"/i\""},
+        {"everything empty", "", "", {}, {}, "", " -iwad "},
+        {"parameters of spaces alone", "\"/p\"", "\"/i\"", {}, {}, "  ", "\"/p\" -iwad \"/i\"   "},
+        {"an empty IWAD with PWADs", "\"/p\"", "", {{"\"/a\"", false}}, {}, "", "\"/p\" -iwad  -file \"/a\" "},
         {"only patches, with parameters", "\"/p\"", "\"/i\"", {}, {{"\"/c\"", false}}, "-fast",
-         "@\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
+         "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
         {"PWADs and patches, no parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}}, {{"\"/c\"", false}}, "",
-         "@\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
+         "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
         {"unselected entries written as well as selected ones", "\"/p\"", "\"/i\"",
          {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}}, {{"\"/d\"", false}, {"\"/e\"", true}}, "",
-         "@\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
+         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
         {"entries and fields as held, unquoted and with spaces", "/my port", "/my doom.wad",
          {{"/maps/my map.wad", false}}, {}, " -nomonsters ",
-         "@/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
+         "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ListBox pwads;
-        ListBox patches;
-        fill(pwads, c.pwads);
-        fill(patches, c.patches);
-        EXPECT_EQ(batchLine(c.executable, c.iwad, pwads, patches, c.parameters), c.expected);
+        EXPECT_EQ(scriptOf(c), "#!/bin/sh\n" + c.expected + "\n");
     }
+}
+
+// Catches a stored path that the shell would change (a variable expanded, a command run, a
+// backslash or quote eaten) and other text or the parameters escaped when they must stand as typed.
+TEST(BatchScript, EscapesOnlyInsideStoredPaths)
+{
+    const std::vector<SpacingCase> cases = {
+        {"every special character inside stored paths", "\"/g $HOME/p`id`\"", "\"/i\\d\"",
+         {{"\"/m/say \"hi\".wad\"", false}}, {{"\"/$(x)\\\\.deh\"", false}}, "",
+         "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\"  -deh \"/\\$(x)\\\\\\\\.deh\" "},
+        {"text not in stored-path form stands as typed", "$HOME/port", "\"/i", {{"\"", false}, {"a\"b\"", false}},
+         {{"'/my patch.deh'", false}}, "",
+         "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
+        {"the parameters stand as typed", "\"/p\"", "\"\"", {}, {}, "-config \"$HOME/my.cfg\" `x` \\",
+         "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
+    };
+    for (const SpacingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scriptOf(c), "#!/bin/sh\n" + c.expected + "\n");
+    }
+}
+
+// Catches a character to escape missed, or an outer quote escaped, where the build looks at many
+// bytes at once: stored paths of every length up to three blocks of sixteen, each special
+// character at every position, and the same paths with nothing to escape.
+TEST(BatchScript, EscapesAtEveryLengthAndPosition)
+{
+    for (size_t size = 2; size <= 50; ++size) {
+        for (size_t at = 0; at + 2 <= size; ++at) {
+            for (const char special : {'\\', '$', '`', '"', 'x'}) {
+                std::string inside(size - 2, 'a');
+                if (at < inside.size())
+                    inside[at] = special;
+                std::string escaped;
+                for (const char c : inside)
+                    escaped += (c == 'a' || c == 'x') ? std::string(1, c) : std::string {'\\', c};
+                const std::string stored = "\"" + inside + "\"";
+                ASSERT_EQ(batchScript(stored, "", {}, {}, ""), "#!/bin/sh\n\"" + escaped + "\" -iwad \n")
+                    << "size " << size << ", position " << at << ", character " << special;
+            }
+        }
+    }
+    // Escapes that outgrow the room the build set aside for the script.
+    ListBox pwads;
+    pwads.AddItem("\"" + std::string(300, '$') + "\"");
+    std::string escaped;
+    for (int i = 0; i < 300; ++i)
+        escaped += "\\$";
+    EXPECT_EQ(batchScript("", "", pwads, {}, ""), "#!/bin/sh\n -iwad  -file \"" + escaped + "\" \n");
+}
+
+// Catches a saved script that the system can't start, or one through which the port gets other
+// arguments than the project holds: the script is started directly (exec, no shell in between) and
+// a recording port must get -iwad, the IWAD, -file, each PWAD, -deh, each patch, then the parameters
+// as the shell splits them, from paths holding spaces, $HOME, a backtick, a backslash and a quote.
+TEST_F(BatchTest, TheSavedScriptStartsThePortWithTheProjectsArgumentList)
+{
+    const std::string odd = dir->file("games of $HOME `id` \\ \"odd\"");
+    std::filesystem::create_directories(odd);
+    const std::string port = odd + "/my port";
+    const std::string records = dir->file("records");
+    std::filesystem::create_directories(records);
+    writeRecordingPort(port, records);
+    const std::vector<std::string> pwads = {odd + "/map one.wad", odd + "/$PATH.wad"};
+    const std::vector<std::string> patches = {odd + "/a `b`.deh", odd + "/back\\slash \\$x.deh"};
+    const auto stored = [](const std::string& path) { return "\"" + path + "\""; };
+    form->exePath.Text = stored(port);
+    form->IWAD.Text = stored(odd + "/doom2.wad");
+    for (const auto& path : pwads)
+        form->wadlist[0].AddItem(stored(path));
+    for (const auto& path : patches)
+        form->wadlist[1].AddItem(stored(path));
+    form->Text1.Text = "-warp 1  1 -config \"my settings.cfg\"";
+    services.fileAnswers = {folder + "/game"};
+    form->batch_click();
+    ASSERT_EQ(services.messages.size(), 1u);
+
+    const std::string script = folder + "/game.bat";
+    char* const argv[] = {const_cast<char*>(script.c_str()), nullptr};
+    char home[] = "HOME=/home/somebody else";
+    char path[] = "PATH=/usr/bin:/bin";
+    char* const envp[] = {home, path, nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, script.c_str(), &quiet, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    EXPECT_EQ(recordedArguments(records),
+              (std::vector<std::string> {"-iwad", odd + "/doom2.wad", "-file", pwads[0], pwads[1], "-deh", patches[0],
+                                         patches[1], "-warp", "1", "1", "-config", "my settings.cfg"}));
 }
 
 // Catches a wrong name completion: a dot anywhere in the file name counts as an extension.
@@ -223,7 +333,7 @@ TEST_F(BatchTest, ReplacesAnExistingFileWholly)
     form->exePath.Text = "\"/p\"";
     services.fileAnswers = {target};
     form->batch_click();
-    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(readBytes(target), kSmallScript);
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 }
 
@@ -234,7 +344,7 @@ TEST_F(BatchTest, NameWithoutExtensionIsWrittenWithBat)
     services.fileAnswers = {folder + "/deathmatch"};
     form->batch_click();
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(readBytes(target), kSmallScript);
     EXPECT_EQ(form->loader.FileName, target);
     EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
     ASSERT_EQ(services.messages.size(), 1u);
@@ -254,7 +364,7 @@ TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
     EXPECT_EQ(services.messages[0].style, 16);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
     EXPECT_EQ(services.dialogs.size(), 1u);
-    EXPECT_EQ(readBytes(target), "@\"/p\" -iwad ");
+    EXPECT_EQ(readBytes(target), kSmallScript);
     EXPECT_EQ(services.messages[1].prompt.rfind("Your batch file is ready.", 0), 0u);
 }
 
@@ -270,7 +380,8 @@ TEST_F(BatchTest, TargetInsideAFileShowsNothing)
 }
 
 // Catches an unwritable target getting a half file, a stray temporary file or a message, and a
-// read-only batch file replaced anyway because its folder allows renaming over it.
+// read-only batch file replaced anyway because its folder allows renaming over it or written in
+// place because its folder does not.
 TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
 {
     struct Case {
@@ -280,7 +391,7 @@ TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
     };
     fillExample();
     ::chmod(dir->path().c_str(), 0777);
-    for (const Case& c : {Case {"read-only folder", 0555, 0644}, Case {"read-only file", 0777, 0444}}) {
+    for (const Case& c : {Case {"read-only file in a read-only folder", 0555, 0444}, Case {"read-only file", 0777, 0444}}) {
         SCOPED_TRACE(c.name);
         ::chmod(folder.c_str(), 0777);
         std::filesystem::remove(target);
@@ -299,6 +410,90 @@ TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
         EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
     }
     ::chmod(folder.c_str(), 0777);
+}
+
+// Catches a saved script that can't be run (no execute bit where the read bit is, on a new file or
+// a replaced one), a symbolic link replaced by a plain file instead of written through, and a
+// writable script refused, or a temporary file left, because its folder is locked.
+TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string written; // the file that must then hold the script
+        mode_t mode;
+        bool lockedFolder;
+    };
+    const std::string real = folder + "/real dir/game.sh";
+    const std::vector<Case> cases = {
+        {"a new file", [] {}, target, 0755, false},
+        {"a replaced file keeps its mode and gains execute where it reads",
+         [this] {
+             writeBytes(target, kOldBatch);
+             ::chmod(target.c_str(), 0604);
+         },
+         target, 0705, false},
+        {"a replaced private file", [this] {
+             writeBytes(target, kOldBatch);
+             ::chmod(target.c_str(), 0640);
+         },
+         target, 0750, false},
+        {"a symbolic link is written through", [this, &real] {
+             writeBytes(real, kOldBatch);
+             ::chmod(real.c_str(), 0644);
+             std::filesystem::create_symlink("real dir/game.sh", target);
+         },
+         real, 0755, false},
+        {"a dangling symbolic link gets its target", [this] {
+             std::filesystem::create_symlink("real dir/game.sh", target);
+         },
+         real, 0755, false},
+        {"a writable file in a locked folder is written in place", [this] {
+             writeBytes(target, kOldBatch + std::string(4096, 'x'));
+             ::chmod(target.c_str(), 0644);
+         },
+         target, 0755, true},
+    };
+    const mode_t savedMask = ::umask(022);
+    fillExample();
+    const std::string script = batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1],
+                                           form->Text1.Text);
+    ::chmod(dir->path().c_str(), 0777);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(folder.c_str(), 0777);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/real dir");
+        c.prepare();
+        // The files are the user's own, also where the scenario runs as nobody.
+        if (::geteuid() == 0) {
+            ::lchown(folder.c_str(), 65534, 65534);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                ::lchown(entry.path().c_str(), 65534, 65534);
+        }
+        if (c.lockedFolder)
+            ::chmod(folder.c_str(), 0555);
+        services.fileAnswers = {target};
+        services.messages.clear();
+        const int messages = runWithoutPrivileges([this] {
+            form->batch_click();
+            return static_cast<int>(services.messages.size());
+        });
+        ::chmod(folder.c_str(), 0777);
+        ASSERT_NE(messages, -1) << "could not drop privileges";
+        EXPECT_EQ(messages, 1) << "the confirmation";
+        EXPECT_EQ(readBytes(c.written), script);
+        struct stat st {};
+        ASSERT_EQ(::stat(c.written.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.written != target) {
+            EXPECT_TRUE(std::filesystem::is_symlink(target));
+            EXPECT_EQ(std::filesystem::read_symlink(target), "real dir/game.sh");
+        }
+        EXPECT_EQ(namesIn(folder), (std::set<std::string> {"deathmatch.bat", "real dir"}));
+        EXPECT_EQ(namesIn(folder + "/real dir").size(), c.written == real ? 1u : 0u);
+    }
+    ::umask(savedMask);
 }
 
 // Catches a write that fails partway leaving a cut-off batch file or its temporary file behind.

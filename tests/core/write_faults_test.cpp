@@ -148,6 +148,25 @@ TEST(AtomicReplace, AReaderSeesTheOldBytesOrTheNewWhileAnotherProcessReplacesThe
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "a temporary file was left";
 }
 
+// Catches a settings file kept behind a symbolic link turned into a plain file by the replace, or
+// given an execute bit that only a saved script gets.
+TEST(AtomicReplace, WritesThroughASymbolicLinkAndKeepsTheTargetsMode)
+{
+    TempDir folder;
+    std::filesystem::create_directory(folder.file("kept"));
+    const std::string real = folder.file("kept/launch.ini");
+    writeBytes(real, "old");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink("kept/launch.ini", folder.file("launch.ini"));
+    replaceFile(folder.file("launch.ini"), "new");
+    EXPECT_EQ(std::filesystem::read_symlink(folder.file("launch.ini")), "kept/launch.ini");
+    EXPECT_EQ(readBytes(real), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("kept")), {}), 1);
+}
+
 // Catches start-up hanging on a FIFO or reading a device endlessly where a settings file should be.
 TEST_F(WriteFaults, OnlyRegularFilesAreRead)
 {

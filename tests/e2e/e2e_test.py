@@ -18,8 +18,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREEDOOM2, MODIFIED_LINE,
-                            dehacked, port_wrapper, project, pwad, read, registry, sleeping_port,
-                            split_project, stored, write)
+                            PORT_LIMIT, PORTS, dehacked, loaded_files, lump, port_wrapper, project, pwad,
+                            read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
 from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
 
@@ -33,6 +33,7 @@ PORT_TIMEOUT = 90
 TWIPS_PER_PIXEL = 15
 CLIENT_HEIGHT = 380
 COMBO1 = (0 + 60, 300 + 180, 2355, 315)
+EXE_BUTTON = (2520 + 3660, 300 + 240, 915, 315)
 NEW_BUTTON = (0 + 60, 300 + 600, 795, 315)
 TEXT1 = (0 + 120, 4860 + 240, 4755, 375)
 RESPONSE = "whatever.rsp"
@@ -56,7 +57,7 @@ def setUpModule():
     for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
-    for needed in (CHOCOLATE_DOOM, FREEDOOM1, FREEDOOM2):
+    for needed in (*PORTS.values(), FREEDOOM1, FREEDOOM2):
         if not os.path.exists(needed):
             raise RuntimeError(f"{needed} is missing: run scripts/setup.sh test")
     SERVER = XServer()
@@ -142,6 +143,18 @@ class Case(unittest.TestCase):
         DESKTOP.click(program.main, (left + width // 2) // TWIPS_PER_PIXEL,
                       menu_bar + (top + height // 2) // TWIPS_PER_PIXEL)
         DESKTOP.park_mouse()
+
+    def answer_new_project(self, program, name, project_file, port, iwad):
+        """Answers the dialogs of New once its name box is up: the name, the project file, the
+        executable and the IWAD pickers."""
+        name_box = program.wait_dialog("New Project Wizard")
+        DESKTOP.type(name_box, name)
+        DESKTOP.key(name_box, "Return")
+        program.wait_gone(name_box)
+        program.answer_file_dialog("New Project Wizard", project_file, exclude=(name_box,))
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
+        program.answer_file_dialog("Set the IWAD for the game", iwad)
+        program.assert_no_dialog(0.3)
 
     def close(self, program):
         program.key("alt+x")
@@ -554,14 +567,7 @@ class NewProjectWizard(Case):
         self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
 
         program.key("Return")  # the click left the focus on "New...": Enter presses it
-        name_box = program.wait_dialog("New Project Wizard")
-        DESKTOP.type(name_box, "Second one")
-        DESKTOP.key(name_box, "Return")
-        program.wait_gone(name_box)
-        program.answer_file_dialog("New Project Wizard", self.prog_file("second"), exclude=(name_box,))
-        program.answer_file_dialog("Choose the ZDoom EXE or Batch", other_port)
-        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM1)
-        program.assert_no_dialog(0.3)
+        self.answer_new_project(program, "Second one", self.prog_file("second"), other_port, FREEDOOM1)
         # The switch inside New saved the first project and listed the new one as current.
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(1, [("First", "first.cfg"), ("Second one", "second.cfg")]))
@@ -600,15 +606,21 @@ class SaveToBatch(Case):
         write(self.prog_file("launch.ini"), registry(0, [("Batch", "batch.cfg")]))
         out_dir = os.path.join(self.root, "batch dir")
         os.makedirs(out_dir)
-        expected = (f'@{settings["exe"]} -iwad {settings["iwad"]} -file {settings["pwads"][0]} '
-                    f'{settings["pwads"][1]}  -deh {settings["patches"][0]}  -warp 1 1').encode()
-        program = self.start()
+        expected = (f'#!/bin/sh\n{settings["exe"]} -iwad {settings["iwad"]} -file {settings["pwads"][0]} '
+                    f'{settings["pwads"][1]}  -deh {settings["patches"][0]}  -warp 1 1\n').encode()
+        # The execute bit follows the read bit as far as the user's umask allows.
+        saved_mask = os.umask(0o027)
+        try:
+            program = self.start()
+        finally:
+            os.umask(saved_mask)
         program.wait_main()
 
         program.key("alt+t")
         program.answer_file_dialog("Type a Batch file name", os.path.join(out_dir, "game"))
         box = program.wait_dialog("Kestrune Wadbrook")
         self.assertEqual(read(os.path.join(out_dir, "game.bat")), expected)
+        self.assertEqual(os.stat(os.path.join(out_dir, "game.bat")).st_mode & 0o7777, 0o750)
         self.assertEqual(DESKTOP.icon_colours(box), (0, 0), "a plain box, no icon")
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "batch-confirmation.png"))
         DESKTOP.key(box, "Return")
@@ -628,6 +640,7 @@ class SaveToBatch(Case):
         DESKTOP.key(box, "Return")
         program.wait_gone(box)
         self.assertEqual(read(os.path.join(out_dir, "game.bat")), expected)
+        self.assertEqual(os.stat(os.path.join(out_dir, "game.bat")).st_mode & 0o7777, 0o750)
 
         program.key("alt+t")
         dialog = program.wait_dialog("Type a Batch file name")
@@ -636,6 +649,153 @@ class SaveToBatch(Case):
         program.assert_no_dialog(0.5)
         self.assertEqual(sorted(os.listdir(out_dir)), ["game.bat"])
         self.close(program)
+
+
+class NothingOutsideTheProgramDirectory(Case):
+    # Catches a file dialog (or anything else) that writes or reads configuration outside the
+    # program directory, such as Qt's QtProject.conf with its history and last folder: after two
+    # sessions that used every dialog, a home and a config folder of their own are still empty, and
+    # the second session's Add opens in the working directory, not in a folder the first one visited.
+    def test_every_dialog_leaves_home_empty(self):
+        empty_home = os.path.join(self.root, "empty home")
+        os.makedirs(empty_home)
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = {"HOME": empty_home, "XDG_CONFIG_HOME": os.path.join(empty_home, ".config"),
+               "XDG_RUNTIME_DIR": runtime}
+        work = os.path.join(self.root, "work dir")
+        here = os.path.join(work, "here.wad")
+        write(here, pwad("KWHERE", b"here"))
+        elsewhere = self.game_file("here.wad", pwad("KWELSE", b"elsewhere"))
+        patch = self.game_file("patches/x.deh", dehacked("x"))
+        port = self.wrapper()
+
+        program = self.start(env, work_dir=work)
+        program.wait_main()
+        program.key("alt+i")
+        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.click_control(program, EXE_BUTTON)
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
+        program.key("alt+w")
+        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM2)
+        program.key("alt+1")
+        program.answer_file_dialog("Set PWAD/additional file for the game", elsewhere)
+        program.key("alt+6")
+        program.answer_file_dialog("Set the DeHackEd Patch for the game", patch)
+        program.key("alt+t")
+        program.answer_file_dialog("Type a Batch file name", os.path.join(self.files, "game"))
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.click_control(program, NEW_BUTTON)
+        self.answer_new_project(program, "Second", self.prog_file("second"), port, FREEDOOM2)
+        self.close(program)
+        self.assertEqual(_everything_in(empty_home), [])
+
+        # A relative name typed into Add's dialog names a file of the folder the dialog shows.
+        program = self.start(env, work_dir=work)
+        program.wait_main()
+        program.key("alt+1")
+        program.answer_file_dialog("Set PWAD/additional file for the game", "here.wad")
+        self.close(program)
+        self.assertEqual(_everything_in(empty_home), [])
+        self.assertIn(b"\r\n" + stored(here).encode() + b"\r\n", read(self.prog_file("second.cfg")))
+
+
+def _everything_in(folder):
+    return sorted(os.path.relpath(os.path.join(top, name), folder)
+                  for top, dirs, files in os.walk(folder) for name in dirs + files)
+
+
+PORT_FILES = ("IWAD", "PWAD 1", "PWAD 2", "patch 1", "patch 2")
+EVERY_FILE = list(PORT_FILES)
+# What each port took of the project, measured: Play hands over a response file (one -file line
+# per PWAD, one -deh line per patch, quoted paths); the saved script passes the arguments directly.
+PORTS_MEASURED = {
+    "chocolate-doom": {"Play": ["IWAD", "PWAD 1", "patch 1"], "saved script": EVERY_FILE},
+    "crispy-doom": {"Play": ["IWAD", "PWAD 1", "patch 1"], "saved script": EVERY_FILE},
+    "woof": {"Play": [], "saved script": EVERY_FILE},
+    "dsda-doom": {"Play": [], "saved script": EVERY_FILE},
+}
+# The line of a port's output that says why it took nothing, else how it read the response file.
+PORT_REMARKS = ("Unable to find", "not found", "Found response file")
+
+
+class PortsPlayAndSavedScript(Case):
+    # Catches the README's "Ports" table no longer saying what Debian's ports do: each port plays
+    # one project (freedoom2.wad, two one-lump PWADs, two patches, in folders with spaces) through
+    # Play and through the saved script started directly, and its own output tells which files it
+    # took. The table of results is left in the artifacts as ports.md.
+    def test_every_debian_port(self):
+        pwads = [self.game_file("my maps/first map.wad", pwad("KWFIRST", b"first")),
+                 self.game_file("my maps/second map.wad", pwad("KWSECOND", b"second"))]
+        patches = [self.game_file("my patches/first patch.deh", dehacked("From the first patch")),
+                   self.game_file("my patches/second patch.deh", dehacked("From the second patch"))]
+        # dsda-doom's -timedemo wants a demo file, not a lump name; the others take the file too.
+        demo = self.game_file("demo dir/demo1.lmp", lump(FREEDOOM2, "DEMO1"))
+        files = [FREEDOOM2, *pwads, *patches]
+        params = f'-nosound -timedemo "{demo}"'
+        results, remarks = {}, {}
+        for name, port in PORTS.items():
+            with self.subTest(port=name):
+                records = os.path.join(self.records, name)
+                os.makedirs(records)
+                wrapper = port_wrapper(os.path.join(self.files, f"{name} port"), records, port)
+                settings = dict(params=params, exe=stored(wrapper), iwad=stored(FREEDOOM2),
+                                patches=[stored(p) for p in patches], pwads=[stored(p) for p in pwads])
+                write(self.prog_file("ports.cfg"), project(**settings))
+                write(self.prog_file("launch.ini"), registry(0, [("Ports", "ports.cfg")]))
+                play_output = self.play(records)
+                script = self.save_script(os.path.join(self.files, f"{name} game"))
+                script_output, arguments = self.run_script(script, records)
+                self.assertEqual(arguments, ["-iwad", FREEDOOM2, "-file", *pwads, "-deh", *patches,
+                                             "-nosound", "-timedemo", demo])
+                results[name] = {route: [PORT_FILES[files.index(f)] for f in loaded_files(output, files)]
+                                 for route, output in (("Play", play_output), ("saved script", script_output))}
+                remarks[name] = next((line.strip() for remark in PORT_REMARKS
+                                      for line in play_output.splitlines() if remark in line), "")
+        report = ["| Port | Play | Saved script | Play: what the port said |", "|---|---|---|---|"]
+        for name, routes in results.items():
+            said = remarks[name].replace(self.root, "…")
+            report.append(f"| {name} | {', '.join(routes['Play']) or 'nothing'} | "
+                          f"{', '.join(routes['saved script']) or 'nothing'} | {said} |")
+        write(os.path.join(ARTIFACTS, "ports.md"), "\n".join(report) + "\n")
+        self.assertEqual(results, PORTS_MEASURED)
+
+    def play(self, records):
+        """Play through the menu bar; the port's output once it has ended."""
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end", PORT_TIMEOUT)
+        self.close(program)
+        output = read(os.path.join(records, "port.out")).decode(errors="replace")
+        for name in os.listdir(records):
+            os.remove(os.path.join(records, name))
+        return output
+
+    def save_script(self, path):
+        program = self.start()
+        program.wait_main()
+        program.key("alt+t")
+        program.answer_file_dialog("Type a Batch file name", path)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.close(program)
+        return path + ".bat"
+
+    def run_script(self, script, records):
+        """Starts the saved script itself (exec, no shell in between), as a file manager or a
+        terminal would; the port's output and the arguments it got."""
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "LANG": "C.UTF-8",
+               "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
+        subprocess.run([script], cwd=self.files, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=PORT_LIMIT + 30, check=False)
+        output = read(os.path.join(records, "port.out")).decode(errors="replace")
+        return output, read(os.path.join(records, "port.args")).decode().splitlines()
 
 
 class ScaledWindowAndLongPaths(Case):

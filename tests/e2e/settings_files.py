@@ -85,10 +85,17 @@ def dehacked(text):
             f"[STRINGS]\nE1TEXT = {text}\n").encode()
 
 
+PORTS = {"chocolate-doom": CHOCOLATE_DOOM, "crispy-doom": "/usr/games/crispy-doom", "woof": "/usr/games/woof",
+         "dsda-doom": "/usr/games/dsda-doom"}
+# No port run may outlast this (seconds); a timed demo of DEMO1 takes a few.
+PORT_LIMIT = 60
+
+
 def port_wrapper(path, record_dir, port=CHOCOLATE_DOOM):
     """A port that keeps what it was given (its arguments, its working directory, a copy of the
     response file as it found it) and everything it printed, then hands over to the real port. The
-    port runs off the X display: its end-of-timedemo message box would otherwise wait for a click."""
+    port runs off the X display: its end-of-timedemo message box would otherwise wait for a click.
+    It is killed when it runs longer than PORT_LIMIT, so that no run can hang the suite."""
     out = shlex.quote(record_dir)
     script = f"""#!/bin/sh
 echo $$ > {out}/port.pid
@@ -97,7 +104,7 @@ printf '%s\\n' "$@" > {out}/port.args
 for arg in "$@"; do
   case $arg in @*) cp -- "${{arg#@}}" {out}/port.rsp ;; esac
 done
-env -u DISPLAY {shlex.quote(port)} "$@" > {out}/port.out 2>&1
+timeout -k 5 {PORT_LIMIT} env -u DISPLAY {shlex.quote(port)} "$@" > {out}/port.out 2>&1
 echo $? > {out}/port.rc
 """
     write(path, script)
@@ -120,3 +127,25 @@ echo read > {out}/port.rc
     write(path, script)
     os.chmod(path, 0o755)
     return path
+
+
+def lump(wad_path, name):
+    """The bytes of one lump of a WAD file."""
+    data = read(wad_path)
+    _, count, offset = struct.unpack("<4sii", data[:12])
+    for i in range(count):
+        start, size, lump_name = struct.unpack("<ii8s", data[offset + 16 * i:offset + 16 * (i + 1)])
+        if lump_name.rstrip(b"\0").decode() == name:
+            return data[start:start + size]
+    raise KeyError(f"{name} is not in {wad_path}")
+
+
+# How the ports report a file they take: " adding" or (crispy-doom) " merging" for a WAD,
+# " loading" or "Loading DEH file" for a patch, each followed by the path.
+LOAD_LINE = re.compile(r"^\s*(?:adding|merging|loading|Loading DEH file) (.+?)(?: !)?\s*$")
+
+
+def loaded_files(output, files):
+    """Which of the files the port's own output reports as taken, in the order given."""
+    taken = {m.group(1) for m in map(LOAD_LINE.match, output.splitlines()) if m}
+    return [f for f in files if f in taken]

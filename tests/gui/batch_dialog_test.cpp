@@ -65,7 +65,7 @@ protected:
     RealDialogServices real;
     QTimer watchdog;
     std::string folder;
-    const std::string line = "@\"/Doom/port.exe\" -iwad  -warp 1 1";
+    const std::string script = "#!/bin/sh\n\"/Doom/port.exe\" -iwad  -warp 1 1\n";
 };
 
 } // namespace
@@ -98,7 +98,7 @@ TEST_F(BatchDialogTest, ShowsTheBatchSaveDialogThenTheConfirmation)
     saveToBatch();
 
     const std::string target = folder + "/deathmatch.bat";
-    EXPECT_EQ(readBytes(target), line);
+    EXPECT_EQ(readBytes(target), script);
     EXPECT_EQ(confirmation, QStringLiteral("Your batch file is ready.  Double click:\n") +
                                 QString::fromLocal8Bit(target) + QStringLiteral("\nto play your game."));
     EXPECT_EQ(confirmationTitle, QStringLiteral("Kestrune Wadbrook"));
@@ -133,7 +133,7 @@ TEST_F(BatchDialogTest, AsksBeforeReplacingAndNoKeepsTheFile)
     saveToBatch();
 
     EXPECT_EQ(questions, 2);
-    EXPECT_EQ(readBytes(target), line);
+    EXPECT_EQ(readBytes(target), script);
 }
 
 // Catches the dialog and the core completing a typed name by different rules, which would let a

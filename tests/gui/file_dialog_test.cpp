@@ -1,9 +1,13 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "gui/qt_services.h"
 #include "support/fixture.h"
@@ -82,6 +87,51 @@ void typeAndEnter(QFileDialog& dialog, const QString& name)
     if (QCompleter* completer = edit.completer(); completer && completer->popup()->isVisible())
         QTest::keyClick(completer->popup(), Qt::Key_Escape);
     QTest::keyClick(&edit, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// The names the dialog's list shows in its folder, in their order.
+QStringList listedNames(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    QStringList names;
+    if (!view)
+        return names;
+    const QModelIndex folder = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(folder); ++row)
+        names << view->model()->index(row, 0, folder).data().toString();
+    return names;
+}
+
+// The listed names, joined for a readable failure, once the folder has been read (the dialog reads
+// it in the background) and the list has held that many names a moment; at the deadline otherwise.
+std::string settledNames(QFileDialog& dialog, qsizetype count)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        if (listedNames(dialog).size() == count) {
+            QTest::qWait(150);
+            if (listedNames(dialog).size() == count)
+                break;
+        }
+        QTest::qWait(20);
+    }
+    return listedNames(dialog).join(QStringLiteral(", ")).toStdString();
+}
+
+std::string joined(const QStringList& names)
+{
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
+// Chooses another entry of the dialog's file type box with the keyboard, as a user would.
+void chooseFileType(QFileDialog& dialog, Qt::Key key)
+{
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setFocus();
+    QTest::keyClick(types, key);
     QApplication::processEvents();
 }
 
@@ -209,6 +259,75 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
     });
     form.Command1_Click();
     EXPECT_EQ(form.exePath.Text, "\"/games/old port\"");
+}
+
+// Catches the pickers hiding Linux ports (no extension) or listing plain files as programs, "*.*"
+// hiding names without a dot, the IWAD filter losing upper-case names, and folders or their order
+// lost: the real dialogs opened by the three pickers on one fixture folder.
+TEST_F(FileDialog, FiltersListWhatTheirPatternsMeanWhereTheyWereWritten)
+{
+    fs::create_directory(dir.file("maps"));
+    for (const char* name : {"notes", "setup.exe", "start.bat", "DOOM2.WAD", "ReadMe.TXT"})
+        writeBytes(dir.file(name), "x");
+    writeBytes(dir.file("port"), "#!/bin/sh\n");
+    ::chmod(dir.file("port").c_str(), 0755);
+    fs::current_path(dir.path());
+    Form1 form(services);
+
+    struct Case {
+        const char* name;
+        std::function<void()> pick;
+        QStringList listed;
+        Qt::Key nextType;
+        QStringList listedAfter;
+    };
+    const Case cases[] = {
+        {"EXE picker", [&] { form.Command1_Click(); },
+         {QStringLiteral("maps"), QStringLiteral("port"), QStringLiteral("setup.exe")}, Qt::Key_Down,
+         {QStringLiteral("maps"), QStringLiteral("start.bat")}},
+        {"PWAD Add", [&] { form.Command5_Click(0); },
+         {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, Qt::Key_Down,
+         {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD"), QStringLiteral("notes"), QStringLiteral("port"),
+          QStringLiteral("ReadMe.TXT"), QStringLiteral("setup.exe"), QStringLiteral("start.bat")}},
+        {"IWAD picker", [&] { form.Command10_Click(); }, {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")},
+         Qt::Key_Up, {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onceShown([&c](QFileDialog& dialog) {
+            EXPECT_EQ(settledNames(dialog, c.listed.size()), joined(c.listed));
+            chooseFileType(dialog, c.nextType);
+            EXPECT_EQ(settledNames(dialog, c.listedAfter.size()), joined(c.listedAfter));
+            dialog.reject();
+        });
+        c.pick();
+    }
+}
+
+// Catches the proxy's order taking over from the dialog's own: a sort by name, descending, keeps
+// the folder apart from the files and reverses the files.
+TEST_F(FileDialog, SortingByNameStillWorks)
+{
+    fs::create_directory(dir.file("maps"));
+    for (const char* name : {"a.wad", "B.wad", "c.wad"})
+        writeBytes(dir.file(name), "x");
+    CommonDialog loader;
+    loader.Filter = "WAD files (.wad)|*.wad";
+    loader.InitDir = dir.path();
+    const QStringList ascending = {QStringLiteral("maps"), QStringLiteral("a.wad"), QStringLiteral("B.wad"),
+                                   QStringLiteral("c.wad")};
+    onceShown([&](QFileDialog& dialog) {
+        EXPECT_EQ(settledNames(dialog, ascending.size()), joined(ascending));
+        auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        details->sortByColumn(0, Qt::DescendingOrder);
+        QApplication::processEvents();
+        const QStringList listed = listedNames(dialog);
+        EXPECT_EQ(joined(listed.filter(QStringLiteral(".wad"))), "c.wad, B.wad, a.wad");
+        EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps")) << joined(listed);
+        dialog.reject();
+    });
+    EXPECT_FALSE(services.ShowOpen(loader));
 }
 
 } // namespace kw::test

@@ -1,4 +1,4 @@
-// Save to Batch: the one-line batch file.
+// Save to Batch: the saved game, a shell script that starts the port.
 #include <exception>
 
 #include "launch/batch_line.h"
@@ -26,7 +26,7 @@ void Form1::batch_click()
             loader.FileName = path;
             loader.FileTitle = path.substr(path.rfind('/') + 1);
         }
-        replaceFile(path, batchLine(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
+        replaceFile(path, batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text), FileKind::Script);
         MsgBox("Your batch file is ready.  Double click:\r" + path + "\rto play your game.", vbOKOnly);
     } catch (const std::exception&) {
         // Cancel, a file that can't be written, or any other failure: the command ends without a word.

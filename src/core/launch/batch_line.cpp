@@ -1,7 +1,133 @@
 #include "batch_line.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kw {
 namespace {
+
+constexpr std::string_view kScriptStart = "#!/bin/sh\n";
+
+bool isStoredPath(std::string_view text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+bool isSpecialInQuotes(char c)
+{
+    return c == '\\' || c == '$' || c == '`' || c == '"';
+}
+
+// Writes the script into a buffer sized for it beforehand, so that the common case, a stored path
+// with nothing to escape, costs one pass that copies and checks sixteen bytes at a time: the
+// script of a full project holds megabytes and should cost little more than copying them.
+class ScriptWriter {
+public:
+    explicit ScriptWriter(size_t size) : out_(size, '\0'), next_(out_.data()) {}
+
+    void put(char c)
+    {
+        room(1);
+        *next_++ = c;
+    }
+
+    void put(std::string_view text)
+    {
+        room(text.size());
+        std::memcpy(next_, text.data(), text.size());
+        next_ += text.size();
+    }
+
+    // The text as the shell must read it to give the port the text between a stored path's quotes
+    // unchanged; other text as it stands.
+    void putForShell(std::string_view text)
+    {
+        if (!isStoredPath(text)) {
+            put(text);
+            return;
+        }
+        room(text.size());
+        if (!copiedWithoutSpecials(text)) {
+            put('"');
+            for (const char c : text.substr(1, text.size() - 2)) {
+                if (isSpecialInQuotes(c))
+                    put('\\');
+                put(c);
+            }
+            put('"');
+        }
+    }
+
+    std::string finish()
+    {
+        out_.resize(static_cast<size_t>(next_ - out_.data()));
+        return std::move(out_);
+    }
+
+private:
+    void room(size_t bytes)
+    {
+        const size_t used = static_cast<size_t>(next_ - out_.data());
+        if (out_.size() - used >= bytes)
+            return;
+        out_.resize(std::max(out_.size() * 2, used + bytes));
+        next_ = out_.data() + used;
+    }
+
+    // Copies a stored path that has room and holds nothing to escape between its quotes; false,
+    // with nothing written as far as the script goes, when it holds something.
+    bool copiedWithoutSpecials(std::string_view text)
+    {
+        const size_t size = text.size();
+#if defined(__SSE2__)
+        if (size >= 16) {
+            const __m128i backslash = _mm_set1_epi8('\\');
+            const __m128i dollar = _mm_set1_epi8('$');
+            const __m128i backtick = _mm_set1_epi8('`');
+            const __m128i quote = _mm_set1_epi8('"');
+            // Copies the sixteen bytes at `at` and gives a bit for each of them that needs escaping.
+            const auto copy16 = [&](size_t at) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(next_ + at), bytes);
+                const __m128i hits =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, dollar)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, backtick), _mm_cmpeq_epi8(bytes, quote)));
+                return static_cast<unsigned>(_mm_movemask_epi8(hits));
+            };
+            // The outer quotes are bit 0 of the first block and bit 15 of the last, which ends with
+            // the text and may read again bytes that an earlier block read.
+            unsigned found = 0;
+            if (size == 16) {
+                found = copy16(0) & 0x7ffeu;
+            } else {
+                found = copy16(0) & ~1u;
+                for (size_t at = 16; at + 16 < size; at += 16)
+                    found |= copy16(at);
+                found |= copy16(size - 16) & 0x7fffu;
+            }
+            if (found != 0)
+                return false;
+            next_ += size;
+            return true;
+        }
+#endif
+        for (size_t i = 1; i + 1 < size; ++i) {
+            if (isSpecialInQuotes(text[i]))
+                return false;
+        }
+        std::memcpy(next_, text.data(), size);
+        next_ += size;
+        return true;
+    }
+
+    std::string out_;
+    char* next_;
+};
 
 size_t entriesSize(const ListBox& list)
 {
@@ -11,44 +137,43 @@ size_t entriesSize(const ListBox& list)
     return size;
 }
 
-void appendEntries(std::string& line, const char* parameter, const ListBox& list)
+void putEntries(ScriptWriter& script, std::string_view parameter, const ListBox& list)
 {
     if (list.ListCount() == 0)
         return;
-    line += parameter;
+    script.put(parameter);
     for (const auto& entry : list.entries()) {
-        line += entry.text;
-        line += ' ';
+        script.putForShell(entry.text);
+        script.put(' ');
     }
 }
 
 } // namespace
 
-std::string batchLine(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                      const ListBox& patches, const std::string& parameters)
+std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
+                        const ListBox& patches, const std::string& parameters)
 {
-    std::string line;
-    line.reserve(32 + executable.size() + iwad.size() + entriesSize(pwads) + entriesSize(patches) +
-                 parameters.size());
-    line += '@';
-    line += executable;
-    line += " -iwad ";
-    line += iwad;
-    appendEntries(line, " -file ", pwads);
-    appendEntries(line, " -deh ", patches);
+    ScriptWriter script(kScriptStart.size() + 32 + executable.size() + iwad.size() + entriesSize(pwads) +
+                        entriesSize(patches) + parameters.size());
+    script.put(kScriptStart);
+    script.putForShell(executable);
+    script.put(" -iwad ");
+    script.putForShell(iwad);
+    putEntries(script, " -file ", pwads);
+    putEntries(script, " -deh ", patches);
     if (!parameters.empty()) {
-        line += ' ';
-        line += parameters;
+        script.put(' ');
+        script.put(parameters);
     }
-    return line;
+    script.put('\n');
+    return script.finish();
 }
 
 std::string withBatchExtension(const std::string& path)
 {
-    // Any dot in the file name counts as an extension, the way Windows, where the file is run,
-    // reads names: "my.game" and ".hidden" are kept as typed, a deliberate name is not second-guessed,
-    // and the Qt Save dialog completes names by the same rule, so its replace question covers the
-    // name written here.
+    // Any dot in the file name counts as an extension, as Windows reads names: "my.game" and
+    // ".hidden" are kept as typed, a deliberate name is not second-guessed, and the Qt Save dialog
+    // completes names by the same rule, so its replace question covers the name written here.
     const auto slash = path.rfind('/');
     const auto name = slash == std::string::npos ? 0 : slash + 1;
     if (path.find('.', name) != std::string::npos)

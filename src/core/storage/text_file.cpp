@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -37,14 +38,19 @@ private:
     int fd_;
 };
 
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        const mode_t previous = ::umask(022);
+        ::umask(previous);
+        return previous;
+    }();
+    return mask;
+}
+
 mode_t newFileMode()
 {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    return static_cast<mode_t>(0666 & ~processUmask());
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path)
@@ -80,6 +86,59 @@ bool createNewFile(const std::string& path, std::string_view bytes)
         throw;
     }
     return true;
+}
+
+// The mode with the execute bit added wherever the read bit is, as far as the umask allows.
+mode_t executableWhereReadable(mode_t mode)
+{
+    return static_cast<mode_t>(mode | (((mode & 0444) >> 2) & ~processUmask()));
+}
+
+// The file the path leads to once every symbolic link at its end is followed; a dangling link
+// gives the place where its target would be.
+std::string followLinks(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0)
+            throw errorFromErrno(errno, path);
+        if (static_cast<size_t>(n) == sizeof link)
+            throw errorFromErrno(ENAMETOOLONG, path);
+        const std::string_view to(link, static_cast<size_t>(n));
+        // A relative link is read from the folder that holds it.
+        const auto slash = target.rfind('/');
+        const bool absolute = !to.empty() && to.front() == '/';
+        target = absolute || slash == std::string::npos ? std::string(to) : target.substr(0, slash + 1).append(to);
+    }
+    throw errorFromErrno(ELOOP, path);
+}
+
+// Writes the bytes over the file itself: for a file that may be written in a folder that may not,
+// where no temporary file can stand beside it. The mode is set before the old bytes go.
+void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode, const std::string& path)
+{
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.get() < 0)
+        throw errorFromErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw errorFromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
+        throw errorFromErrno(errno, path);
+    if (::ftruncate(fd.get(), 0) != 0)
+        throw errorFromErrno(errno, path);
+    writeAll(fd.get(), bytes, path);
+    if (::fsync(fd.get()) != 0)
+        throw errorFromErrno(errno, path);
+    if (::close(fd.release()) != 0)
+        throw errorFromErrno(errno, path);
 }
 
 } // namespace
@@ -121,30 +180,40 @@ std::string readFile(const std::string& path)
     return bytes;
 }
 
-void replaceFile(const std::string& path, std::string_view bytes)
+void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
 {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string target = followLinks(path);
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     // A read-only file is not replaced: renaming over it would get past its protection.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         throw errorFromErrno(errno, path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
+    if (kind == FileKind::Script)
+        mode = executableWhereReadable(mode);
     std::string temp = (dir == "/" ? std::string() : dir) + "/." + name + ".XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        throw errorFromErrno(errno, path);
+    if (fd.get() < 0) {
+        const int err = errno;
+        if (kind == FileKind::Script && exists && err == EACCES) {
+            writeInPlace(target, bytes, mode, path);
+            return;
+        }
+        throw errorFromErrno(err, path);
+    }
     temp.assign(pattern.data());
     try {
         writeAll(fd.get(), bytes, path);
-        struct stat old {};
-        const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newFileMode();
         if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
             throw errorFromErrno(errno, path);
         if (::close(fd.release()) != 0)
             throw errorFromErrno(errno, path);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
+        if (::rename(temp.c_str(), target.c_str()) != 0)
             throw errorFromErrno(errno, path);
     } catch (...) {
         ::unlink(temp.c_str());

@@ -8,11 +8,19 @@ namespace kw {
 // Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise.
 std::string readFile(const std::string& path);
 
+// What a replaced file is for, beyond its bytes.
+enum class FileKind {
+    Settings, // only ever replaced as one step
+    Script,   // executable wherever readable (under the umask); written in place where the folder
+              // is locked but the file itself may be written
+};
+
 // Replaces the file with the bytes as one step: written to a temporary file in the same folder,
 // flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
-// may not write is refused, as writing it in place would be.
+// may not write is refused, as writing it in place would be. A symbolic link is written through:
+// the file it leads to is replaced and the link stays.
 // Throws VbError naming the path and the system's reason.
-void replaceFile(const std::string& path, std::string_view bytes);
+void replaceFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Settings);
 
 // Keeps a copy of an existing file as path + ".bak", or, when that can't be written, under the
 // first free name of path + ".bak.1", ".bak.2", ... A missing file, or one that is not a regular
