@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Form1 first(services);
     first.Form_Load();
     // Start-up has written launch.ini again (the failure path) or left it; write it from the window now.
-    first.SaveSettings(-1);
+    first.SaveSettings(ProjectSave::Skip);
 
     Form1 second(services);
     second.Form_Load();

@@ -430,8 +430,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!closed_) {
         closed_ = true;
-        int16_t cancel = 0;
-        run([this, &cancel] { form_.Form_Unload(cancel); });
+        run([this] { form_.Form_Unload(); });
     }
     event->accept();
 }

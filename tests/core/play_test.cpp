@@ -373,14 +373,13 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_TRUE(services.IsRunning(ids[0]));
     EXPECT_TRUE(fileExists(responseFile()));
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_TRUE(fileExists(responseFile()));
 
     writeBytes(dir->file("go"), "");
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
     EXPECT_EQ(readBytes(out() + "/rsp"), crlf({"-iwad \"/d/doom2.wad\""}));
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.messages.empty());
 }

@@ -273,8 +273,7 @@ TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
     // Until the next rewrite the registry still lists the deleted project.
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
 
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(kA, services.now));
     EXPECT_EQ(readBytes(dir->file("c.cfg")), c);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "C"}, {"a.cfg", "c.cfg"}));
@@ -301,8 +300,7 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
 
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(movedUpHasFile ? kB : Settings {}, services.now));
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"B", "C"}, {"b.cfg", "c.cfg"}));
@@ -492,8 +490,7 @@ TEST_P(NewFileNames, StoresTheTitleInTheProgramDirectory)
 
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(files(), (std::vector<std::string> {"doom.cfg", "b.cfg", GetParam().stored}));
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     Settings saved = kB;
     saved.patches.clear();
     saved.pwads.clear();
@@ -566,14 +563,13 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
         expectWindowShows(shown);
         expectConsistent();
         EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
         EXPECT_EQ(fileExists(dir->file("old.cfg.bak")), hasLists);
         if (hasLists) {
             EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
             // One copy only: the next save point keeps nothing more.
-            form->Form_Unload(cancel);
+            form->Form_Unload();
             EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
         }
         EXPECT_TRUE(services.messages.empty());

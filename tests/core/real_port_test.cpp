@@ -97,8 +97,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
     // The timed demo ran to its end rather than the port stopping early.
     EXPECT_NE(log.find("timed "), std::string::npos) << log;
 
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_FALSE(fileExists(form->ProgramFile("whatever.rsp")));
 }
 

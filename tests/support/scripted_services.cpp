@@ -66,8 +66,7 @@ void ScriptedServices::CloseWindow()
 {
     ++closeCount;
     if (form) {
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
     }
 }
 

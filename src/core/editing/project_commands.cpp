@@ -54,7 +54,7 @@ void Form1::Combo1_Click()
     if (CurrentProject >= 0 && CurrentProject < Combo1.ListCount())
         Combo1.setList(CurrentProject, Label2.Caption);
     // The registry already records the new selection while the project being left is saved.
-    SaveSettingsReporting(0);
+    SaveSettings(ProjectSave::Always);
     CurrentProject = Combo1.ListIndex();
     LoadProject();
     Label2.Caption = Combo1.Text();

@@ -34,11 +34,7 @@ void Form1::play_click()
 
     // Closing keeps the response file while this port may still read it.
     rememberPort(processId, responseFile);
-    try {
-        SaveSettings(0);
-    } catch (const VbError& error) {
-        ReportWriteFailure(error);
-    }
+    SaveSettings(ProjectSave::IfListSaved);
 }
 
 } // namespace kw

@@ -79,9 +79,9 @@ void Form1::rememberPort(long processId, std::string responseFile)
     responseFileWritten_ = std::move(responseFile);
 }
 
-void Form1::Form_Unload(int16_t& Cancel)
+void Form1::Form_Unload()
 {
-    SaveSettingsReporting(Cancel);
+    SaveSettings(ProjectSave::Always);
 }
 
 void Form1::info_click()

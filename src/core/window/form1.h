@@ -16,6 +16,14 @@ inline constexpr int kVersionMajor = 2;
 inline constexpr int kVersionMinor = 7;
 inline constexpr int kVersionRevision = 0;
 
+// What the closing procedure does after writing the project list.
+enum class ProjectSave {
+    Skip,        // the list only: the failure path of start-up
+    Always,      // closing and a switch: the project is saved and the leftover response file deleted
+                 // even when the list could not be written
+    IfListSaved, // Play: a list that could not be written ends the procedure there
+};
+
 // A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
 inline std::string storedPath(const std::string& path)
 {
@@ -47,20 +55,18 @@ public:
     std::string NewLine;
 
     // Window (window/form1.cpp)
-    void Form_Unload(int16_t& Cancel);
+    void Form_Unload();
     void info_click();
     void exit_click();
     void Text1_GotFocus();
 
     // Settings storage (storage/)
     void Form_Load();
-    void SaveSettings(int16_t SkipProjectSave);
+    // The closing procedure: nothing escapes it; every file that could not be written is
+    // collected and named in one critical message at the end.
+    void SaveSettings(ProjectSave projectSave);
     void SaveProject();
     void LoadProject();
-    // The closing procedure for callers with no handler of their own (closing, a switch, the
-    // failure path of start-up): a project list that can't be written is reported, and the rest
-    // of the closing work still runs.
-    void SaveSettingsReporting(int16_t SkipProjectSave);
 
     // Project commands (editing/project_commands.cpp)
     void Combo1_Click();
@@ -107,8 +113,6 @@ public:
 private:
     void ShowDialog(bool save);
     void WriteRegistry();
-    // The project save and the deletion of the response file; a failed save is added to failures.
-    void FinishClosing(std::vector<VbError>& failures);
     void DeleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void KeepCopyBeforeSaving(const std::string& name);
