@@ -104,20 +104,20 @@ TEST_F(Pickers, WorkingDirectoryFollowsAConfirmedPick)
 
     services.fileAnswers = {dir->file("port dir/port")};
     form->Command1_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("port dir")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("port dir")));
 
     services.fileAnswers = {std::nullopt};
     form->Command10_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("port dir")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("port dir")));
 
     services.fileAnswers = {dir->file("iwads/doom2.wad")};
     form->Command10_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("iwads")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("iwads")));
 
     form->loader.Flags = cdlNoChangeDir | cdlHideReadOnly;
     services.fileAnswers = {dir->file("port dir/other")};
     form->ShowOpen();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("iwads")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("iwads")));
 }
 
 } // namespace kw::test

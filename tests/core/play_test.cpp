@@ -329,7 +329,7 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
 {
     const std::string port = recordingPort("record port");
     fs::create_directories(dir->file("cwd"));
-    fs::current_path(dir->file("cwd"));
+    form->workingDirectory = dir->file("cwd");
 
     for (const std::string field : {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`",
                                     "\"\"; touch pwned"}) {
@@ -365,7 +365,7 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
 {
     const std::string port = recordingPort("waiting port", dir->file("go"));
     // Closing deletes relative to the working directory: make that the program directory.
-    fs::current_path(dir->path());
+    form->workingDirectory = dir->path();
     form->exePath.Text = stored(port);
     form->IWAD.Text = stored("/d/doom2.wad");
 

@@ -704,7 +704,6 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     };
     for (const Case c : {Case {"registry write", false}, Case {"loading the new file", true}}) {
         SCOPED_TRACE(c.name);
-        const auto cwd = std::filesystem::current_path();
         TempDir dir;
         TempDir games;
         FailingServices services;
@@ -712,7 +711,7 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
         writeBytes(dir.file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
         writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
         writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services);
+        Form1 form(services, services);
         form.Form_Load();
         if (c.damagedNewFile)
             writeBytes(dir.file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
@@ -734,7 +733,6 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
         EXPECT_EQ(form.Label2.Caption, "B");
         EXPECT_EQ(form.Text1.Text, kB.params);
         EXPECT_EQ(form.exePath.Text, kB.exe);
-        std::filesystem::current_path(cwd);
     }
 }
 
@@ -754,7 +752,6 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
 {
     for (const bool rename : {true, false}) {
         SCOPED_TRACE(rename ? "Rename" : "New");
-        const auto cwd = std::filesystem::current_path();
         TempDir dir;
         EndingServices services;
         services.programDirectory = dir.path();
@@ -762,7 +759,7 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
         writeBytes(dir.file("launch.ini"), registry);
         writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
         writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services);
+        Form1 form(services, services);
         form.Form_Load();
 
         if (rename)
@@ -780,7 +777,6 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
         EXPECT_EQ(readBytes(dir.file("launch.ini")), registry);
         EXPECT_EQ(readBytes(dir.file("b.cfg")), fileOf(kB, "x"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
-        std::filesystem::current_path(cwd);
     }
 }
 

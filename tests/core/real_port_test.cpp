@@ -67,7 +67,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
                              shellQuote(output) + " 2>&1\n");
 
     // The closing procedure right after the start then aims at the response file itself.
-    fs::current_path(dir->path());
+    form->workingDirectory = dir->path();
     form->exePath.Text = "\"" + wrapper + "\"";
     form->IWAD.Text = "\"" + kIwad + "\"";
     form->wadlist[0].AddItem("\"" + pwad + "\"");

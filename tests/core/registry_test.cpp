@@ -242,7 +242,7 @@ TEST(PaddedNumber, ReadsWhatTheWriterWritesAndRejectsTheRest)
 TEST_F(Registry, OnlyTheFullClosingSavesTheProjectAndDeletesTheResponseFile)
 {
     form->Form_Load();
-    std::filesystem::current_path(dir->path());
+    form->workingDirectory = dir->path();
     writeBytes(dir->file("WHATEVER.rsp"), "-iwad x\r\n");
     form->SaveSettings(ProjectSave::Skip);
     EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
@@ -261,7 +261,7 @@ TEST_F(Registry, TheResponseFileIsDeletedFromTheWorkingDirectory)
 {
     form->Form_Load();
     TempDir elsewhere;
-    std::filesystem::current_path(elsewhere.path());
+    form->workingDirectory = elsewhere.path();
     writeBytes(dir->file("whatever.rsp"), "kept\r\n");
     writeBytes(elsewhere.file("Whatever.rsp"), "deleted\r\n");
     form->SaveSettings(ProjectSave::Always);

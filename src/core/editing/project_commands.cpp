@@ -101,7 +101,7 @@ void Form1::Command8_Click()
                 name += ".cfg";
                 Combo2.setList(file, name);
             }
-            if (isLaunchersOwnFile(name, services_.ExecutablePath())) {
+            if (isLaunchersOwnFile(name, system_.ExecutablePath())) {
                 MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
                 Combo2.RemoveItem(file);
                 continue;

@@ -108,11 +108,11 @@ void Form1::SaveSettings(ProjectSave projectSave)
 
 void Form1::DeleteLeftoverResponseFile()
 {
-    const std::string found = findIgnoringCase(kLeftoverResponseFile);
+    const std::string found = findIgnoringCase(workingDirectory, kLeftoverResponseFile);
     if (found.empty())
         return;
     // A port that Play started may not have read its response file yet.
-    if (portProcessId_ != 0 && services_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
+    if (portProcessId_ != 0 && system_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
         return;
     ::unlink(found.c_str());
 }

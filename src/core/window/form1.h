@@ -35,7 +35,7 @@ inline std::string storedPath(const std::string& path)
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
 class Form1 {
 public:
-    explicit Form1(Services& services);
+    Form1(Dialogs& dialogs, System& system);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
@@ -53,6 +53,9 @@ public:
     int16_t CurrentProject = 0;
     bool Loading = false;
     std::string NewLine;
+    // The folder of the last confirmed pick made without flag 8, at first the one the program
+    // started in: Play starts the port there and closing deletes the leftover response file there.
+    std::string workingDirectory;
 
     // Window (window/form1.cpp)
     void Form_Unload();
@@ -98,8 +101,8 @@ public:
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
     std::string InputBox(const std::string& prompt, const std::string& title = {});
-    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick moves the
-    // working directory to the chosen file's folder.
+    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick makes the chosen
+    // file's folder the working directory.
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
@@ -117,7 +120,8 @@ private:
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void KeepCopyBeforeSaving(const std::string& name);
 
-    Services& services_;
+    Dialogs& dialogs_;
+    System& system_;
     std::string programDirectory_;
 
     // A project file that failed to load for a reason other than being missing, or that New reused
