@@ -65,9 +65,7 @@ void BM_New(benchmark::State& state)
         form.Combo1.RemoveItem(projects);
         form.Combo2.RemoveItem(projects);
         form.CurrentProject = 0;
-        auto click = std::exchange(form.Combo1.Click, nullptr);
-        form.Combo1.setListIndex(0);
-        form.Combo1.Click = std::move(click);
+        form.Combo1.selectWithoutClick(0);
         form.Label2.Caption = form.Combo1.Text();
         form.LoadProject();
         state.ResumeTiming();

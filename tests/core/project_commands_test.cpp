@@ -694,6 +694,31 @@ public:
     int failures = 0;
 };
 
+// Catches a selection moved from code raising the switch, and a refused index leaving the project
+// list without its switch for the rest of the session.
+TEST(ComboBoxSelection, WithoutClickRaisesNothingAndARefusedIndexKeepsTheSwitch)
+{
+    ComboBox combo;
+    combo.AddItem("A");
+    combo.AddItem("B");
+    int clicks = 0;
+    combo.Click = [&clicks] { ++clicks; };
+
+    combo.selectWithoutClick(1);
+    EXPECT_EQ(combo.ListIndex(), 1);
+    EXPECT_EQ(clicks, 0);
+    try {
+        combo.selectWithoutClick(2);
+        ADD_FAILURE() << "an index past the end was taken";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), errInvalidProperty);
+    }
+    EXPECT_EQ(combo.ListIndex(), 1);
+
+    combo.setListIndex(0);
+    EXPECT_EQ(clicks, 1);
+}
+
 // Catches New's handler removing only the name after its switch failed (a file name left over,
 // lists out of step) or leaving CurrentProject on the removed project.
 TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)

@@ -76,10 +76,15 @@ public:
     void Command8_Click();  // New
     void Command9_Click();  // Rename
     void Command11_Click(); // Delete
+    // Delete's work, for New's roll back too: the selected project is removed and the first one shown.
+    void deleteSelectedProject();
 
     // Pickers (editing/pickers.cpp)
     void Command1_Click();  // executable
     void Command10_Click(); // IWAD
+    // The pickers' work, for New too: a confirmed pick fills the field, a cancel leaves it.
+    void pickExecutable();
+    void pickIwad();
 
     // File lists (editing/file_lists.cpp); Index names the list: 0 PWADs, 1 patches
     void Command5_Click(int16_t Index); // Add
@@ -114,6 +119,23 @@ public:
     void rememberPort(long processId, std::string responseFile);
 
 private:
+    // What New puts back when it fails: the lists' lengths, and the project shown once a switch has begun.
+    struct BeforeNew {
+        int16_t projects;
+        int16_t files;
+        int16_t current;
+        int16_t selection;
+        std::string heading;
+    };
+    // New's steps (editing/project_commands.cpp)
+    void askNewProjectName();
+    int16_t askNewProjectFile();
+    bool newProjectFileIsUsable(int16_t file);
+    void switchToNewProject();
+    void pickNewProjectPrograms(int16_t projectsBefore);
+    void removeNewProject(int16_t projectsBefore);
+    void rollBackNewProject(const BeforeNew& before, bool switched);
+
     void ShowDialog(bool save);
     void WriteRegistry();
     void DeleteLeftoverResponseFile();
