@@ -65,8 +65,8 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
-    // The closing procedure: nothing escapes it; every file that could not be written is
-    // collected and named in one critical message at the end.
+    // The closing procedure: no failure to write escapes it; every file that could not be written
+    // is collected and named in one critical message at the end.
     void SaveSettings(ProjectSave projectSave);
     void SaveProject();
     void LoadProject();
