@@ -53,7 +53,7 @@ TEST(PosixPlatformShell, AFolderThatCantBeEnteredIsNamedAndNothingStarts)
 {
     TempDir dir;
     writeBytes(dir.file("a file"), "");
-    writeScript(dir.file("port"), "touch started\n");
+    writeScript(dir.file("port"), "touch " + shellQuote(dir.file("started")) + "\n");
     PosixPlatform system;
     for (const std::string& folder : {dir.file("gone"), dir.file("a file")}) {
         SCOPED_TRACE(folder);
