@@ -1,7 +1,6 @@
 // The saved script at the largest list sizes: the script alone, the script written, the whole command.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
 #include "launch/batch_line.h"
 #include "storage/text_file.h"
@@ -27,7 +26,7 @@ void fillBatchProject(Form1& form, int entries)
 void BM_BatchLine(benchmark::State& state)
 {
     ScriptedServices services;
-    Form1 form(services);
+    Form1 form(services, services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -42,7 +41,7 @@ void BM_BatchFile(benchmark::State& state)
 {
     TempDir dir;
     ScriptedServices services;
-    Form1 form(services);
+    Form1 form(services, services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
     const std::string path = dir.file("deathmatch.bat");
     for (auto _ : state)
@@ -56,11 +55,10 @@ BENCHMARK(BM_BatchFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(
 // The whole command: the project save, the dialog answered at once, the batch file and the confirmation.
 void BM_BatchClick(benchmark::State& state)
 {
-    const auto workingDirectory = std::filesystem::current_path();
     TempDir dir;
     ScriptedServices services;
     services.programDirectory = dir.path();
-    Form1 form(services);
+    Form1 form(services, services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         services.fileAnswers = {dir.file("deathmatch")};
@@ -70,7 +68,6 @@ void BM_BatchClick(benchmark::State& state)
     }
     if (services.messages.size() != 1)
         state.SkipWithError("the command did not confirm");
-    std::filesystem::current_path(workingDirectory);
 }
 BENCHMARK(BM_BatchClick)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

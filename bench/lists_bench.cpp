@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CoreList {
     // The form reads its program directory when it is made, so the services get it first.
-    CoreList() : form((services.programDirectory = dir.path(), services)) {}
+    CoreList() : form((services.programDirectory = dir.path(), services), services) {}
     test::TempDir dir;
     test::ScriptedServices services;
     Form1 form;

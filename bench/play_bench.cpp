@@ -1,6 +1,5 @@
 // Play at the largest list sizes: the response file alone, and the whole command starting a port
 // that exits at once.
-#include <filesystem>
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +29,7 @@ struct PlayBench {
     TempDir dir;
     ScriptedServices services = inFolder(dir);
     // Constructed after the services know the program directory: the form reads it once.
-    Form1 form {services};
+    Form1 form {services, services};
 
 private:
     static ScriptedServices inFolder(const TempDir& folder)
@@ -57,12 +56,10 @@ void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
     bench.form.exePath.Text = "\"/bin/true\"";
-    // Closing deletes "Whatever.rsp" relative to the working directory: keep that inside the bench's folder.
-    const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(bench.dir.path());
+    // Closing deletes "Whatever.rsp" in the working directory: keep that inside the bench's folder.
+    bench.form.workingDirectory = bench.dir.path();
     for (auto _ : state)
         bench.form.play_click();
-    std::filesystem::current_path(home);
     if (!bench.services.messages.empty())
         state.SkipWithError(bench.services.messages.front().prompt.c_str());
     state.SetComplexityN(state.range(0));
@@ -73,7 +70,7 @@ BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kM
 void BM_StartPortThatExitsAtOnce(benchmark::State& state)
 {
     ScriptedServices services;
-    const ProcessStart start {"/bin/true", {"@/nowhere/whatever.rsp"}};
+    const ProcessStart start {"/bin/true", {"@/nowhere/whatever.rsp"}, {}};
     for (auto _ : state)
         benchmark::DoNotOptimize(services.Shell(start));
 }

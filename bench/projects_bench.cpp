@@ -32,7 +32,7 @@ void BM_Switch(benchmark::State& state)
     ScriptedServices services;
     services.programDirectory = dir.path();
     writeProjects(dir, static_cast<int>(state.range(0)));
-    Form1 form(services);
+    Form1 form(services, services);
     form.Form_Load();
     int next = 1;
     for (auto _ : state) {
@@ -52,7 +52,7 @@ void BM_New(benchmark::State& state)
     services.programDirectory = dir.path();
     const int projects = static_cast<int>(state.range(0));
     writeProjects(dir, projects);
-    Form1 form(services);
+    Form1 form(services, services);
     form.Form_Load();
     for (auto _ : state) {
         services.inputAnswers = {"New project"};
@@ -65,9 +65,7 @@ void BM_New(benchmark::State& state)
         form.Combo1.RemoveItem(projects);
         form.Combo2.RemoveItem(projects);
         form.CurrentProject = 0;
-        auto click = std::exchange(form.Combo1.Click, nullptr);
-        form.Combo1.setListIndex(0);
-        form.Combo1.Click = std::move(click);
+        form.Combo1.selectWithoutClick(0);
         form.Label2.Caption = form.Combo1.Text();
         form.LoadProject();
         state.ResumeTiming();

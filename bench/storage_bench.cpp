@@ -19,7 +19,7 @@ void BM_SaveProject(benchmark::State& state)
     TempDir dir;
     ScriptedServices services;
     services.programDirectory = dir.path();
-    Form1 form(services);
+    Form1 form(services, services);
     fillLists(form, static_cast<int>(state.range(0)));
     for (auto _ : state)
         form.SaveProject();
@@ -32,7 +32,7 @@ void BM_LoadProject(benchmark::State& state)
     TempDir dir;
     ScriptedServices services;
     services.programDirectory = dir.path();
-    Form1 form(services);
+    Form1 form(services, services);
     fillLists(form, static_cast<int>(state.range(0)));
     form.SaveProject();
     for (auto _ : state)
@@ -52,7 +52,7 @@ void BM_StartUp(benchmark::State& state)
         registry += "Project number " + std::to_string(i) + "\r\nproject" + std::to_string(i) + ".cfg\r\n";
     writeBytes(dir.file("launch.ini"), registry);
     for (auto _ : state) {
-        Form1 form(services);
+        Form1 form(services, services);
         form.Form_Load();
         benchmark::DoNotOptimize(form.Combo1.ListCount());
     }

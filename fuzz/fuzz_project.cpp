@@ -25,21 +25,22 @@ bool sameProject(const Form1& a, const Form1& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::QuietServices services;
-    services.directory = fuzz::scratchDirectory();
-    const std::string path = services.directory + "/doom.cfg";
+    fuzz::QuietDialogs dialogs;
+    fuzz::QuietSystem system;
+    system.directory = fuzz::scratchDirectory();
+    const std::string path = system.directory + "/doom.cfg";
     ::unlink((path + ".bak").c_str());
     fuzz::writeFile(path, data, size);
 
-    Form1 first(services);
+    Form1 first(dialogs, system);
     first.LoadProject();
-    if (services.messages != 0)
+    if (dialogs.messages != 0)
         return 0;
     first.SaveProject();
 
-    Form1 second(services);
+    Form1 second(dialogs, system);
     second.LoadProject();
-    if (services.messages != 0 || !sameProject(first, second))
+    if (dialogs.messages != 0 || !sameProject(first, second))
         std::abort();
     return 0;
 }

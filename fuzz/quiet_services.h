@@ -6,25 +6,29 @@
 
 namespace kw::fuzz {
 
-// Services that answer every dialog with a cancel and count the messages, for fuzzing the readers.
-class QuietServices : public PosixPlatform {
+// Dialogs that answer every question with a cancel or No and count the messages, for fuzzing the readers.
+class QuietDialogs : public Dialogs {
 public:
-    bool ShowOpen(CommonDialog&) override { return false; }
-    bool ShowSave(CommonDialog&) override { return false; }
+    bool ShowOpen(CommonDialog&, const std::string&) override { return false; }
+    bool ShowSave(CommonDialog&, const std::string&) override { return false; }
     int MsgBox(const std::string&, int, const std::string&) override
     {
         ++messages;
         return vbNo;
     }
     std::string InputBox(const std::string&, const std::string&) override { return {}; }
-    long Shell(const ProcessStart&) override { return 0; }
-    bool IsRunning(long) override { return false; }
-    std::string ProgramDirectory() override { return directory; }
-    std::string Now() override { return "2026-12-22 10:00:00"; }
     void CloseWindow() override {}
 
-    std::string directory;
     int messages = 0;
+};
+
+// The real system over the fuzzer's folder, with a clock that stands still so that two saves compare equal.
+class QuietSystem : public PosixPlatform {
+public:
+    std::string ProgramDirectory() override { return directory; }
+    std::string Now() override { return "2026-12-22 10:00:00"; }
+
+    std::string directory;
 };
 
 // A folder for the fuzzer's files, made once: in memory where the machine has /dev/shm.

@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Window {
-    Window() : form((services.script.programDirectory = dir.path(), services)), window(form, services)
+    Window() : form((services.script.programDirectory = dir.path(), services), services.script), window(form, services)
     {
         window.show();
         QApplication::processEvents();

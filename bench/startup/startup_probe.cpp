@@ -15,6 +15,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
+#include "platform/posix_platform.h"
 #include "window/form1.h"
 
 namespace {
@@ -38,10 +39,10 @@ private:
     bool seen_ = false;
 };
 
-// The program's services, with its settings in a folder of the benchmark's choosing.
-class ProbeServices : public kw::QtServices {
+// The program's system, with its settings in a folder of the benchmark's choosing.
+class ProbeSystem : public kw::PosixPlatform {
 public:
-    explicit ProbeServices(std::string directory) : directory_(std::move(directory)) {}
+    explicit ProbeSystem(std::string directory) : directory_(std::move(directory)) {}
     std::string ProgramDirectory() override { return directory_; }
 
 private:
@@ -56,9 +57,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     FirstPaint firstPaint;
     if (program) {
-        ProbeServices services(argv[2]);
-        kw::Form1 form(services);
-        kw::MainWindow window(form, services);
+        ProbeSystem system(argv[2]);
+        kw::QtServices dialogs;
+        kw::Form1 form(dialogs, system);
+        kw::MainWindow window(form, dialogs);
         window.installEventFilter(&firstPaint);
         window.run([&form] { form.Form_Load(); });
         window.show();

@@ -6,6 +6,7 @@
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
 #include "platform/end_signals.h"
+#include "platform/posix_platform.h"
 #include "window/form1.h"
 #include "window/program_options.h"
 
@@ -24,9 +25,10 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
-    kw::QtServices services;
-    kw::Form1 form(services);
-    kw::MainWindow window(form, services);
+    kw::PosixPlatform system;
+    kw::QtServices dialogs;
+    kw::Form1 form(dialogs, system);
+    kw::MainWindow window(form, dialogs);
     kw::SessionEnd sessionEnd(window);
     window.run([&form] { form.Form_Load(); });
     window.show();

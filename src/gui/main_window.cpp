@@ -1,7 +1,5 @@
 #include "main_window.h"
 
-#include <cstdio>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -271,9 +268,10 @@ void MainWindow::run(const std::function<void()>& handler)
     } catch (const SessionEnded&) {
         // The command's dialog was abandoned as the session ends: there is nothing to tell.
     } catch (const VbError& error) {
-        showUncaught(messageText(error.reason()));
+        // Named as the settings message names a file it could not write: the file, then the reason.
+        showUncaught(error.path().empty() ? error.reason() : error.path() + "\r" + error.reason());
     } catch (const std::exception& error) {
-        showUncaught(QString::fromLocal8Bit(error.what()));
+        showUncaught(error.what());
     }
     --running_;
     if (!closed_)
@@ -283,13 +281,10 @@ void MainWindow::run(const std::function<void()>& handler)
         QTimer::singleShot(0, this, &MainWindow::finishSession);
 }
 
-void MainWindow::showUncaught(const QString& message)
+void MainWindow::showUncaught(const std::string& message)
 {
-    refresh();
-    if (services_.dialogsAbandoned())
-        std::fprintf(stderr, "%s: %s\n", kAppTitle, message.toLocal8Bit().constData());
-    else
-        QMessageBox::critical(this, QString::fromLatin1(kAppTitle), message);
+    // Once the session ends the dialogs service writes it to standard error instead.
+    services_.MsgBox(message, vbCritical, kAppTitle);
 }
 
 void MainWindow::endSession()
@@ -430,8 +425,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (!closed_) {
         closed_ = true;
-        int16_t cancel = 0;
-        run([this, &cancel] { form_.Form_Unload(cancel); });
+        run([this] { form_.Form_Unload(); });
     }
     event->accept();
 }

@@ -56,7 +56,7 @@ private:
     void connectEvents();
     void refreshList(int index);
     void listSelectionChanged(int index);
-    void showUncaught(const QString& message);
+    void showUncaught(const std::string& message);
 
     Form1& form_;
     QtServices& services_;

@@ -100,16 +100,16 @@ auto QtServices::whileOpen(Show show)
     return show();
 }
 
-bool QtServices::ShowOpen(CommonDialog& dialog)
+bool QtServices::ShowOpen(CommonDialog& dialog, const std::string& workingDirectory)
 {
     prepare();
-    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, false); }) && !abandoned_;
+    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, false, workingDirectory); }) && !abandoned_;
 }
 
-bool QtServices::ShowSave(CommonDialog& dialog)
+bool QtServices::ShowSave(CommonDialog& dialog, const std::string& workingDirectory)
 {
     prepare();
-    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, true); }) && !abandoned_;
+    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, true, workingDirectory); }) && !abandoned_;
 }
 
 int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
@@ -146,7 +146,7 @@ void QtServices::abandonDialogs()
     }
 }
 
-bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
+bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory)
 {
     keepQtSettingsNowhere();
     QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
@@ -191,10 +191,11 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save)
     useFilter(fileDialog.selectedNameFilter());
 
     const QString fileName = QString::fromLocal8Bit(dialog.FileName);
-    const QFileInfo offered(fileName);
+    const QString current = workingDirectory.empty() ? QDir::currentPath() : QString::fromLocal8Bit(workingDirectory);
+    const QFileInfo offered(QDir(current), fileName);
     QString directory = QString::fromLocal8Bit(dialog.InitDir);
     if (directory.isEmpty())
-        directory = fileName.contains(QLatin1Char('/')) ? offered.absolutePath() : QDir::currentPath();
+        directory = fileName.contains(QLatin1Char('/')) ? offered.absolutePath() : current;
     fileDialog.setDirectory(directory);
     if (!fileName.isEmpty())
         fileDialog.selectFile(offered.fileName());

@@ -5,18 +5,18 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/posix_platform.h"
+#include "window/services.h"
 
 class QWidget;
 
 namespace kw {
 
-// The modal services as Qt shows them. Before every dialog the window refreshes itself, so the
+// The user's dialogs as Qt shows them. Before every dialog the window refreshes itself, so the
 // user sees the state that a question is about.
-class QtServices : public PosixPlatform {
+class QtServices : public Dialogs {
 public:
-    bool ShowOpen(CommonDialog& dialog) override;
-    bool ShowSave(CommonDialog& dialog) override;
+    bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) override;
+    bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
     std::string InputBox(const std::string& prompt, const std::string& title) override;
     void CloseWindow() override;
@@ -35,7 +35,7 @@ public:
 
 protected:
     // The modal dialogs themselves, shown once the window has refreshed; tests answer them from a script.
-    virtual bool execFileDialog(CommonDialog& dialog, bool save);
+    virtual bool execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory);
     virtual int execMessageBox(const std::string& prompt, int style, const std::string& title);
     virtual std::string execInputBox(const std::string& prompt, const std::string& title);
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,23 @@ std::string directoryOfPath(const std::string& path)
     return path.substr(0, slash);
 }
 
+namespace {
+
+// Why a process could not be started in the folder, or 0 when it can (an empty folder is this one's).
+int enteringFails(const std::string& folder)
+{
+    if (folder.empty())
+        return 0;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0)
+        return errno;
+    if (!S_ISDIR(status.st_mode))
+        return ENOTDIR;
+    return ::access(folder.c_str(), X_OK) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 std::string runningExecutable()
 {
     std::vector<char> buffer(4096);
@@ -46,6 +64,17 @@ std::string PosixPlatform::ProgramDirectory()
 std::string PosixPlatform::ExecutablePath()
 {
     return runningExecutable();
+}
+
+std::string PosixPlatform::WorkingDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
 }
 
 std::string PosixPlatform::Now()
@@ -86,6 +115,10 @@ long PosixPlatform::Shell(const ProcessStart& start)
     if (start.program.empty())
         throw VbError(errFileNotFound, std::strerror(ENOENT), start.program);
 
+    // Checked first: the child failing to enter it would read as a missing program.
+    if (const int err = enteringFails(start.workingDirectory))
+        throw VbError(errPathNotFound, std::strerror(err), start.workingDirectory);
+
     std::vector<char*> argv;
     argv.reserve(start.arguments.size() + 2);
     argv.push_back(const_cast<char*>(start.program.c_str()));
@@ -101,11 +134,17 @@ long PosixPlatform::Shell(const ProcessStart& start)
     ::posix_spawnattr_setsigmask(&attributes, &noSignals);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!start.workingDirectory.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, start.workingDirectory.c_str());
+
     pid_t processId = 0;
     // No shell: the program is executed directly, looked up on PATH only when it has no '/'.
     const bool onPath = start.program.find('/') == std::string::npos;
-    const int err = onPath ? ::posix_spawnp(&processId, start.program.c_str(), nullptr, &attributes, argv.data(), environ)
-                           : ::posix_spawn(&processId, start.program.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int err = onPath ? ::posix_spawnp(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ)
+                           : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
 
     // A file standing where a folder of the path should be is as good as a missing program.

@@ -7,14 +7,14 @@
 
 namespace kw {
 
-// The services that need no window: the program directory, the clock and the port's process.
-// The Qt services and the tests' scripted services build on it.
-class PosixPlatform : public Services {
+// The system as POSIX gives it: the program directory, the working directory, the clock and the port's process.
+class PosixPlatform : public System {
 public:
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
     std::string ProgramDirectory() override;
     std::string ExecutablePath() override;
+    std::string WorkingDirectory() override;
     std::string Now() override;
 
 private:

@@ -306,21 +306,21 @@ TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
     EXPECT_TRUE(form->wadlist[0].Selected(0));
     EXPECT_FALSE(form->wadlist[0].Selected(1));
     EXPECT_FALSE(form->wadlist[1].Selected(0));
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    EXPECT_EQ(std::filesystem::path(form->workingDirectory), std::filesystem::path(folder));
 }
 
 // Catches a cancel that writes a file, shows a message, moves the working directory or touches the window.
 TEST_F(BatchTest, CancelWritesNothingAndShowsNothing)
 {
     fillExample();
-    const auto before = std::filesystem::current_path();
+    const auto before = form->workingDirectory;
     services.fileAnswers = {std::nullopt};
     form->batch_click();
 
     EXPECT_TRUE(namesIn(folder).empty());
     EXPECT_EQ(namesIn(dir->path()), (std::set<std::string> {"doom.cfg", "games"}));
     EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_EQ(form->workingDirectory, before);
     EXPECT_EQ(form->exePath.Text, "\"/Doom/port.exe\"");
     EXPECT_EQ(form->wadlist[0].ListCount(), 2);
     EXPECT_EQ(form->Text1.Text, "-warp 1 1");

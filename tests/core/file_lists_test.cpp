@@ -314,7 +314,7 @@ TEST_F(FileLists, AddEndsOnADuplicateAndNo)
     EXPECT_EQ(services.dialogs.size(), 1u);
     EXPECT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(form->wadlist[0].ListCount(), 1);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir->path()));
+    EXPECT_EQ(std::filesystem::path(form->workingDirectory), std::filesystem::path(dir->path()));
 }
 
 // Catches a duplicate test that ignores case, ignores the quotes, or looks at the other list.

@@ -94,30 +94,33 @@ TEST_F(Pickers, ExecutablePickerOffersTheLastFileName)
     ASSERT_EQ(services.dialogs.size(), 3u);
 }
 
-// Catches the working directory not following a confirmed pick (Play starts the port there and
-// closing deletes relative to it), moving on a cancel, or moving despite flag 8.
+// Catches the working directory not starting where the program was started, not following a
+// confirmed pick (Play starts the port there and closing deletes relative to it), moving on a
+// cancel, or moving despite flag 8.
 TEST_F(Pickers, WorkingDirectoryFollowsAConfirmedPick)
 {
     namespace fs = std::filesystem;
     fs::create_directories(dir->file("port dir"));
     fs::create_directories(dir->file("iwads"));
+    services.workingDirectory = dir->path();
+    EXPECT_EQ(restart().workingDirectory, dir->path());
 
     services.fileAnswers = {dir->file("port dir/port")};
     form->Command1_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("port dir")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("port dir")));
 
     services.fileAnswers = {std::nullopt};
     form->Command10_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("port dir")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("port dir")));
 
     services.fileAnswers = {dir->file("iwads/doom2.wad")};
     form->Command10_Click();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("iwads")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("iwads")));
 
     form->loader.Flags = cdlNoChangeDir | cdlHideReadOnly;
     services.fileAnswers = {dir->file("port dir/other")};
     form->ShowOpen();
-    EXPECT_EQ(fs::current_path(), fs::path(dir->file("iwads")));
+    EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("iwads")));
 }
 
 } // namespace kw::test

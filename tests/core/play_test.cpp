@@ -329,7 +329,7 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
 {
     const std::string port = recordingPort("record port");
     fs::create_directories(dir->file("cwd"));
-    fs::current_path(dir->file("cwd"));
+    form->workingDirectory = dir->file("cwd");
 
     for (const std::string field : {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`",
                                     "\"\"; touch pwned"}) {
@@ -365,7 +365,7 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
 {
     const std::string port = recordingPort("waiting port", dir->file("go"));
     // Closing deletes relative to the working directory: make that the program directory.
-    fs::current_path(dir->path());
+    form->workingDirectory = dir->path();
     form->exePath.Text = stored(port);
     form->IWAD.Text = stored("/d/doom2.wad");
 
@@ -373,14 +373,13 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_TRUE(services.IsRunning(ids[0]));
     EXPECT_TRUE(fileExists(responseFile()));
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_TRUE(fileExists(responseFile()));
 
     writeBytes(dir->file("go"), "");
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
     EXPECT_EQ(readBytes(out() + "/rsp"), crlf({"-iwad \"/d/doom2.wad\""}));
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.messages.empty());
 }

@@ -26,7 +26,7 @@ TEST(PosixPlatformShell, PortRunsInItsOwnSessionAndIsReapedWhenItEnds)
                                       "\ni=0\nwhile [ ! -e " + shellQuote(go) +
                                       " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
     ::setenv("KW_MARK", "inherited", 1);
-    const long id = services.Shell({dir.file("port"), {"@/nowhere/whatever.rsp"}});
+    const long id = services.Shell({dir.file("port"), {"@/nowhere/whatever.rsp"}, {}});
     ::unsetenv("KW_MARK");
 
     ASSERT_GT(id, 0);
@@ -46,4 +46,26 @@ TEST(PosixPlatformShell, PortRunsInItsOwnSessionAndIsReapedWhenItEnds)
     EXPECT_FALSE(services.IsRunning(1));
     EXPECT_FALSE(services.IsRunning(0));
 }
+
+// Catches a port started in a folder it can't enter being reported as a missing program, or
+// started somewhere else instead.
+TEST(PosixPlatformShell, AFolderThatCantBeEnteredIsNamedAndNothingStarts)
+{
+    TempDir dir;
+    writeBytes(dir.file("a file"), "");
+    writeScript(dir.file("port"), "touch " + shellQuote(dir.file("started")) + "\n");
+    PosixPlatform system;
+    for (const std::string& folder : {dir.file("gone"), dir.file("a file")}) {
+        SCOPED_TRACE(folder);
+        try {
+            system.Shell({dir.file("port"), {}, folder});
+            ADD_FAILURE() << "the port started";
+        } catch (const VbError& error) {
+            EXPECT_EQ(error.number(), errPathNotFound);
+            EXPECT_EQ(error.path(), folder);
+        }
+    }
+    EXPECT_FALSE(fileExists(dir.file("started")));
+}
+
 } // namespace kw::test

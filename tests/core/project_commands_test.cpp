@@ -273,8 +273,7 @@ TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
     // Until the next rewrite the registry still lists the deleted project.
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
 
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(kA, services.now));
     EXPECT_EQ(readBytes(dir->file("c.cfg")), c);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "C"}, {"a.cfg", "c.cfg"}));
@@ -301,8 +300,7 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
 
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(movedUpHasFile ? kB : Settings {}, services.now));
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"B", "C"}, {"b.cfg", "c.cfg"}));
@@ -492,8 +490,7 @@ TEST_P(NewFileNames, StoresTheTitleInTheProgramDirectory)
 
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(files(), (std::vector<std::string> {"doom.cfg", "b.cfg", GetParam().stored}));
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     Settings saved = kB;
     saved.patches.clear();
     saved.pwads.clear();
@@ -566,14 +563,13 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
         expectWindowShows(shown);
         expectConsistent();
         EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
         EXPECT_EQ(fileExists(dir->file("old.cfg.bak")), hasLists);
         if (hasLists) {
             EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
             // One copy only: the next save point keeps nothing more.
-            form->Form_Unload(cancel);
+            form->Form_Unload();
             EXPECT_EQ(readBytes(dir->file("old.cfg.bak")), old);
         }
         EXPECT_TRUE(services.messages.empty());
@@ -698,6 +694,31 @@ public:
     int failures = 0;
 };
 
+// Catches a selection moved from code raising the switch, and a refused index leaving the project
+// list without its switch for the rest of the session.
+TEST(ComboBoxSelection, WithoutClickRaisesNothingAndARefusedIndexKeepsTheSwitch)
+{
+    ComboBox combo;
+    combo.AddItem("A");
+    combo.AddItem("B");
+    int clicks = 0;
+    combo.Click = [&clicks] { ++clicks; };
+
+    combo.selectWithoutClick(1);
+    EXPECT_EQ(combo.ListIndex(), 1);
+    EXPECT_EQ(clicks, 0);
+    try {
+        combo.selectWithoutClick(2);
+        ADD_FAILURE() << "an index past the end was taken";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), errInvalidProperty);
+    }
+    EXPECT_EQ(combo.ListIndex(), 1);
+
+    combo.setListIndex(0);
+    EXPECT_EQ(clicks, 1);
+}
+
 // Catches New's handler removing only the name after its switch failed (a file name left over,
 // lists out of step) or leaving CurrentProject on the removed project.
 TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
@@ -708,7 +729,6 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     };
     for (const Case c : {Case {"registry write", false}, Case {"loading the new file", true}}) {
         SCOPED_TRACE(c.name);
-        const auto cwd = std::filesystem::current_path();
         TempDir dir;
         TempDir games;
         FailingServices services;
@@ -716,7 +736,7 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
         writeBytes(dir.file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
         writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
         writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services);
+        Form1 form(services, services);
         form.Form_Load();
         if (c.damagedNewFile)
             writeBytes(dir.file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
@@ -738,7 +758,6 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
         EXPECT_EQ(form.Label2.Caption, "B");
         EXPECT_EQ(form.Text1.Text, kB.params);
         EXPECT_EQ(form.exePath.Text, kB.exe);
-        std::filesystem::current_path(cwd);
     }
 }
 
@@ -758,7 +777,6 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
 {
     for (const bool rename : {true, false}) {
         SCOPED_TRACE(rename ? "Rename" : "New");
-        const auto cwd = std::filesystem::current_path();
         TempDir dir;
         EndingServices services;
         services.programDirectory = dir.path();
@@ -766,7 +784,7 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
         writeBytes(dir.file("launch.ini"), registry);
         writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
         writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services);
+        Form1 form(services, services);
         form.Form_Load();
 
         if (rename)
@@ -784,7 +802,6 @@ TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
         EXPECT_EQ(readBytes(dir.file("launch.ini")), registry);
         EXPECT_EQ(readBytes(dir.file("b.cfg")), fileOf(kB, "x"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
-        std::filesystem::current_path(cwd);
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
                              shellQuote(output) + " 2>&1\n");
 
     // The closing procedure right after the start then aims at the response file itself.
-    fs::current_path(dir->path());
+    form->workingDirectory = dir->path();
     form->exePath.Text = "\"" + wrapper + "\"";
     form->IWAD.Text = "\"" + kIwad + "\"";
     form->wadlist[0].AddItem("\"" + pwad + "\"");
@@ -97,8 +97,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
     // The timed demo ran to its end rather than the port stopping early.
     EXPECT_NE(log.find("timed "), std::string::npos) << log;
 
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_FALSE(fileExists(form->ProgramFile("whatever.rsp")));
 }
 

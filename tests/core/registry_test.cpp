@@ -36,8 +36,7 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
 
     // Closing without choosing the project saves the window as doom.cfg, since CurrentProject is 0.
     std::filesystem::remove(dir->file("launch.ini"));
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
     EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
     EXPECT_TRUE(services.messages.empty());
@@ -56,7 +55,7 @@ TEST_F(Registry, TwoProjectsAreWrittenByteForByteAndReadBack)
     form->Combo1.setListIndex(1);
     form->CurrentProject = 0;
     form->Loading = false;
-    form->SaveSettings(-1);
+    form->SaveSettings(ProjectSave::Skip);
     const std::string expected = " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n";
     EXPECT_EQ(expected.size(), 30u);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
@@ -139,7 +138,7 @@ TEST_F(Registry, AwkwardNamesReadBackUnchanged)
     EXPECT_EQ(names(form->Combo1), projectNames);
     EXPECT_EQ(form->Combo2.List(0), " file 0.cfg ");
     EXPECT_EQ(form->Label2.Caption, "\"quoted\"");
-    form->SaveSettings(-1);
+    form->SaveSettings(ProjectSave::Skip);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), file);
 }
 
@@ -150,7 +149,7 @@ TEST_F(Registry, NumbersWithOrWithoutSpacesAndLinesAfterTheLastPair)
     form->Form_Load();
     EXPECT_EQ(form->Label2.Caption, "A");
     EXPECT_EQ(form->CurrentProject, 0);
-    form->SaveSettings(-1);
+    form->SaveSettings(ProjectSave::Skip);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
 }
 
@@ -192,8 +191,7 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
 
         services.messages.clear();
         window.Text1.Text = "-unsaved";
-        int16_t cancel = 0;
-        window.Form_Unload(cancel);
+        window.Form_Unload();
         ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
         if (current) {
             EXPECT_EQ(services.messages[0].style, 16);
@@ -244,17 +242,17 @@ TEST(PaddedNumber, ReadsWhatTheWriterWritesAndRejectsTheRest)
 TEST_F(Registry, OnlyTheFullClosingSavesTheProjectAndDeletesTheResponseFile)
 {
     form->Form_Load();
-    std::filesystem::current_path(dir->path());
+    form->workingDirectory = dir->path();
     writeBytes(dir->file("WHATEVER.rsp"), "-iwad x\r\n");
-    form->SaveSettings(-1);
+    form->SaveSettings(ProjectSave::Skip);
     EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
     EXPECT_TRUE(fileExists(dir->file("WHATEVER.rsp")));
 
-    form->SaveSettings(0);
+    form->SaveSettings(ProjectSave::Always);
     EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
     EXPECT_FALSE(fileExists(dir->file("WHATEVER.rsp")));
     // Nothing left to delete is no failure.
-    form->SaveSettings(0);
+    form->SaveSettings(ProjectSave::Always);
     EXPECT_TRUE(services.messages.empty());
 }
 
@@ -263,10 +261,10 @@ TEST_F(Registry, TheResponseFileIsDeletedFromTheWorkingDirectory)
 {
     form->Form_Load();
     TempDir elsewhere;
-    std::filesystem::current_path(elsewhere.path());
+    form->workingDirectory = elsewhere.path();
     writeBytes(dir->file("whatever.rsp"), "kept\r\n");
     writeBytes(elsewhere.file("Whatever.rsp"), "deleted\r\n");
-    form->SaveSettings(0);
+    form->SaveSettings(ProjectSave::Always);
     EXPECT_TRUE(fileExists(dir->file("whatever.rsp")));
     EXPECT_FALSE(fileExists(elsewhere.file("Whatever.rsp")));
 }

@@ -32,8 +32,7 @@ TEST_F(WriteFaults, AReadOnlyProgramDirectoryGivesOneMessageAndLosesNothing)
             return 1;
         window.Text1.Text = "-changed";
         services.messages.clear();
-        int16_t cancel = 0;
-        window.Form_Unload(cancel);
+        window.Form_Unload();
         if (services.messages.size() != 1 || services.messages[0].style != 16)
             return 2;
         const std::string& text = services.messages[0].prompt;
@@ -57,8 +56,7 @@ TEST_F(WriteFaults, AProjectFileThatCannotBeReplacedIsReportedAndClosingStillClo
     std::filesystem::create_directory(dir->file("mine.cfg"));
     form->Form_Load();
     services.messages.clear();
-    int16_t cancel = 0;
-    form->Form_Unload(cancel);
+    form->Form_Unload();
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("mine.cfg")), std::string::npos);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kRegistry);
@@ -197,8 +195,7 @@ TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
         window.Form_Load();
         window.Text1.Text = "-changed";
         services.messages.clear();
-        int16_t cancel = 0;
-        window.Form_Unload(cancel);
+        window.Form_Unload();
         if (services.messages.size() != 1 || services.messages[0].prompt.find(dir->file("mine.cfg")) == std::string::npos)
             return 1;
         return 0;
@@ -252,10 +249,9 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
                 return 1;
             services.messages.clear();
             window.Text1.Text = "-first";
-            int16_t cancel = 0;
-            window.Form_Unload(cancel);
+            window.Form_Unload();
             window.Text1.Text = "-second";
-            window.Form_Unload(cancel);
+            window.Form_Unload();
             return services.messages.empty() ? 0 : 2;
         });
         ASSERT_NE(result, -1) << "could not drop privileges";
@@ -288,8 +284,7 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
         services.fileAnswers = {std::nullopt};
         window.batch_click();
         window.play_click();
-        int16_t cancel = 0;
-        window.Form_Unload(cancel);
+        window.Form_Unload();
         std::vector<std::string> prompts;
         for (const auto& message : services.messages)
             prompts.push_back(message.prompt);
@@ -305,7 +300,7 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
         if (::chmod(dir->path().c_str(), 0755) != 0)
             return 1;
         services.messages.clear();
-        window.Form_Unload(cancel);
+        window.Form_Unload();
         return services.messages.empty() ? 0 : 3;
     });
     ::chmod(dir->path().c_str(), 0755);

@@ -43,10 +43,9 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        real.programDirectory = dir->path();
         folder = dir->file("games");
         std::filesystem::create_directory(folder);
-        std::filesystem::current_path(folder);
+        services.script.workingDirectory = folder;
         start(real);
         // A dialog left open by a test gone wrong is closed, so the test fails instead of hanging.
         QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
@@ -62,7 +61,7 @@ protected:
 
     void saveToBatch() { window->menuBar()->actions()[1]->trigger(); }
 
-    RealDialogServices real;
+    QtServices real;
     QTimer watchdog;
     std::string folder;
     const std::string script = "#!/bin/sh\n\"/Doom/port.exe\" -iwad  -warp 1 1\n";
@@ -155,7 +154,7 @@ TEST_F(BatchDialogTest, DialogCompletesNamesByTheSameRuleAsTheCore)
                 shown->reject();
             }
         });
-        ASSERT_TRUE(real.ShowSave(dialog));
+        ASSERT_TRUE(real.ShowSave(dialog, form->workingDirectory));
         EXPECT_EQ(dialog.FileName, withBatchExtension(folder + "/" + typed));
     }
 }

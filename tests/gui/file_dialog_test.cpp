@@ -137,12 +137,9 @@ void chooseFileType(QFileDialog& dialog, Qt::Key key)
 
 class FileDialog : public ::testing::Test {
 protected:
-    void SetUp() override { savedWorkingDirectory = fs::current_path().string(); }
-    void TearDown() override { fs::current_path(savedWorkingDirectory); }
-
     TempDir dir;
     QtServices services;
-    std::string savedWorkingDirectory;
+    PosixPlatform system;
 };
 
 } // namespace
@@ -191,7 +188,7 @@ TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
         // Confirming the offer unchanged.
         QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
     });
-    ASSERT_TRUE(services.ShowOpen(loader));
+    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
     EXPECT_EQ(loader.FileName, dir.file("doom2.wad"));
     EXPECT_EQ(loader.FilterIndex, 2);
 }
@@ -225,13 +222,13 @@ TEST_F(FileDialog, FileMustExistRefusesAMissingName)
         EXPECT_TRUE(open->isEnabled());
         QTest::mouseClick(open, Qt::LeftButton);
     });
-    ASSERT_TRUE(services.ShowOpen(loader));
+    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(loader.FileName, dir.file("port"));
 
     loader.Flags = cdlHideReadOnly;
     onceShown([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
-    ASSERT_TRUE(services.ShowOpen(loader));
+    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
     EXPECT_EQ(loader.FileName, dir.file("new name"));
 }
 
@@ -241,7 +238,7 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
 {
     fs::create_directories(dir.file("iwad dir"));
     writeBytes(dir.file("iwad dir/doom2.wad"), "IWAD");
-    Form1 form(services);
+    Form1 form(services, system);
     form.exePath.Text = "\"/games/old port\"";
 
     onceShown([&](QFileDialog& dialog) {
@@ -250,7 +247,7 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
     });
     form.Command10_Click();
     EXPECT_EQ(form.IWAD.Text, "\"" + dir.file("iwad dir/doom2.wad") + "\"");
-    EXPECT_EQ(fs::current_path(), fs::path(dir.file("iwad dir")));
+    EXPECT_EQ(fs::path(form.workingDirectory), fs::path(dir.file("iwad dir")));
 
     onceShown([&](QFileDialog& dialog) {
         EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
@@ -271,8 +268,8 @@ TEST_F(FileDialog, FiltersListWhatTheirPatternsMeanWhereTheyWereWritten)
         writeBytes(dir.file(name), "x");
     writeBytes(dir.file("port"), "#!/bin/sh\n");
     ::chmod(dir.file("port").c_str(), 0755);
-    fs::current_path(dir.path());
-    Form1 form(services);
+    Form1 form(services, system);
+    form.workingDirectory = dir.path();
 
     struct Case {
         const char* name;
@@ -327,7 +324,7 @@ TEST_F(FileDialog, SortingByNameStillWorks)
         EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps")) << joined(listed);
         dialog.reject();
     });
-    EXPECT_FALSE(services.ShowOpen(loader));
+    EXPECT_FALSE(services.ShowOpen(loader, dir.path()));
 }
 
 } // namespace kw::test

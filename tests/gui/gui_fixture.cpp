@@ -1,19 +1,16 @@
 #include "gui_fixture.h"
 
-#include <filesystem>
-
 namespace kw::test {
 
 void WindowTest::SetUp()
 {
-    savedWorkingDirectory = std::filesystem::current_path().string();
     dir = std::make_unique<TempDir>();
     services.script.programDirectory = dir->path();
 }
 
 void WindowTest::start(QtServices& with)
 {
-    form = std::make_unique<Form1>(with);
+    form = std::make_unique<Form1>(with, services.script);
     window = std::make_unique<MainWindow>(*form, with);
     window->run([this] { form->Form_Load(); });
     window->show();
@@ -24,7 +21,6 @@ void WindowTest::TearDown()
 {
     window.reset();
     form.reset();
-    std::filesystem::current_path(savedWorkingDirectory);
     dir.reset();
 }
 

@@ -21,17 +21,13 @@ namespace kw::test {
 // Only the dialogs themselves are scripted: the window still refreshes before each one, as in the program.
 class ScriptedQtServices : public QtServices {
 public:
-    long Shell(const ProcessStart& start) override { return script.Shell(start); }
-    bool IsRunning(long processId) override { return script.IsRunning(processId); }
-    std::string ProgramDirectory() override { return script.programDirectory; }
-    std::string Now() override { return script.Now(); }
-
+    // Answers the dialogs, and is the system of every window a WindowTest starts.
     ScriptedServices script;
 
 protected:
-    bool execFileDialog(CommonDialog& dialog, bool save) override
+    bool execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory) override
     {
-        return save ? script.ShowSave(dialog) : script.ShowOpen(dialog);
+        return save ? script.ShowSave(dialog, workingDirectory) : script.ShowOpen(dialog, workingDirectory);
     }
     int execMessageBox(const std::string& prompt, int style, const std::string& title) override
     {
@@ -41,14 +37,6 @@ protected:
     {
         return script.InputBox(prompt, title);
     }
-};
-
-// The Qt services with their real dialogs, over the test's program directory.
-class RealDialogServices : public QtServices {
-public:
-    std::string ProgramDirectory() override { return programDirectory; }
-    std::string Now() override { return "2026-12-22 10:00:00"; }
-    std::string programDirectory;
 };
 
 // Runs act on the modal dialog of type T as soon as it is up: the dialog runs its own event loop,
@@ -82,7 +70,7 @@ protected:
     void TearDown() override;
     // Builds the form and the window and runs start-up, as the program does.
     void start() { start(services); }
-    // The same over other Qt services, such as ones that show the real dialogs.
+    // The same with other dialogs, such as the real ones; the system is still services.script.
     void start(QtServices& with);
 
     template <class T>
@@ -95,7 +83,6 @@ protected:
     ScriptedQtServices services;
     std::unique_ptr<Form1> form;
     std::unique_ptr<MainWindow> window;
-    std::string savedWorkingDirectory;
 };
 
 } // namespace kw::test

@@ -21,8 +21,7 @@ protected:
     {
         WindowTest::SetUp();
         // Services that saw a session end answer every dialog at once: each case gets its own.
-        real = std::make_unique<RealDialogServices>();
-        real->programDirectory = dir->path();
+        real = std::make_unique<QtServices>();
         writeBytes(dir->file("launch.ini"), registry);
         writeBytes(dir->file("a.cfg"), crlf({";x", "Version  2. 7. 0", "-old", "\"/games/port\"", "\"/games/doom2.wad\"",
                                              "end", "\"/maps/a.wad\""}));
@@ -43,7 +42,7 @@ protected:
         EXPECT_NE(saved.find("\r\n\"/maps/a.wad\"\r\n"), std::string::npos) << saved;
     }
 
-    std::unique_ptr<RealDialogServices> real;
+    std::unique_ptr<QtServices> real;
     const std::string registry = crlf({" 0 ", " 2 ", "A", "a.cfg", "B", "b.cfg"});
 };
 

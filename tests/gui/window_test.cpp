@@ -95,13 +95,12 @@ TEST_F(WindowTest, WindowAndItsDialogsCarryTheIconInEverySize)
     EXPECT_EQ(window->windowIcon().availableSizes(), sizes);
     EXPECT_EQ(window->windowIcon().pixmap(18).size(), QSize(18, 18));
 
-    RealDialogServices real;
-    real.programDirectory = dir->path();
+    QtServices real;
     real.setWindow(window.get());
     const std::function<void()> dialogs[] = {
         [&] { real.MsgBox("Are you sure?", vbYesNo, kAppTitle); },
         [&] { real.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"); },
-        [&] { real.ShowOpen(form->loader); },
+        [&] { real.ShowOpen(form->loader, form->workingDirectory); },
     };
     for (const auto& show : dialogs) {
         whenShown<QDialog>([&sizes](QDialog* dialog) {
@@ -157,6 +156,37 @@ TEST_F(WindowTest, Text1SelectsAllWhenItGetsTheFocus)
     EXPECT_EQ(text1->selectedText(), QStringLiteral("-warp 1 1"));
     EXPECT_EQ(form->Text1.SelStart, 0);
     EXPECT_EQ(form->Text1.SelLength, 9);
+}
+
+} // namespace kw::test
+
+namespace kw::test {
+
+// Catches an error that no handler caught being shown past the dialogs service (a test could not
+// answer it) or without the file it names.
+TEST_F(WindowTest, AnUncaughtErrorIsOneCriticalMessageNamingItsFile)
+{
+    start();
+    struct Case {
+        const char* name;
+        std::function<void()> handler;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        {"with a file", [] { throw VbError(errPermissionDenied, "Permission denied", "/games/launch.ini"); },
+         "/games/launch.ini\rPermission denied"},
+        {"without a file", [] { throw VbError(errInvalidProperty, "Invalid property value"); }, "Invalid property value"},
+        {"not ours", [] { throw std::runtime_error("out of luck"); }, "out of luck"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.script.messages.clear();
+        window->run(c.handler);
+        ASSERT_EQ(services.script.messages.size(), 1u);
+        EXPECT_EQ(services.script.messages[0].prompt, c.prompt);
+        EXPECT_EQ(services.script.messages[0].style, vbCritical);
+        EXPECT_EQ(services.script.messages[0].title, kAppTitle);
+    }
 }
 
 } // namespace kw::test

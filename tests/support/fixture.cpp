@@ -72,16 +72,14 @@ std::vector<std::string> texts(const ListBox& list)
 
 void FormTest::SetUp()
 {
-    savedWorkingDirectory = std::filesystem::current_path().string();
     dir = std::make_unique<TempDir>();
     services.programDirectory = dir->path();
-    form = std::make_unique<Form1>(services);
+    form = std::make_unique<Form1>(services, services);
     services.form = form.get();
 }
 
 void FormTest::TearDown()
 {
-    std::filesystem::current_path(savedWorkingDirectory);
     services.form = nullptr;
     form.reset();
     dir.reset();
@@ -89,7 +87,7 @@ void FormTest::TearDown()
 
 Form1& FormTest::restart()
 {
-    form = std::make_unique<Form1>(services);
+    form = std::make_unique<Form1>(services, services);
     services.form = form.get();
     return *form;
 }

@@ -37,8 +37,7 @@ std::string crlf(std::initializer_list<std::string> lines);
 // The entry texts of a list, in order.
 std::vector<std::string> texts(const ListBox& list);
 
-// A Form1 over scripted services in a fresh program directory (whose name has a space in it);
-// the working directory is put back after each test.
+// A Form1 over scripted services in a fresh program directory (whose name has a space in it).
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -49,7 +48,6 @@ protected:
     std::unique_ptr<TempDir> dir;
     ScriptedServices services;
     std::unique_ptr<Form1> form;
-    std::string savedWorkingDirectory;
 };
 
 } // namespace kw::test

@@ -54,20 +54,19 @@ std::string ScriptedServices::InputBox(const std::string& prompt, const std::str
 long ScriptedServices::Shell(const ProcessStart& start)
 {
     started.push_back(start);
-    return shell ? shell(start) : PosixPlatform::Shell(start);
+    return shell ? shell(start) : real.Shell(start);
 }
 
 bool ScriptedServices::IsRunning(long processId)
 {
-    return isRunning ? isRunning(processId) : PosixPlatform::IsRunning(processId);
+    return isRunning ? isRunning(processId) : real.IsRunning(processId);
 }
 
 void ScriptedServices::CloseWindow()
 {
     ++closeCount;
     if (form) {
-        int16_t cancel = 0;
-        form->Form_Unload(cancel);
+        form->Form_Unload();
     }
 }
 

@@ -32,25 +32,32 @@ struct InputShown {
     std::string title;
 };
 
-// Services that record every dialog shown and answer from a script, for driving Form1 headless.
-// Process start, liveness and the clock stay real unless a test replaces them.
-class ScriptedServices : public PosixPlatform {
+// Both sides of the core's way out as a test drives Form1 headless: dialogs that are recorded and
+// answered from a script, and a system with a chosen program directory, working directory and
+// clock. Process start and liveness stay real unless a test replaces them.
+class ScriptedServices : public Dialogs, public System {
 public:
-    bool ShowOpen(CommonDialog& dialog) override { return answerDialog(dialog, false); }
-    bool ShowSave(CommonDialog& dialog) override { return answerDialog(dialog, true); }
+    bool ShowOpen(CommonDialog& dialog, const std::string&) override { return answerDialog(dialog, false); }
+    bool ShowSave(CommonDialog& dialog, const std::string&) override { return answerDialog(dialog, true); }
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
     std::string InputBox(const std::string& prompt, const std::string& title) override;
+    void CloseWindow() override;
+
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
     std::string ProgramDirectory() override { return programDirectory; }
     std::string ExecutablePath() override { return programDirectory + "/" + executableName; }
+    std::string WorkingDirectory() override { return workingDirectory; }
     std::string Now() override { return now; }
-    void CloseWindow() override;
 
     std::string programDirectory;
     // The running program's file name, in the program directory.
     std::string executableName = "kestrune-wadbrook";
+    // Where the program was started: a form made now begins there.
+    std::string workingDirectory = PosixPlatform().WorkingDirectory();
     std::string now = "2026-12-22 10:00:00";
+    // Starts and watches the ports when no test replaces them.
+    PosixPlatform real;
 
     // Answers: a full path confirms the dialog with that file; nullopt cancels it.
     std::deque<std::optional<std::string>> fileAnswers;

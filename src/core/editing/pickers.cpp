@@ -18,8 +18,18 @@ std::string pickExistingFile(Form1& form, const char* filter, const char* title)
 
 } // namespace
 
-// A cancel or any other failure ends a picker quietly and leaves its field as it was.
 void Form1::Command1_Click()
+{
+    pickExecutable();
+}
+
+void Form1::Command10_Click()
+{
+    pickIwad();
+}
+
+// A cancel or any other failure ends a picker quietly and leaves its field as it was.
+void Form1::pickExecutable()
 {
     try {
         // The executable picker offers the file name the dialog's last use left in it.
@@ -29,7 +39,7 @@ void Form1::Command1_Click()
     }
 }
 
-void Form1::Command10_Click()
+void Form1::pickIwad()
 {
     try {
         loader.FileName.clear();

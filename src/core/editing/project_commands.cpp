@@ -1,6 +1,5 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
 #include <filesystem>
-#include <utility>
 
 #include "launch/response_file.h"
 #include "storage/registry.h"
@@ -11,15 +10,6 @@ namespace kw {
 namespace {
 
 constexpr const char* kWizardTitle = "New Project Wizard";
-
-// Moves the selection of the project list without raising the switch, for the few places that
-// must not save the window over the project selected.
-void selectWithoutSwitch(ComboBox& combo, int index)
-{
-    auto click = std::exchange(combo.Click, nullptr);
-    combo.setListIndex(index);
-    combo.Click = std::move(click);
-}
 
 void removeLast(ComboBox& combo, int16_t keep)
 {
@@ -35,15 +25,6 @@ bool isLaunchersOwnFile(const std::string& name, const std::string& executablePa
            name == executablePath.substr(executablePath.rfind('/') + 1);
 }
 
-// A new project left without an executable or IWAD: Delete removes it again, as it is the selected one.
-void removeNewProject(Form1& form, int16_t projectsBefore)
-{
-    if (projectsBefore == 0)
-        // Delete refuses to remove the only project, so New fails and puts the empty list back itself.
-        throw VbError(errCancel, "The new project has no executable or IWAD.");
-    form.Command11_Click();
-}
-
 } // namespace
 
 void Form1::Combo1_Click()
@@ -54,104 +35,143 @@ void Form1::Combo1_Click()
     if (CurrentProject >= 0 && CurrentProject < Combo1.ListCount())
         Combo1.setList(CurrentProject, Label2.Caption);
     // The registry already records the new selection while the project being left is saved.
-    SaveSettingsReporting(0);
+    SaveSettings(ProjectSave::Always);
     CurrentProject = Combo1.ListIndex();
     LoadProject();
     Label2.Caption = Combo1.Text();
 }
 
+// New: ask the name, ask the file and check it (again until one can be used), switch to the new
+// project, pick its executable and IWAD; any failure rolls back.
 void Form1::Command8_Click()
 {
-    // What New puts back when it fails: the lists' lengths, and the project shown once a switch has begun.
-    const int16_t namesBefore = Combo1.ListCount();
-    const int16_t filesBefore = Combo2.ListCount();
-    const int16_t currentBefore = CurrentProject;
-    const int16_t selectionBefore = Combo1.ListIndex();
-    const std::string headingBefore = Label2.Caption;
+    const BeforeNew before {Combo1.ListCount(), Combo2.ListCount(), CurrentProject, Combo1.ListIndex(), Label2.Caption};
     bool switched = false;
     try {
-        Combo1.AddItem(InputBox("What is the name of the new Project?", kWizardTitle));
-        const int16_t added = static_cast<int16_t>(Combo1.ListCount() - 1);
-        if (Combo1.List(added).empty())
-            throw VbError(errCancel, "No name was given.");
-
-        for (;;) {
-            loader.Filter = "KW congifuration files|*.cfg";
-            loader.DialogTitle = kWizardTitle;
-            loader.InitDir = ProgramDirectory();
-            loader.Flags = cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp;
-            // The file name is left as the dialog's last use left it.
-            try {
-                ShowOpen();
-            } catch (const VbError&) {
-                loader.InitDir.clear();
-                throw;
-            }
-            loader.InitDir.clear();
-
-            // Only the name is kept: the project file always lies in the program directory.
-            Combo2.AddItem(loader.FileTitle);
-            const int16_t file = static_cast<int16_t>(Combo2.ListCount() - 1);
-            std::string name = Combo2.List(file);
-            if (name.empty()) {
-                Combo2.RemoveItem(file);
-                throw VbError(errCancel, "No file name was given.");
-            }
-            if (name.find('.') == std::string::npos) {
-                name += ".cfg";
-                Combo2.setList(file, name);
-            }
-            if (isLaunchersOwnFile(name, services_.ExecutablePath())) {
-                MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
-                Combo2.RemoveItem(file);
-                continue;
-            }
-            // File names are compared exactly: the file system tells letter cases apart.
-            bool used = false;
-            for (int i = 0; i < file && !used; ++i)
-                used = Combo2.items()[static_cast<size_t>(i)] == name;
-            if (!used)
-                break;
-            const int answer =
-                MsgBox("You've already used that config name.\r\nDid you mean another?", vbYesNo);
-            Combo2.RemoveItem(file);
-            if (answer != vbYes)
-                throw VbError(errCancel, "The file name is used by another project.");
+        askNewProjectName();
+        while (!newProjectFileIsUsable(askNewProjectFile())) {
         }
-
         switched = true;
-        Combo1.setListIndex(added);
-        // A reused file loses its lists at the next save: keep a copy of it as it was.
-        std::error_code ignored;
-        if ((wadlist[0].ListCount() > 0 || wadlist[1].ListCount() > 0) &&
-            std::filesystem::exists(ProgramFile(Combo2.List(added)), ignored))
-            KeepCopyBeforeSaving(Combo2.List(added));
-        wadlist[0].Clear();
-        wadlist[1].Clear();
-        wadlist_Click(0);
-        wadlist_Click(1);
-
-        Command1_Click();
-        if (exePath.Text.empty()) {
-            removeNewProject(*this, namesBefore);
-            return;
-        }
-        Command10_Click();
-        if (IWAD.Text.empty())
-            removeNewProject(*this, namesBefore);
+        switchToNewProject();
+        pickNewProjectPrograms(before.projects);
     } catch (const VbError&) {
-        removeLast(Combo2, filesBefore);
-        removeLast(Combo1, namesBefore);
-        if (switched) {
-            // The switch saved the project it left before moving on, so that file holds what the window showed.
-            if (CurrentProject != currentBefore) {
-                CurrentProject = currentBefore;
-                LoadProject();
-            }
-            selectWithoutSwitch(Combo1, selectionBefore < Combo1.ListCount() ? selectionBefore : -1);
-            Label2.Caption = headingBefore;
-        }
+        rollBackNewProject(before, switched);
     }
+}
+
+// The typed name is added to the project list; none given ends New.
+void Form1::askNewProjectName()
+{
+    Combo1.AddItem(InputBox("What is the name of the new Project?", kWizardTitle));
+    if (Combo1.List(Combo1.ListCount() - 1).empty())
+        throw VbError(errCancel, "No name was given.");
+}
+
+// The chosen file's name is added to the file list, with ".cfg" when it has no extension; its index
+// is returned. A cancel or no name ends New.
+int16_t Form1::askNewProjectFile()
+{
+    loader.Filter = "KW congifuration files|*.cfg";
+    loader.DialogTitle = kWizardTitle;
+    loader.InitDir = ProgramDirectory();
+    loader.Flags = cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp;
+    // The file name is left as the dialog's last use left it.
+    try {
+        ShowOpen();
+    } catch (const VbError&) {
+        loader.InitDir.clear();
+        throw;
+    }
+    loader.InitDir.clear();
+
+    // Only the name is kept: the project file always lies in the program directory.
+    Combo2.AddItem(loader.FileTitle);
+    const auto file = static_cast<int16_t>(Combo2.ListCount() - 1);
+    const std::string name = Combo2.List(file);
+    if (name.empty()) {
+        Combo2.RemoveItem(file);
+        throw VbError(errCancel, "No file name was given.");
+    }
+    if (name.find('.') == std::string::npos)
+        Combo2.setList(file, name + ".cfg");
+    return file;
+}
+
+// True when the new file name can be used. One of the program's own files is refused and asked
+// again; a name another project uses is asked again when the user says so, and otherwise ends New.
+bool Form1::newProjectFileIsUsable(int16_t file)
+{
+    const std::string name = Combo2.List(file);
+    if (isLaunchersOwnFile(name, system_.ExecutablePath())) {
+        MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
+        Combo2.RemoveItem(file);
+        return false;
+    }
+    // File names are compared exactly: the file system tells letter cases apart.
+    bool used = false;
+    for (int i = 0; i < file && !used; ++i)
+        used = Combo2.items()[static_cast<size_t>(i)] == name;
+    if (!used)
+        return true;
+    const int answer = MsgBox("You've already used that config name.\r\nDid you mean another?", vbYesNo);
+    Combo2.RemoveItem(file);
+    if (answer != vbYes)
+        throw VbError(errCancel, "The file name is used by another project.");
+    return false;
+}
+
+// Selecting the new name saves the project being left; the new project starts with empty lists.
+void Form1::switchToNewProject()
+{
+    const auto added = static_cast<int16_t>(Combo1.ListCount() - 1);
+    Combo1.setListIndex(added);
+    // A reused file loses its lists at the next save: keep a copy of it as it was.
+    std::error_code ignored;
+    if ((wadlist[0].ListCount() > 0 || wadlist[1].ListCount() > 0) &&
+        std::filesystem::exists(ProgramFile(Combo2.List(added)), ignored))
+        KeepCopyBeforeSaving(Combo2.List(added));
+    wadlist[0].Clear();
+    wadlist[1].Clear();
+    wadlist_Click(0);
+    wadlist_Click(1);
+}
+
+// The executable, then the IWAD; a new project left without either is removed again.
+void Form1::pickNewProjectPrograms(int16_t projectsBefore)
+{
+    pickExecutable();
+    if (exePath.Text.empty()) {
+        removeNewProject(projectsBefore);
+        return;
+    }
+    pickIwad();
+    if (IWAD.Text.empty())
+        removeNewProject(projectsBefore);
+}
+
+// The new project is the selected one, so Delete's operation removes it.
+void Form1::removeNewProject(int16_t projectsBefore)
+{
+    if (projectsBefore == 0)
+        // Delete refuses to remove the only project, so New fails and puts the empty list back itself.
+        throw VbError(errCancel, "The new project has no executable or IWAD.");
+    deleteSelectedProject();
+}
+
+// Both lists lose what New added; once the switch has begun, the project shown before is shown again.
+void Form1::rollBackNewProject(const BeforeNew& before, bool switched)
+{
+    removeLast(Combo2, before.files);
+    removeLast(Combo1, before.projects);
+    if (!switched)
+        return;
+    // The switch saved the project it left before moving on, so that file holds what the window showed.
+    if (CurrentProject != before.current) {
+        CurrentProject = before.current;
+        LoadProject();
+    }
+    Combo1.selectWithoutClick(before.selection < Combo1.ListCount() ? before.selection : -1);
+    Label2.Caption = before.heading;
 }
 
 void Form1::Command9_Click()
@@ -164,6 +184,11 @@ void Form1::Command9_Click()
 }
 
 void Form1::Command11_Click()
+{
+    deleteSelectedProject();
+}
+
+void Form1::deleteSelectedProject()
 {
     const int16_t selected = Combo1.ListIndex();
     if (selected < 0)
@@ -190,7 +215,7 @@ void Form1::Command11_Click()
     wadlist_Click(0);
     wadlist_Click(1);
     LoadProject();
-    selectWithoutSwitch(Combo1, 0);
+    Combo1.selectWithoutClick(0);
     Label2.Caption = Combo1.Text();
 }
 

@@ -19,9 +19,11 @@ void Form1::play_click()
         return;
     }
 
+    ProcessStart start = portStart(exePath.Text, responseFile);
+    start.workingDirectory = workingDirectory;
     long processId = 0;
     try {
-        processId = services_.Shell(portStart(exePath.Text, responseFile));
+        processId = system_.Shell(start);
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)
             MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
@@ -34,11 +36,7 @@ void Form1::play_click()
 
     // Closing keeps the response file while this port may still read it.
     rememberPort(processId, responseFile);
-    try {
-        SaveSettings(0);
-    } catch (const VbError& error) {
-        ReportWriteFailure(error);
-    }
+    SaveSettings(ProjectSave::IfListSaved);
 }
 
 } // namespace kw

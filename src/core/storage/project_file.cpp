@@ -34,7 +34,7 @@ void Form1::SaveProject()
 
     std::string out;
     out.reserve(size);
-    appendLine(out, ";Last modified " + services_.Now());
+    appendLine(out, ";Last modified " + system_.Now());
     appendLine(out, versionLine());
     appendLine(out, ";The way the comments are arranged show EXACTLY");
     appendLine(out, ";how the entries must be in order for Kestrune Wadbrook");

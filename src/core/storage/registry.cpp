@@ -58,7 +58,7 @@ void Form1::Form_Load()
         LoadProject();
         Label2.Caption = Combo1.Text();
     } catch (const VbError&) {
-        SaveSettingsReporting(-1);
+        SaveSettings(ProjectSave::Skip);
         // Nothing is selected now: no later switch may rename or save over a project the user never chose.
         if (listReplaced) {
             CurrentProject = -1;
@@ -86,17 +86,7 @@ void Form1::WriteRegistry()
     replaceFile(ProgramFile(kRegistryFileName), out);
 }
 
-void Form1::SaveSettings(int16_t SkipProjectSave)
-{
-    WriteRegistry();
-    if (SkipProjectSave == 0) {
-        std::vector<VbError> failures;
-        FinishClosing(failures);
-        ReportWriteFailures(failures);
-    }
-}
-
-void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
+void Form1::SaveSettings(ProjectSave projectSave)
 {
     std::vector<VbError> failures;
     try {
@@ -104,28 +94,25 @@ void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
     } catch (const VbError& error) {
         failures.push_back(error);
     }
-    if (SkipProjectSave == 0)
-        FinishClosing(failures);
-    ReportWriteFailures(failures);
-}
-
-void Form1::FinishClosing(std::vector<VbError>& failures)
-{
-    try {
-        SaveProject();
-    } catch (const VbError& error) {
-        failures.push_back(error);
+    const bool listSaved = failures.empty();
+    if (projectSave == ProjectSave::Always || (projectSave == ProjectSave::IfListSaved && listSaved)) {
+        try {
+            SaveProject();
+        } catch (const VbError& error) {
+            failures.push_back(error);
+        }
+        DeleteLeftoverResponseFile();
     }
-    DeleteLeftoverResponseFile();
+    ReportWriteFailures(failures);
 }
 
 void Form1::DeleteLeftoverResponseFile()
 {
-    const std::string found = findIgnoringCase(kLeftoverResponseFile);
+    const std::string found = findIgnoringCase(workingDirectory, kLeftoverResponseFile);
     if (found.empty())
         return;
     // A port that Play started may not have read its response file yet.
-    if (portProcessId_ != 0 && services_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
+    if (portProcessId_ != 0 && system_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
         return;
     ::unlink(found.c_str());
 }

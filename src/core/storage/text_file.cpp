@@ -250,11 +250,16 @@ void keepBackup(const std::string& path)
     }
 }
 
-std::string findIgnoringCase(const std::string& name)
+std::string findIgnoringCase(const std::string& folder, const std::string& name)
 {
-    if (::access(name.c_str(), F_OK) == 0)
-        return name;
-    DIR* dir = ::opendir(".");
+    const auto inFolder = [&folder](const std::string& file) {
+        if (folder.empty())
+            return file;
+        return folder.back() == '/' ? folder + file : folder + "/" + file;
+    };
+    if (::access(inFolder(name).c_str(), F_OK) == 0)
+        return inFolder(name);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr)
         return {};
     std::vector<std::string> matches;
@@ -265,7 +270,7 @@ std::string findIgnoringCase(const std::string& name)
     ::closedir(dir);
     if (matches.empty())
         return {};
-    return *std::min_element(matches.begin(), matches.end());
+    return inFolder(*std::min_element(matches.begin(), matches.end()));
 }
 
 bool LineReader::next(std::string_view& line)

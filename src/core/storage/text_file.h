@@ -30,9 +30,10 @@ void keepBackup(const std::string& path);
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
-// The file in the working directory whose name equals the given one ignoring letter case, as a
+// The path of the file in the folder whose name equals the given one ignoring letter case, as a
 // file system that ignores case would find it (the exact name first); empty text when none is there.
-std::string findIgnoringCase(const std::string& name);
+// An empty folder is the one this program runs in.
+std::string findIgnoringCase(const std::string& folder, const std::string& name);
 
 // Appends the line and its CR LF.
 inline void appendLine(std::string& out, std::string_view line)

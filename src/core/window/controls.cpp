@@ -129,11 +129,16 @@ void ComboBox::Clear()
 
 void ComboBox::setListIndex(int index)
 {
+    selectWithoutClick(index);
+    if (Click)
+        Click();
+}
+
+void ComboBox::selectWithoutClick(int index)
+{
     if (index < -1 || index >= static_cast<int>(items_.size()))
         throw VbError(errInvalidProperty, "Invalid property value");
     listIndex_ = static_cast<int16_t>(index);
-    if (Click)
-        Click();
 }
 
 } // namespace kw

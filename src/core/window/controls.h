@@ -78,6 +78,9 @@ public:
     int16_t ListIndex() const { return listIndex_; }
     // -1 selects nothing; an index outside -1..ListCount()-1 is invalid (error 380).
     void setListIndex(int index);
+    // The same without raising Click, for code that moves the selection but must not switch;
+    // Click itself is never touched, so no failure can leave the list without it.
+    void selectWithoutClick(int index);
     // The selected entry's text, or empty text when nothing is selected.
     std::string Text() const { return List(listIndex_); }
 

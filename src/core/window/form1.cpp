@@ -1,12 +1,10 @@
 #include "form1.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace kw {
 
-Form1::Form1(Services& services)
-    : services_(services), programDirectory_(services.ProgramDirectory())
+Form1::Form1(Dialogs& dialogs, System& system)
+    : workingDirectory(system.WorkingDirectory()), dialogs_(dialogs), system_(system),
+      programDirectory_(system.ProgramDirectory())
 {
     Combo1.AddItem("ZDoom/Ultimate Doom");
     Combo2.AddItem("doom.cfg");
@@ -22,12 +20,12 @@ std::string Form1::ProgramFile(const std::string& name) const
 
 int Form1::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
-    return services_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
+    return dialogs_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
 }
 
 std::string Form1::InputBox(const std::string& prompt, const std::string& title)
 {
-    return services_.InputBox(prompt, title.empty() ? std::string(kAppTitle) : title);
+    return dialogs_.InputBox(prompt, title.empty() ? std::string(kAppTitle) : title);
 }
 
 void Form1::ShowOpen()
@@ -42,16 +40,14 @@ void Form1::ShowSave()
 
 void Form1::ShowDialog(bool save)
 {
-    const bool confirmed = save ? services_.ShowSave(loader) : services_.ShowOpen(loader);
+    const bool confirmed =
+        save ? dialogs_.ShowSave(loader, workingDirectory) : dialogs_.ShowOpen(loader, workingDirectory);
     if (!confirmed)
         throw VbError(errCancel, "Cancel was selected.");
     const auto slash = loader.FileName.rfind('/');
     loader.FileTitle = slash == std::string::npos ? loader.FileName : loader.FileName.substr(slash + 1);
-    if ((loader.Flags & cdlNoChangeDir) == 0 && slash != std::string::npos) {
-        // Play starts the port in the working directory and closing deletes relative to it.
-        std::error_code ignored;
-        std::filesystem::current_path(slash == 0 ? std::string("/") : loader.FileName.substr(0, slash), ignored);
-    }
+    if ((loader.Flags & cdlNoChangeDir) == 0 && slash != std::string::npos)
+        workingDirectory = slash == 0 ? std::string("/") : loader.FileName.substr(0, slash);
 }
 
 void Form1::ReportWriteFailure(const VbError& error)
@@ -79,9 +75,9 @@ void Form1::rememberPort(long processId, std::string responseFile)
     responseFileWritten_ = std::move(responseFile);
 }
 
-void Form1::Form_Unload(int16_t& Cancel)
+void Form1::Form_Unload()
 {
-    SaveSettingsReporting(Cancel);
+    SaveSettings(ProjectSave::Always);
 }
 
 void Form1::info_click()
@@ -97,7 +93,7 @@ void Form1::info_click()
 
 void Form1::exit_click()
 {
-    services_.CloseWindow();
+    dialogs_.CloseWindow();
 }
 
 void Form1::Text1_GotFocus()

@@ -16,6 +16,14 @@ inline constexpr int kVersionMajor = 2;
 inline constexpr int kVersionMinor = 7;
 inline constexpr int kVersionRevision = 0;
 
+// What the closing procedure does after writing the project list.
+enum class ProjectSave {
+    Skip,        // the list only: the failure path of start-up
+    Always,      // closing and a switch: the project is saved and the leftover response file deleted
+                 // even when the list could not be written
+    IfListSaved, // Play: a list that could not be written ends the procedure there
+};
+
 // A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
 inline std::string storedPath(const std::string& path)
 {
@@ -27,7 +35,7 @@ inline std::string storedPath(const std::string& path)
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
 class Form1 {
 public:
-    explicit Form1(Services& services);
+    Form1(Dialogs& dialogs, System& system);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
@@ -45,32 +53,38 @@ public:
     int16_t CurrentProject = 0;
     bool Loading = false;
     std::string NewLine;
+    // The folder of the last confirmed pick made without flag 8, at first the one the program
+    // started in: Play starts the port there and closing deletes the leftover response file there.
+    std::string workingDirectory;
 
     // Window (window/form1.cpp)
-    void Form_Unload(int16_t& Cancel);
+    void Form_Unload();
     void info_click();
     void exit_click();
     void Text1_GotFocus();
 
     // Settings storage (storage/)
     void Form_Load();
-    void SaveSettings(int16_t SkipProjectSave);
+    // The closing procedure: no failure to write escapes it; every file that could not be written
+    // is collected and named in one critical message at the end.
+    void SaveSettings(ProjectSave projectSave);
     void SaveProject();
     void LoadProject();
-    // The closing procedure for callers with no handler of their own (closing, a switch, the
-    // failure path of start-up): a project list that can't be written is reported, and the rest
-    // of the closing work still runs.
-    void SaveSettingsReporting(int16_t SkipProjectSave);
 
     // Project commands (editing/project_commands.cpp)
     void Combo1_Click();
     void Command8_Click();  // New
     void Command9_Click();  // Rename
     void Command11_Click(); // Delete
+    // Delete's work, for New's roll back too: the selected project is removed and the first one shown.
+    void deleteSelectedProject();
 
     // Pickers (editing/pickers.cpp)
     void Command1_Click();  // executable
     void Command10_Click(); // IWAD
+    // The pickers' work, for New too: a confirmed pick fills the field, a cancel leaves it.
+    void pickExecutable();
+    void pickIwad();
 
     // File lists (editing/file_lists.cpp); Index names the list: 0 PWADs, 1 patches
     void Command5_Click(int16_t Index); // Add
@@ -92,8 +106,8 @@ public:
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
     std::string InputBox(const std::string& prompt, const std::string& title = {});
-    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick moves the
-    // working directory to the chosen file's folder.
+    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick makes the chosen
+    // file's folder the working directory.
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
@@ -105,15 +119,31 @@ public:
     void rememberPort(long processId, std::string responseFile);
 
 private:
+    // What New puts back when it fails: the lists' lengths, and the project shown once a switch has begun.
+    struct BeforeNew {
+        int16_t projects;
+        int16_t files;
+        int16_t current;
+        int16_t selection;
+        std::string heading;
+    };
+    // New's steps (editing/project_commands.cpp)
+    void askNewProjectName();
+    int16_t askNewProjectFile();
+    bool newProjectFileIsUsable(int16_t file);
+    void switchToNewProject();
+    void pickNewProjectPrograms(int16_t projectsBefore);
+    void removeNewProject(int16_t projectsBefore);
+    void rollBackNewProject(const BeforeNew& before, bool switched);
+
     void ShowDialog(bool save);
     void WriteRegistry();
-    // The project save and the deletion of the response file; a failed save is added to failures.
-    void FinishClosing(std::vector<VbError>& failures);
     void DeleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void KeepCopyBeforeSaving(const std::string& name);
 
-    Services& services_;
+    Dialogs& dialogs_;
+    System& system_;
     std::string programDirectory_;
 
     // A project file that failed to load for a reason other than being missing, or that New reused

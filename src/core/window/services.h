@@ -15,25 +15,38 @@ enum MsgBoxStyle : int {
 };
 enum MsgBoxResult : int { vbOK = 1, vbYes = 6, vbNo = 7 };
 
-// What the port is started with: the program and its arguments, already split, never a shell line.
+// What the port is started with: the program and its arguments, already split, never a shell line,
+// and the folder it starts in.
 struct ProcessStart {
     std::string program;
     std::vector<std::string> arguments;
+    // Empty: the folder this program runs in.
+    std::string workingDirectory;
 };
 
-// The only way out of the core: every modal dialog, the process start, the clock and the program directory.
-class Services {
+// The user's side of the way out of the core: every modal dialog and the window itself.
+class Dialogs {
 public:
-    virtual ~Services() = default;
+    virtual ~Dialogs() = default;
 
-    // Shows the dialog; true when confirmed, with FileName and FileTitle filled in; false when cancelled.
-    virtual bool ShowOpen(CommonDialog& dialog) = 0;
-    virtual bool ShowSave(CommonDialog& dialog) = 0;
+    // Shows the dialog; true when confirmed, with FileName filled in; false when cancelled.
+    // workingDirectory is where it opens when neither InitDir nor the offered file name names a folder.
+    virtual bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) = 0;
+    virtual bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) = 0;
     // Returns 1 (OK), 6 (Yes) or 7 (No). The title is never empty here: the core gives the application title.
     virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
     // The typed text, or empty text when cancelled.
     virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
-    // Starts the program detached in the current working directory and returns its process id.
+    // Closes the window, raising its Unload event exactly as the close box does.
+    virtual void CloseWindow() = 0;
+};
+
+// The system's side: the port's process, the clock and where the program and its user are.
+class System {
+public:
+    virtual ~System() = default;
+
+    // Starts the program detached in start.workingDirectory and returns its process id.
     // Throws VbError 53 when the program can't be found, another VbError when it can't be started.
     virtual long Shell(const ProcessStart& start) = 0;
     // True while a process started by Shell has not ended.
@@ -42,10 +55,10 @@ public:
     virtual std::string ProgramDirectory() = 0;
     // The full path of the running executable.
     virtual std::string ExecutablePath() = 0;
+    // The folder the program was started in; empty when the system can't tell.
+    virtual std::string WorkingDirectory() = 0;
     // Local date and time as "YYYY-MM-DD HH:MM:SS".
     virtual std::string Now() = 0;
-    // Closes the window, raising its Unload event exactly as the close box does.
-    virtual void CloseWindow() = 0;
 };
 
 } // namespace kw
