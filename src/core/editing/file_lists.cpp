@@ -167,10 +167,6 @@ void Form1::wadlist_Click(int16_t Index)
     std::string& summary = list.ToolTipText;
     summary.assign("File(s): ");
     const size_t heading = summary.size();
-    size_t longest = heading;
-    for (const auto& entry : list.entries())
-        longest += entry.selected ? entry.text.size() + 1 : 0;
-    summary.reserve(longest);
     for (const auto& entry : list.entries()) {
         if (entry.selected) {
             summary += ' ';

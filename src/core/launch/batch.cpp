@@ -19,6 +19,7 @@ void Form1::batch_click()
         loader.FileName.clear();
         loader.DialogTitle = "Type a Batch file name";
         loader.Filter = "Batch files (.bat)|*.bat";
+        loader.DefaultExt = kBatchExtension;
         loader.Flags = cdlOverwritePrompt | cdlHideReadOnly;
         ShowSave();
         const std::string path = withBatchExtension(loader.FileName);

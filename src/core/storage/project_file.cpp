@@ -26,14 +26,8 @@ void Form1::SaveProject()
         throw VbError(errPathNotFound, "The project has no file name.", ProgramFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];
-    size_t size = 512 + Text1.Text.size() + exePath.Text.size() + IWAD.Text.size();
-    for (const auto& e : patches.entries())
-        size += e.text.size() + 2;
-    for (const auto& e : pwads.entries())
-        size += e.text.size() + 2;
 
     std::string out;
-    out.reserve(size);
     appendLine(out, ";Last modified " + services_.Now());
     appendLine(out, versionLine());
     appendLine(out, ";The way the comments are arranged show EXACTLY");

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "launch/response_file.h"
 #include "padded_number.h"
 #include "registry.h"
 #include "text_file.h"
@@ -10,8 +11,6 @@
 
 namespace kw {
 namespace {
-
-constexpr const char* kLeftoverResponseFile = "Whatever.rsp";
 
 int16_t readNumber(LineReader& reader)
 {
@@ -76,7 +75,6 @@ void Form1::Form_Load()
 void Form1::WriteRegistry()
 {
     std::string out;
-    out.reserve(16 + static_cast<size_t>(Combo1.ListCount()) * 32);
     appendLine(out, paddedNumber(Combo1.ListIndex()));
     appendLine(out, paddedNumber(Combo1.ListCount()));
     for (int i = 0; i < Combo1.ListCount(); ++i) {
@@ -121,7 +119,9 @@ void Form1::FinishClosing(std::vector<VbError>& failures)
 
 void Form1::DeleteLeftoverResponseFile()
 {
-    const std::string found = findIgnoringCase(kLeftoverResponseFile);
+    // The closing procedure was written for a file system that ignores letter case, where it
+    // deletes the file Play wrote under any spelling of its name: here the name is matched the same way.
+    const std::string found = findIgnoringCase(kResponseFileName);
     if (found.empty())
         return;
     // A port that Play started may not have read its response file yet.

@@ -34,11 +34,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // file system that ignores case would find it (the exact name first); empty text when none is there.
 std::string findIgnoringCase(const std::string& name);
 
+// What ends every line of the program's text files.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Appends the line and its CR LF.
 inline void appendLine(std::string& out, std::string_view line)
 {
     out.append(line);
-    out.append("\r\n");
+    out.append(kLineEnd);
 }
 
 // Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs

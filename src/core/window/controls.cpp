@@ -10,7 +10,7 @@ namespace kw {
 size_t ListBox::checked(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= entries_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     return static_cast<size_t>(index);
 }
 
@@ -95,7 +95,7 @@ std::string ComboBox::List(int index) const
 void ComboBox::setList(int index, std::string text)
 {
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     items_[static_cast<size_t>(index)] = std::move(text);
     ++revision_;
 }
@@ -111,7 +111,7 @@ void ComboBox::AddItem(std::string text)
 void ComboBox::RemoveItem(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     items_.erase(items_.begin() + index);
     ++revision_;
     if (listIndex_ == index)

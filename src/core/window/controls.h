@@ -100,6 +100,8 @@ struct CommonDialog {
     std::string DialogTitle;
     std::string Filter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
     std::string InitDir;
+    // The extension, without its dot, that a Save dialog adds to a name typed without one.
+    std::string DefaultExt;
     int Flags = 0;
     int FilterIndex = 1;
 };
