@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls.h"
@@ -79,7 +80,8 @@ public:
     void Command3_Click(int16_t Index); // Move Down
     void Command6_Click(int16_t Index); // Clear
     void wadlist_Click(int16_t Index);  // rebuild the selection summary
-    static std::string FileNameOfPath(const std::string& text);
+    // The name part of an entry's text, a view into it.
+    static std::string_view FileNameOfPath(std::string_view text);
 
     // Launching (launch/)
     void play_click();
