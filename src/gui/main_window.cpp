@@ -125,6 +125,8 @@ void MainWindow::buildControls()
             widget = new QComboBox(parent);
             break;
         case ControlKind::ComboBox: {
+            // Combo2 stays a hidden control of the table and is never filled: the project file names
+            // are the core's data, and no user sees them.
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->setEditText(caption);
@@ -158,7 +160,6 @@ void MainWindow::buildControls()
     Label2_->setWordWrap(false);
     Label2_->setFont(sansFont(12));
     Combo1_ = findChild<QComboBox*>(QStringLiteral("Combo1"));
-    Combo2_ = findChild<QComboBox*>(QStringLiteral("Combo2"));
     exePath_ = findChild<QLineEdit*>(QStringLiteral("exePath"));
     IWAD_ = findChild<QLineEdit*>(QStringLiteral("IWAD"));
     Text1_ = findChild<QLineEdit*>(QStringLiteral("Text1"));
@@ -320,12 +321,6 @@ void MainWindow::refresh()
         const QSignalBlocker blocker(Combo1_);
         Combo1_->clear();
         Combo1_->addItems(names);
-        QStringList files;
-        for (const auto& file : form_.Combo2.items())
-            files << local(file);
-        const QSignalBlocker blocker2(Combo2_);
-        Combo2_->clear();
-        Combo2_->addItems(files);
     }
     if (Combo1_->currentIndex() != form_.Combo1.ListIndex()) {
         const QSignalBlocker blocker(Combo1_);
