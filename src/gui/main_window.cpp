@@ -253,7 +253,7 @@ void MainWindow::connectEvents()
             files.reserve(static_cast<size_t>(paths.size()));
             for (const QString& path : paths)
                 files.push_back(path.toLocal8Bit().toStdString());
-            run([this, list, &files] { DropFiles(form_, list, files); });
+            run([this, list, &files] { dropFiles(form_, list, files); });
         });
         connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });
     }

@@ -63,7 +63,7 @@ void Form1::Command4_Click(int16_t Index)
     if (!hasSelection(*this, list))
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
-    list.RemoveSelected();
+    list.removeSelected();
     wadlist_Click(Index);
 }
 
@@ -75,7 +75,7 @@ void Form1::Command2_Click(int16_t Index)
     const int n = list.ListCount();
     for (int i = 1; i < n; ++i) {
         if (list.Selected(i))
-            list.Exchange(i, i - 1);
+            list.exchange(i, i - 1);
     }
     wadlist_Click(Index);
 }
@@ -88,7 +88,7 @@ void Form1::Command3_Click(int16_t Index)
     const int n = list.ListCount();
     for (int i = n - 2; i >= 0; --i) {
         if (list.Selected(i))
-            list.Exchange(i, i + 1);
+            list.exchange(i, i + 1);
     }
     wadlist_Click(Index);
 }
@@ -140,7 +140,7 @@ std::string_view Form1::FileNameOfPath(std::string_view text)
     return part;
 }
 
-void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
+void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
     ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
     std::vector<std::string> candidates;

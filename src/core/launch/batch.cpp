@@ -12,7 +12,7 @@ void Form1::batch_click()
     try {
         SaveProject();
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        reportWriteFailure(error);
     }
 
     try {

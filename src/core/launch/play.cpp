@@ -15,7 +15,7 @@ void Form1::play_click()
         SaveProject();
         replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        reportWriteFailure(error);
         return;
     }
 
@@ -37,7 +37,7 @@ void Form1::play_click()
     try {
         SaveSettings(0);
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        reportWriteFailure(error);
     }
 }
 

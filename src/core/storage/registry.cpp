@@ -72,7 +72,7 @@ void Form1::Form_Load()
     Loading = false;
 }
 
-void Form1::WriteRegistry()
+void Form1::writeRegistry()
 {
     std::string out;
     appendLine(out, paddedNumber(Combo1.ListIndex()));
@@ -86,11 +86,11 @@ void Form1::WriteRegistry()
 
 void Form1::SaveSettings(int16_t SkipProjectSave)
 {
-    WriteRegistry();
+    writeRegistry();
     if (SkipProjectSave == 0) {
         std::vector<VbError> failures;
-        FinishClosing(failures);
-        ReportWriteFailures(failures);
+        finishClosing(failures);
+        reportWriteFailures(failures);
     }
 }
 
@@ -98,26 +98,26 @@ void Form1::SaveSettingsReporting(int16_t SkipProjectSave)
 {
     std::vector<VbError> failures;
     try {
-        WriteRegistry();
+        writeRegistry();
     } catch (const VbError& error) {
         failures.push_back(error);
     }
     if (SkipProjectSave == 0)
-        FinishClosing(failures);
-    ReportWriteFailures(failures);
+        finishClosing(failures);
+    reportWriteFailures(failures);
 }
 
-void Form1::FinishClosing(std::vector<VbError>& failures)
+void Form1::finishClosing(std::vector<VbError>& failures)
 {
     try {
         SaveProject();
     } catch (const VbError& error) {
         failures.push_back(error);
     }
-    DeleteLeftoverResponseFile();
+    deleteLeftoverResponseFile();
 }
 
-void Form1::DeleteLeftoverResponseFile()
+void Form1::deleteLeftoverResponseFile()
 {
     // The closing procedure was written for a file system that ignores letter case, where it
     // deletes the file Play wrote under any spelling of its name: here the name is matched the same way.

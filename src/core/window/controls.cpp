@@ -58,7 +58,7 @@ void ListBox::Clear()
     ++selectionRevision_;
 }
 
-void ListBox::RemoveSelected()
+void ListBox::removeSelected()
 {
     // Swapping texts only trades pointers; a moved-from string would also be written to.
     size_t kept = 0;
@@ -78,7 +78,7 @@ void ListBox::RemoveSelected()
     ++selectionRevision_;
 }
 
-void ListBox::Exchange(int a, int b)
+void ListBox::exchange(int a, int b)
 {
     std::swap(entries_[checked(a)], entries_[checked(b)]);
     ++contentRevision_;

@@ -42,9 +42,9 @@ public:
     void Clear();
 
     // Removes every selected entry in one pass, keeping the order of the rest.
-    void RemoveSelected();
+    void removeSelected();
     // Exchanges two entries, text and flag together.
-    void Exchange(int a, int b);
+    void exchange(int a, int b);
 
     const std::vector<Entry>& entries() const { return entries_; }
 

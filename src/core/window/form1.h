@@ -99,8 +99,8 @@ public:
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
-    void ReportWriteFailure(const VbError& error);
-    void ReportWriteFailures(const std::vector<VbError>& errors);
+    void reportWriteFailure(const VbError& error);
+    void reportWriteFailures(const std::vector<VbError>& errors);
 
 
     // Called by Play after the port started, so that closing keeps the response file it reads.
@@ -108,10 +108,10 @@ public:
 
 private:
     void ShowDialog(bool save);
-    void WriteRegistry();
+    void writeRegistry();
     // The project save and the deletion of the response file; a failed save is added to failures.
-    void FinishClosing(std::vector<VbError>& failures);
-    void DeleteLeftoverResponseFile();
+    void finishClosing(std::vector<VbError>& failures);
+    void deleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void KeepCopyBeforeSaving(const std::string& name);
 
