@@ -11,7 +11,7 @@ constexpr std::string_view kIwad = "-iwad ";
 constexpr std::string_view kFile = "-file ";
 constexpr std::string_view kDeh = "-deh ";
 
-// The bytes of one line of the list's entries after each the prefix.
+// The bytes appendLines writes: a line for each entry, the prefix before it.
 size_t linesSize(std::string_view prefix, const ListBox& list)
 {
     size_t size = 0;
@@ -20,6 +20,7 @@ size_t linesSize(std::string_view prefix, const ListBox& list)
     return size;
 }
 
+// A line for each entry of the list, the prefix before it.
 void appendLines(std::string& out, std::string_view prefix, const ListBox& list)
 {
     for (const auto& e : list.entries()) {
