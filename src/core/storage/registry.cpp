@@ -74,13 +74,19 @@ void Form1::Form_Load()
 
 void Form1::writeRegistry()
 {
-    std::string out;
-    appendLine(out, paddedNumber(Combo1.ListIndex()));
-    appendLine(out, paddedNumber(Combo1.ListCount()));
-    for (int i = 0; i < Combo1.ListCount(); ++i) {
-        appendLine(out, Combo1.List(i));
-        appendLine(out, Combo2.List(i));
-    }
+    const std::string selected = paddedNumber(Combo1.ListIndex());
+    const std::string count = paddedNumber(Combo1.ListCount());
+    const auto& names = Combo1.items();
+    const auto& files = Combo2.items();
+    const std::string out = linesText([&](auto line) {
+        line(selected);
+        line(count);
+        for (size_t i = 0; i < names.size(); ++i) {
+            line(names[i]);
+            // A project without a file name is written with an empty one, as Combo2.List gives it.
+            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
+        }
+    });
     replaceFile(ProgramFile(kRegistryFileName), out);
 }
 

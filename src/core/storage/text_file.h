@@ -44,6 +44,19 @@ inline void appendLine(std::string& out, std::string_view line)
     out.append(kLineEnd);
 }
 
+// The lines that write hands to the function it is given, each with its CR LF. write runs twice,
+// once to count the bytes and once to append them, so the text is built in a buffer of its size.
+template <class Write>
+std::string linesText(Write write)
+{
+    size_t size = 0;
+    write([&size](std::string_view line) { size += line.size() + kLineEnd.size(); });
+    std::string out;
+    out.reserve(size);
+    write([&out](std::string_view line) { appendLine(out, line); });
+    return out;
+}
+
 // Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs
 // to the line end, and the line end at the very end of the text starts no further line.
 class LineReader {
