@@ -92,7 +92,7 @@ void BM_Summary(benchmark::State& state)
 void BM_Drop(benchmark::State& state)
 {
     const std::vector<std::string> paths = dropPaths(entriesOf(state));
-    timeCommand(state, entriesOf(state) / 2, nullptr, [&paths](CoreList& c) { DropFiles(c.form, 0, paths); });
+    timeCommand(state, entriesOf(state) / 2, nullptr, [&paths](CoreList& c) { dropFiles(c.form, 0, paths); });
 }
 
 void sizes(benchmark::internal::Benchmark* b)

@@ -50,7 +50,6 @@ void checkSplit(std::string_view field, std::string_view responseFile)
         joined += without(start.arguments[i], false);
     }
     require(joined == without(field, true));
-    require(portCommandLine(field, responseFile) == std::string(field) + " @" + std::string(responseFile));
 }
 
 // A program and arguments taken from the lines of the input, quoted where they need it, split back.

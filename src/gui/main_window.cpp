@@ -122,6 +122,8 @@ void MainWindow::buildControls()
             widget = new QComboBox(parent);
             break;
         case ControlKind::ComboBox: {
+            // Combo2 stays a hidden control of the table and is never filled: the project file names
+            // are the core's data, and no user sees them.
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->setEditText(caption);
@@ -155,7 +157,6 @@ void MainWindow::buildControls()
     Label2_->setWordWrap(false);
     Label2_->setFont(sansFont(12));
     Combo1_ = findChild<QComboBox*>(QStringLiteral("Combo1"));
-    Combo2_ = findChild<QComboBox*>(QStringLiteral("Combo2"));
     exePath_ = findChild<QLineEdit*>(QStringLiteral("exePath"));
     IWAD_ = findChild<QLineEdit*>(QStringLiteral("IWAD"));
     Text1_ = findChild<QLineEdit*>(QStringLiteral("Text1"));
@@ -249,7 +250,7 @@ void MainWindow::connectEvents()
             files.reserve(static_cast<size_t>(paths.size()));
             for (const QString& path : paths)
                 files.push_back(path.toLocal8Bit().toStdString());
-            run([this, list, &files] { DropFiles(form_, list, files); });
+            run([this, list, &files] { dropFiles(form_, list, files); });
         });
         connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });
     }
@@ -315,12 +316,6 @@ void MainWindow::refresh()
         const QSignalBlocker blocker(Combo1_);
         Combo1_->clear();
         Combo1_->addItems(names);
-        QStringList files;
-        for (const auto& file : form_.Combo2.items())
-            files << local(file);
-        const QSignalBlocker blocker2(Combo2_);
-        Combo2_->clear();
-        Combo2_->addItems(files);
     }
     if (Combo1_->currentIndex() != form_.Combo1.ListIndex()) {
         const QSignalBlocker blocker(Combo1_);

@@ -63,7 +63,6 @@ private:
     QWidget* client_ = nullptr;
     QLabel* Label2_ = nullptr;
     QComboBox* Combo1_ = nullptr;
-    QComboBox* Combo2_ = nullptr;
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;

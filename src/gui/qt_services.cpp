@@ -44,20 +44,6 @@ QStringList nameFiltersOf(const std::string& filter)
 
 namespace {
 
-// The extension of a name filter whose one pattern is "*.ext", else empty.
-QString defaultSuffixOf(const QString& nameFilter)
-{
-    const qsizetype open = nameFilter.lastIndexOf(QStringLiteral("(*."));
-    if (open < 0 || !nameFilter.endsWith(QLatin1Char(')')))
-        return {};
-    const QString suffix = nameFilter.mid(open + 3, nameFilter.size() - open - 4);
-    for (const QChar c : suffix) {
-        if (!c.isLetterOrNumber())
-            return {};
-    }
-    return suffix;
-}
-
 // Qt's own file dialog keeps its history, last folder and view in the user's QtProject.conf and
 // reads them back; this program keeps nothing outside its own folder. Qt's settings therefore lead
 // below a device file, where nothing can be read and no file or folder created.
@@ -118,7 +104,7 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     const int answer = abandoned_ ? vbOK : whileOpen([&] { return execMessageBox(prompt, style, title); });
     if (!abandoned_)
         return answer;
-    if ((style & 7) == vbYesNo)
+    if ((style & kMsgBoxButtons) == vbYesNo)
         return vbNo;
     // Nobody is left to read it in a box, such as a closing that could not save.
     std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
@@ -157,6 +143,10 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
                                                                          : QFileDialog::AnyFile);
     if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
         fileDialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A name typed without a dot gets the extension before the replace question is asked, as the
+    // core completes the name it then writes.
+    if (save)
+        fileDialog.setDefaultSuffix(QString::fromLocal8Bit(dialog.DefaultExt));
 
     // Qt's model would read "*.*" as "has a dot" and know no programs: it is told to filter nothing,
     // and the proxy lists the files the chosen filter's patterns stand for.
@@ -179,14 +169,6 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
         fileDialog.setNameFilters(filters);
         const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size() ? dialog.FilterIndex : 1;
         fileDialog.selectNameFilter(filters[index - 1]);
-        if (save) {
-            // A name typed without a dot gets the filter's extension before the replace question is
-            // asked, by the same rule the core completes a batch file name with.
-            fileDialog.setDefaultSuffix(defaultSuffixOf(filters[index - 1]));
-            QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog, [&fileDialog](const QString& f) {
-                fileDialog.setDefaultSuffix(defaultSuffixOf(f));
-            });
-        }
     }
     useFilter(fileDialog.selectedNameFilter());
 
@@ -215,24 +197,24 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QString::fromLocal8Bit(title));
     box.setText(messageText(prompt));
-    switch (style & 0x70) {
+    switch (style & kMsgBoxIcon) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);
         break;
     case vbQuestion:
         box.setIcon(QMessageBox::Question);
         break;
-    case 48:
+    case vbExclamation:
         box.setIcon(QMessageBox::Warning);
         break;
-    case 64:
+    case vbInformation:
         box.setIcon(QMessageBox::Information);
         break;
     default:
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    if ((style & 7) == vbYesNo) {
+    if ((style & kMsgBoxButtons) == vbYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);

@@ -36,11 +36,4 @@ TEST(PortStart, SplitsTheExecutableFieldAsTheSystemFindsTheProgram)
     }
 }
 
-// Catches a quoted or respaced response-file argument in the command line shown to the user.
-TEST(PortStart, CommandLineTextJoinsTheFieldAndTheResponseFile)
-{
-    EXPECT_EQ(portCommandLine("\"/Doom/port\"", "/kw dir/whatever.rsp"), "\"/Doom/port\" @/kw dir/whatever.rsp");
-    EXPECT_EQ(portCommandLine("", "/whatever.rsp"), " @/whatever.rsp");
-}
-
 } // namespace kw::test

@@ -363,7 +363,7 @@ TEST_F(FileLists, AddToAFullListEndsQuietly)
 TEST_F(FileLists, DropAppendsNewFilesInOrderAndNamesTheDuplicates)
 {
     fill(form->wadlist[0], R"(["/w/a.wad"] /w/b.wad)");
-    DropFiles(*form, 0, {"/w/c.wad", "/w/a.wad", "/w/b.wad", "/w/d.wad", "/w/c.wad"});
+    dropFiles(*form, 0, {"/w/c.wad", "/w/a.wad", "/w/b.wad", "/w/d.wad", "/w/c.wad"});
     EXPECT_EQ(show(form->wadlist[0]), R"(["/w/a.wad"] /w/b.wad "/w/c.wad" "/w/b.wad" "/w/d.wad")");
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
@@ -373,7 +373,7 @@ TEST_F(FileLists, DropAppendsNewFilesInOrderAndNamesTheDuplicates)
     EXPECT_EQ(form->wadlist[1].ListCount(), 0);
 
     services.messages.clear();
-    DropFiles(*form, 1, {"/w/a.wad"});
+    dropFiles(*form, 1, {"/w/a.wad"});
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/w/a.wad\""}));
 }
@@ -395,7 +395,7 @@ TEST_F(FileLists, DropTellsEveryDuplicateInALongDrop)
     for (int i = 1; i < 1000; i += 2)
         expected.push_back("\"/w/" + std::to_string(i) + ".wad\"");
     paths.push_back("/w/1.wad");
-    DropFiles(*form, 0, paths);
+    dropFiles(*form, 0, paths);
     EXPECT_EQ(texts(form->wadlist[0]), expected);
     ASSERT_EQ(services.messages.size(), 1u);
     const std::string& prompt = services.messages[0].prompt;
@@ -410,7 +410,7 @@ TEST_F(FileLists, DropOntoAFullListNamesWhatDidNotFit)
 {
     for (int i = 0; i < kMaxListEntries - 1; ++i)
         form->wadlist[1].AddItem(std::to_string(i));
-    DropFiles(*form, 1, {"/w/a.deh", "/w/b.deh", "/w/c.deh"});
+    dropFiles(*form, 1, {"/w/a.deh", "/w/b.deh", "/w/c.deh"});
     EXPECT_EQ(form->wadlist[1].ListCount(), kMaxListEntries);
     EXPECT_EQ(form->wadlist[1].List(kMaxListEntries - 1), "\"/w/a.deh\"");
     ASSERT_EQ(services.messages.size(), 1u);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "launch/command_line.h"
 #include "support/fixture.h"
 #include "support/port_scripts.h"
 
@@ -98,8 +97,6 @@ TEST_F(Play, WorkedExample)
     ASSERT_EQ(services.started.size(), 1u);
     EXPECT_EQ(services.started[0].program, "/Doom/port.exe");
     EXPECT_EQ(services.started[0].arguments, std::vector<std::string>{"@" + dir->path() + "/whatever.rsp"});
-    EXPECT_EQ(portCommandLine(form->exePath.Text, responseFile()),
-              "\"/Doom/port.exe\" @" + dir->path() + "/whatever.rsp");
 
     EXPECT_FALSE(registryAtStart);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));

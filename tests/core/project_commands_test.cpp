@@ -29,16 +29,13 @@ struct Project {
 // A project file exactly as SaveProject writes it.
 std::string fileOf(const Settings& s, const std::string& now)
 {
-    std::string out = crlf({";Last modified " + now, "Version  2. 7. 0", ";The way the comments are arranged show EXACTLY",
-                            ";how the entries must be in order for Kestrune Wadbrook", ";to read them correctly.",
-                            ";Additional Parameters", s.params, ";Doom executable", s.exe, ";Current IWAD", s.iwad,
-                            ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)"});
-    for (const auto& patch : s.patches)
-        out += patch + "\r\n";
-    out += crlf({"end", ";Other PWads", ";This list can be as long as one wants."});
-    for (const auto& pwad : s.pwads)
-        out += pwad + "\r\n";
-    return out;
+    std::vector<std::string> lines = projectHeader(now);
+    lines.insert(lines.end(), {s.params, ";Doom executable", s.exe, ";Current IWAD", s.iwad,
+                               ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)"});
+    lines.insert(lines.end(), s.patches.begin(), s.patches.end());
+    lines.insert(lines.end(), {"end", ";Other PWads", ";This list can be as long as one wants."});
+    lines.insert(lines.end(), s.pwads.begin(), s.pwads.end());
+    return crlf(lines);
 }
 
 std::string registryOf(int selected, const std::vector<std::string>& names, const std::vector<std::string>& files)

@@ -5,20 +5,7 @@
 namespace kw::test {
 namespace {
 
-const std::vector<std::string> kHeader {";Last modified 2026-12-22 10:00:00",
-                                        "Version  2. 7. 0",
-                                        ";The way the comments are arranged show EXACTLY",
-                                        ";how the entries must be in order for Kestrune Wadbrook",
-                                        ";to read them correctly.",
-                                        ";Additional Parameters"};
-
-std::string lines(const std::vector<std::string>& all)
-{
-    std::string out;
-    for (const auto& line : all)
-        out += line + "\r\n";
-    return out;
-}
+const std::vector<std::string> kHeader = projectHeader("2026-12-22 10:00:00");
 
 class ProjectFile : public FormTest {
 protected:
@@ -50,7 +37,7 @@ TEST_F(ProjectFile, TheEighteenLineExampleIsWrittenByteForByteAndReadBack)
                              "\"/maps/a.wad\"", "\"/maps/b.wad\""})
         expected.push_back(line);
     ASSERT_EQ(expected.size(), 18u);
-    EXPECT_EQ(readBytes(path()), lines(expected));
+    EXPECT_EQ(readBytes(path()), crlf(expected));
 
     // A fresh window whose current project is the built-in one, doom.cfg.
     Form1& second = restart();
@@ -73,7 +60,7 @@ TEST_F(ProjectFile, EmptyValuesAndEmptyListsKeepTheirPlaces)
                              ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)", "end",
                              ";Other PWads", ";This list can be as long as one wants."})
         expected.push_back(line);
-    EXPECT_EQ(readBytes(path()), lines(expected));
+    EXPECT_EQ(readBytes(path()), crlf(expected));
 
     form->exePath.Text = "stale";
     form->IWAD.Text = "stale";
@@ -108,7 +95,7 @@ TEST_P(ProjectSections, ReadAsTheSectionCounterSays)
     form->Text1.Text = "old parameters";
     form->wadlist[0].AddItem("old pwad");
     form->wadlist[1].AddItem("old patch");
-    writeBytes(path(), lines(c.file));
+    writeBytes(path(), crlf(c.file));
     form->LoadProject();
     EXPECT_EQ(form->Text1.Text, c.parameters);
     EXPECT_EQ(form->exePath.Text, c.executable);
@@ -201,7 +188,7 @@ TEST_F(ProjectFile, NoCurrentProjectWritesNothingAndAnEmptyFileNameIsAFailure)
 // Catches a damaged project file overwritten by the partial project the window holds after the load failed.
 TEST_F(ProjectFile, AFileThatFailedToLoadIsKeptBesideTheFirstSaveOverIt)
 {
-    const std::string damaged = lines({"Version  9. 9. 9", "-from another version", "\"/doom/port\""});
+    const std::string damaged = crlf({"Version  9. 9. 9", "-from another version", "\"/doom/port\""});
     writeBytes(path(), damaged);
     form->LoadProject();
     ASSERT_EQ(services.messages.size(), 1u);
@@ -215,7 +202,7 @@ TEST_F(ProjectFile, AFileThatFailedToLoadIsKeptBesideTheFirstSaveOverIt)
 // Catches a list that grows past 32,767 entries when a project file holds more.
 TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
 {
-    std::string file = lines({kVersion, "", "", "", "end"});
+    std::string file = crlf({kVersion, "", "", "", "end"});
     for (int i = 0; i < kMaxListEntries + 2; ++i)
         file += "w" + std::to_string(i) + "\r\n";
     writeBytes(path(), file);

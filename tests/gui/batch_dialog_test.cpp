@@ -146,6 +146,7 @@ TEST_F(BatchDialogTest, DialogCompletesNamesByTheSameRuleAsTheCore)
         dialog.DialogTitle = "Type a Batch file name";
         dialog.Filter = "Batch files (.bat)|*.bat";
         dialog.Flags = cdlOverwritePrompt | cdlHideReadOnly;
+        dialog.DefaultExt = kBatchExtension;
         whenShown<QFileDialog>([typed](QFileDialog* shown) {
             typeName(shown, QString::fromLatin1(typed));
             accept(shown);

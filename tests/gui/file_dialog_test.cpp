@@ -19,7 +19,7 @@
 #include <QTreeView>
 
 #include "gui/qt_services.h"
-#include "support/fixture.h"
+#include "gui_fixture.h"
 
 namespace kw::test {
 namespace {
@@ -31,33 +31,14 @@ QString qs(const std::string& text)
     return QString::fromLocal8Bit(text);
 }
 
-// Runs the step on the file dialog once it is up and modal; a dialog that never shows fails the
-// test instead of hanging it.
-void onceShown(std::function<void(QFileDialog&)> step, int triesLeft = 200)
+// Runs the step on the file dialog once it is up, with the focus: the name box acts on what is
+// typed only while it has the focus, as it would for a user.
+void whenFocused(std::function<void(QFileDialog&)> step)
 {
-    QTimer::singleShot(10, qApp, [step = std::move(step), triesLeft]() mutable {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            // The name box acts on what is typed only while it has the focus, as it would for a user.
-            dialog->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-            step(*dialog);
-            // A step that failed before closing the dialog must not leave the test hanging.
-            QTimer::singleShot(5000, dialog, [dialog] {
-                if (dialog->isVisible()) {
-                    ADD_FAILURE() << "the file dialog stayed open";
-                    dialog->reject();
-                }
-            });
-            return;
-        }
-        if (triesLeft == 0) {
-            ADD_FAILURE() << "the file dialog did not show";
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-            return;
-        }
-        onceShown(std::move(step), triesLeft - 1);
+    whenShown<QFileDialog>([step = std::move(step)](QFileDialog* dialog) {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        step(*dialog);
     });
 }
 
@@ -174,7 +155,7 @@ TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
     loader.Flags = cdlFileMustExist | cdlHideReadOnly;
     loader.FileName = dir.file("doom2.wad");
 
-    onceShown([&](QFileDialog& dialog) {
+    whenFocused([&](QFileDialog& dialog) {
         EXPECT_EQ(dialog.objectName(), QStringLiteral("loader"));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set the IWAD for the game"));
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
@@ -205,7 +186,7 @@ TEST_F(FileDialog, FileMustExistRefusesAMissingName)
     loader.Flags = cdlFileMustExist | cdlHideReadOnly;
 
     bool stayedOpen = false;
-    onceShown([&](QFileDialog& dialog) {
+    whenFocused([&](QFileDialog& dialog) {
         // Qt may explain the refusal in a box of its own: dismiss it like a user would.
         QTimer::singleShot(50, qApp, [] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -227,7 +208,7 @@ TEST_F(FileDialog, FileMustExistRefusesAMissingName)
     EXPECT_EQ(loader.FileName, dir.file("port"));
 
     loader.Flags = cdlHideReadOnly;
-    onceShown([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
+    whenFocused([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
     ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
     EXPECT_EQ(loader.FileName, dir.file("new name"));
 }
@@ -241,7 +222,7 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
     Form1 form(services, system);
     form.exePath.Text = "\"/games/old port\"";
 
-    onceShown([&](QFileDialog& dialog) {
+    whenFocused([&](QFileDialog& dialog) {
         EXPECT_EQ(nameBox(dialog).text(), QString());
         typeAndEnter(dialog, qs(dir.file("iwad dir/doom2.wad")));
     });
@@ -249,7 +230,7 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
     EXPECT_EQ(form.IWAD.Text, "\"" + dir.file("iwad dir/doom2.wad") + "\"");
     EXPECT_EQ(fs::path(form.workingDirectory), fs::path(dir.file("iwad dir")));
 
-    onceShown([&](QFileDialog& dialog) {
+    whenFocused([&](QFileDialog& dialog) {
         EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
         EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.file("iwad dir")));
         dialog.reject();
@@ -291,7 +272,7 @@ TEST_F(FileDialog, FiltersListWhatTheirPatternsMeanWhereTheyWereWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        onceShown([&c](QFileDialog& dialog) {
+        whenFocused([&c](QFileDialog& dialog) {
             EXPECT_EQ(settledNames(dialog, c.listed.size()), joined(c.listed));
             chooseFileType(dialog, c.nextType);
             EXPECT_EQ(settledNames(dialog, c.listedAfter.size()), joined(c.listedAfter));
@@ -313,7 +294,7 @@ TEST_F(FileDialog, SortingByNameStillWorks)
     loader.InitDir = dir.path();
     const QStringList ascending = {QStringLiteral("maps"), QStringLiteral("a.wad"), QStringLiteral("B.wad"),
                                    QStringLiteral("c.wad")};
-    onceShown([&](QFileDialog& dialog) {
+    whenFocused([&](QFileDialog& dialog) {
         EXPECT_EQ(settledNames(dialog, ascending.size()), joined(ascending));
         auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(details, nullptr);

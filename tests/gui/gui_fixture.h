@@ -39,19 +39,27 @@ protected:
     }
 };
 
-// Runs act on the modal dialog of type T as soon as it is up: the dialog runs its own event loop,
-// so the test reaches it from a timer. A dialog that never comes fails the test; whatever modal is up
-// then is closed, so a wrong turn ends instead of hanging.
+// Runs act on the modal dialog of type T as soon as it is up and visible: the dialog runs its own
+// event loop, so the test reaches it from a timer. A dialog that never comes fails the test, and so
+// does one that act leaves open for seconds; whatever modal is up then is closed, so a wrong turn
+// ends instead of hanging.
 template <class T>
 void whenShown(std::function<void(T*)> act)
 {
     auto* timer = new QTimer;
     const QDeadlineTimer deadline(5000);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, act] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
             act(dialog);
+            QTimer::singleShot(5000, dialog, [dialog] {
+                if (dialog->isVisible()) {
+                    ADD_FAILURE() << "the dialog stayed open";
+                    dialog->reject();
+                }
+            });
         } else if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();

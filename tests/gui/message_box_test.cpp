@@ -6,21 +6,10 @@
 #include <QTimer>
 
 #include "gui/qt_services.h"
-#include "support/fixture.h"
+#include "gui_fixture.h"
 
 namespace kw::test {
 namespace {
-
-// Runs the check on the modal widget that the call opens, then lets the call return.
-template <class Dialog>
-void whenShown(const std::function<void(Dialog*)>& check)
-{
-    QTimer::singleShot(0, [check] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        check(dialog);
-    });
-}
 
 struct StyleCase {
     int style;

@@ -54,12 +54,22 @@ std::string caseName(const std::string& description)
     return name;
 }
 
-std::string crlf(std::initializer_list<std::string> lines)
+std::string crlf(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const auto& line : lines)
         out += line + "\r\n";
     return out;
+}
+
+std::vector<std::string> projectHeader(const std::string& now)
+{
+    return {";Last modified " + now,
+            "Version  2. 7. 0",
+            ";The way the comments are arranged show EXACTLY",
+            ";how the entries must be in order for Kestrune Wadbrook",
+            ";to read them correctly.",
+            ";Additional Parameters"};
 }
 
 std::vector<std::string> texts(const ListBox& list)

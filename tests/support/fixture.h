@@ -33,7 +33,9 @@ bool fileExists(const std::string& path);
 std::string caseName(const std::string& description);
 
 // Lines joined with CR LF after each, the last included.
-std::string crlf(std::initializer_list<std::string> lines);
+std::string crlf(const std::vector<std::string>& lines);
+// The lines a saved project file starts with, up to and with ";Additional Parameters".
+std::vector<std::string> projectHeader(const std::string& now);
 // The entry texts of a list, in order.
 std::vector<std::string> texts(const ListBox& list);
 

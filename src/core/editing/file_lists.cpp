@@ -18,26 +18,6 @@ bool contains(const ListBox& list, const std::string& text)
     return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
 }
 
-// The name part of an entry's text, as FileNameOfPath gives it, without copying.
-std::string_view nameOfPath(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const auto slash = text.rfind('/');
-    if (slash == std::string_view::npos) {
-        // Only a hand-edited project file gives such an entry: show it without its quotes.
-        if (text.front() == '"')
-            text.remove_prefix(1);
-        if (!text.empty() && text.back() == '"')
-            text.remove_suffix(1);
-        return text;
-    }
-    std::string_view part = text.substr(slash + 1);
-    if (!part.empty())
-        part.remove_suffix(1); // in a stored path, the closing quote
-    return part;
-}
-
 // A set of texts held elsewhere, open addressing: two allocations however many texts, where a
 // node-based set would make one per text.
 class TextSet {
@@ -119,7 +99,7 @@ void Form1::Command4_Click(int16_t Index)
     if (!hasSelection(*this, list))
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
-    list.RemoveSelected();
+    list.removeSelected();
     wadlist_Click(Index);
 }
 
@@ -131,7 +111,7 @@ void Form1::Command2_Click(int16_t Index)
     const int n = list.ListCount();
     for (int i = 1; i < n; ++i) {
         if (list.Selected(i))
-            list.Exchange(i, i - 1);
+            list.exchange(i, i - 1);
     }
     wadlist_Click(Index);
 }
@@ -144,7 +124,7 @@ void Form1::Command3_Click(int16_t Index)
     const int n = list.ListCount();
     for (int i = n - 2; i >= 0; --i) {
         if (list.Selected(i))
-            list.Exchange(i, i + 1);
+            list.exchange(i, i + 1);
     }
     wadlist_Click(Index);
 }
@@ -167,26 +147,36 @@ void Form1::wadlist_Click(int16_t Index)
     std::string& summary = list.ToolTipText;
     summary.assign("File(s): ");
     const size_t heading = summary.size();
-    size_t longest = heading;
-    for (const auto& entry : list.entries())
-        longest += entry.selected ? entry.text.size() + 1 : 0;
-    summary.reserve(longest);
     for (const auto& entry : list.entries()) {
         if (entry.selected) {
             summary += ' ';
-            summary += nameOfPath(entry.text);
+            summary += FileNameOfPath(entry.text);
         }
     }
     if (summary.size() == heading)
         summary.assign("No files selected");
 }
 
-std::string Form1::FileNameOfPath(const std::string& text)
+std::string_view Form1::FileNameOfPath(std::string_view text)
 {
-    return std::string(nameOfPath(text));
+    if (text.empty())
+        return {};
+    const auto slash = text.rfind('/');
+    if (slash == std::string_view::npos) {
+        // Only a hand-edited project file gives such an entry: show it without its quotes.
+        if (text.front() == '"')
+            text.remove_prefix(1);
+        if (!text.empty() && text.back() == '"')
+            text.remove_suffix(1);
+        return text;
+    }
+    std::string_view part = text.substr(slash + 1);
+    if (!part.empty())
+        part.remove_suffix(1); // in a stored path, the closing quote
+    return part;
 }
 
-void DropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
+void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
     ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
     std::vector<std::string> candidates;

@@ -12,13 +12,14 @@ void Form1::batch_click()
     try {
         SaveProject();
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        reportWriteFailure(error);
     }
 
     try {
         loader.FileName.clear();
         loader.DialogTitle = "Type a Batch file name";
         loader.Filter = "Batch files (.bat)|*.bat";
+        loader.DefaultExt = kBatchExtension;
         loader.Flags = cdlOverwritePrompt | cdlHideReadOnly;
         ShowSave();
         const std::string path = withBatchExtension(loader.FileName);

@@ -12,6 +12,9 @@ namespace kw {
 namespace {
 
 constexpr std::string_view kScriptStart = "#!/bin/sh\n";
+constexpr std::string_view kIwad = " -iwad ";
+constexpr std::string_view kFile = " -file ";
+constexpr std::string_view kDeh = " -deh ";
 
 bool isStoredPath(std::string_view text)
 {
@@ -129,9 +132,12 @@ private:
     char* next_;
 };
 
-size_t entriesSize(const ListBox& list)
+// The bytes the list's entries take when nothing in them needs escaping.
+size_t entriesSize(std::string_view parameter, const ListBox& list)
 {
-    size_t size = 0;
+    if (list.ListCount() == 0)
+        return 0;
+    size_t size = parameter.size();
     for (const auto& entry : list.entries())
         size += entry.text.size() + 1;
     return size;
@@ -153,14 +159,15 @@ void putEntries(ScriptWriter& script, std::string_view parameter, const ListBox&
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters)
 {
-    ScriptWriter script(kScriptStart.size() + 32 + executable.size() + iwad.size() + entriesSize(pwads) +
-                        entriesSize(patches) + parameters.size());
+    ScriptWriter script(kScriptStart.size() + executable.size() + kIwad.size() + iwad.size() +
+                        entriesSize(kFile, pwads) + entriesSize(kDeh, patches) +
+                        (parameters.empty() ? 0 : 1 + parameters.size()) + 1);
     script.put(kScriptStart);
     script.putForShell(executable);
-    script.put(" -iwad ");
+    script.put(kIwad);
     script.putForShell(iwad);
-    putEntries(script, " -file ", pwads);
-    putEntries(script, " -deh ", patches);
+    putEntries(script, kFile, pwads);
+    putEntries(script, kDeh, patches);
     if (!parameters.empty()) {
         script.put(' ');
         script.put(parameters);
@@ -172,13 +179,14 @@ std::string batchScript(const std::string& executable, const std::string& iwad, 
 std::string withBatchExtension(const std::string& path)
 {
     // Any dot in the file name counts as an extension, as Windows reads names: "my.game" and
-    // ".hidden" are kept as typed, a deliberate name is not second-guessed, and the Qt Save dialog
-    // completes names by the same rule, so its replace question covers the name written here.
+    // ".hidden" are kept as typed, a deliberate name is not second-guessed, and the Save dialog,
+    // given the same extension as its DefaultExt, completes names by the same rule, so its replace
+    // question covers the name written here.
     const auto slash = path.rfind('/');
     const auto name = slash == std::string::npos ? 0 : slash + 1;
     if (path.find('.', name) != std::string::npos)
         return path;
-    return path + ".bat";
+    return path + "." + kBatchExtension;
 }
 
 } // namespace kw

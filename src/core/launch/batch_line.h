@@ -15,6 +15,9 @@ namespace kw {
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters);
 
+// The extension a batch file name gets, without its dot.
+inline constexpr const char* kBatchExtension = "bat";
+
 // The chosen name with ".bat" added when its file name (the part after the last '/') has no dot.
 std::string withBatchExtension(const std::string& path);
 

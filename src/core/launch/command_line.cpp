@@ -46,12 +46,4 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
     return start;
 }
 
-std::string portCommandLine(std::string_view executableField, std::string_view responseFile)
-{
-    std::string line(executableField);
-    line += " @";
-    line += responseFile;
-    return line;
-}
-
 } // namespace kw

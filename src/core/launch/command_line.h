@@ -14,8 +14,4 @@ namespace kw {
 // whatever the path holds. Never fails: an empty program is the caller's file-not-found.
 ProcessStart portStart(std::string_view executableField, std::string_view responseFile);
 
-// The command line as text, for display: the executable field, " @" and the response file's path,
-// with nothing quoted.
-std::string portCommandLine(std::string_view executableField, std::string_view responseFile);
-
 } // namespace kw

@@ -15,7 +15,7 @@ void Form1::play_click()
         SaveProject();
         replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
     } catch (const VbError& error) {
-        ReportWriteFailure(error);
+        reportWriteFailure(error);
         return;
     }
 

@@ -1,28 +1,46 @@
 #include "response_file.h"
 
+#include <string_view>
+
 #include "storage/text_file.h"
 
 namespace kw {
+namespace {
+
+constexpr std::string_view kIwad = "-iwad ";
+constexpr std::string_view kFile = "-file ";
+constexpr std::string_view kDeh = "-deh ";
+
+// The bytes appendLines writes: a line for each entry, the prefix before it.
+size_t linesSize(std::string_view prefix, const ListBox& list)
+{
+    size_t size = 0;
+    for (const auto& e : list.entries())
+        size += prefix.size() + e.text.size() + kLineEnd.size();
+    return size;
+}
+
+// A line for each entry of the list, the prefix before it.
+void appendLines(std::string& out, std::string_view prefix, const ListBox& list)
+{
+    for (const auto& e : list.entries()) {
+        out += prefix;
+        appendLine(out, e.text);
+    }
+}
+
+} // namespace
 
 std::string responseFileText(const std::string& iwad, const ListBox& pwads, const ListBox& patches,
                              const std::string& parameters)
 {
-    size_t size = 8 + iwad.size() + parameters.size() + 2;
-    for (const auto& e : pwads.entries())
-        size += 8 + e.text.size();
-    for (const auto& e : patches.entries())
-        size += 7 + e.text.size();
     std::string out;
-    out.reserve(size);
-    appendLine(out, "-iwad " + iwad);
-    for (const auto& e : pwads.entries()) {
-        out += "-file ";
-        appendLine(out, e.text);
-    }
-    for (const auto& e : patches.entries()) {
-        out += "-deh ";
-        appendLine(out, e.text);
-    }
+    out.reserve(kIwad.size() + iwad.size() + kLineEnd.size() + linesSize(kFile, pwads) + linesSize(kDeh, patches) +
+                (parameters.empty() ? 0 : parameters.size() + kLineEnd.size()));
+    out += kIwad;
+    appendLine(out, iwad);
+    appendLines(out, kFile, pwads);
+    appendLines(out, kDeh, patches);
     if (!parameters.empty())
         appendLine(out, parameters);
     return out;

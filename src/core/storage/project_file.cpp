@@ -26,33 +26,29 @@ void Form1::SaveProject()
         throw VbError(errPathNotFound, "The project has no file name.", ProgramFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];
-    size_t size = 512 + Text1.Text.size() + exePath.Text.size() + IWAD.Text.size();
-    for (const auto& e : patches.entries())
-        size += e.text.size() + 2;
-    for (const auto& e : pwads.entries())
-        size += e.text.size() + 2;
-
-    std::string out;
-    out.reserve(size);
-    appendLine(out, ";Last modified " + system_.Now());
-    appendLine(out, versionLine());
-    appendLine(out, ";The way the comments are arranged show EXACTLY");
-    appendLine(out, ";how the entries must be in order for Kestrune Wadbrook");
-    appendLine(out, ";to read them correctly.");
-    appendLine(out, ";Additional Parameters");
-    appendLine(out, Text1.Text);
-    appendLine(out, ";Doom executable");
-    appendLine(out, exePath.Text);
-    appendLine(out, ";Current IWAD");
-    appendLine(out, IWAD.Text);
-    appendLine(out, ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)");
-    for (const auto& e : patches.entries())
-        appendLine(out, e.text);
-    appendLine(out, "end");
-    appendLine(out, ";Other PWads");
-    appendLine(out, ";This list can be as long as one wants.");
-    for (const auto& e : pwads.entries())
-        appendLine(out, e.text);
+    const std::string modified = ";Last modified " + system_.Now();
+    const std::string version = versionLine();
+    const std::string out = linesText([&](auto line) {
+        line(modified);
+        line(version);
+        line(";The way the comments are arranged show EXACTLY");
+        line(";how the entries must be in order for Kestrune Wadbrook");
+        line(";to read them correctly.");
+        line(";Additional Parameters");
+        line(Text1.Text);
+        line(";Doom executable");
+        line(exePath.Text);
+        line(";Current IWAD");
+        line(IWAD.Text);
+        line(";The DeHackEd/BEX Patches (followed by a null character on a seperate line)");
+        for (const auto& e : patches.entries())
+            line(e.text);
+        line("end");
+        line(";Other PWads");
+        line(";This list can be as long as one wants.");
+        for (const auto& e : pwads.entries())
+            line(e.text);
+    });
 
     const std::string path = ProgramFile(name);
     if (damagedProjectFile_ == name) {

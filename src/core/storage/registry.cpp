@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "launch/response_file.h"
 #include "padded_number.h"
 #include "registry.h"
 #include "text_file.h"
@@ -10,8 +11,6 @@
 
 namespace kw {
 namespace {
-
-constexpr const char* kLeftoverResponseFile = "Whatever.rsp";
 
 int16_t readNumber(LineReader& reader)
 {
@@ -73,16 +72,21 @@ void Form1::Form_Load()
     Loading = false;
 }
 
-void Form1::WriteRegistry()
+void Form1::writeRegistry()
 {
-    std::string out;
-    out.reserve(16 + static_cast<size_t>(Combo1.ListCount()) * 32);
-    appendLine(out, paddedNumber(Combo1.ListIndex()));
-    appendLine(out, paddedNumber(Combo1.ListCount()));
-    for (int i = 0; i < Combo1.ListCount(); ++i) {
-        appendLine(out, Combo1.List(i));
-        appendLine(out, Combo2.List(i));
-    }
+    const std::string selected = paddedNumber(Combo1.ListIndex());
+    const std::string count = paddedNumber(Combo1.ListCount());
+    const auto& names = Combo1.items();
+    const auto& files = Combo2.items();
+    const std::string out = linesText([&](auto line) {
+        line(selected);
+        line(count);
+        for (size_t i = 0; i < names.size(); ++i) {
+            line(names[i]);
+            // A project without a file name is written with an empty one, as Combo2.List gives it.
+            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
+        }
+    });
     replaceFile(ProgramFile(kRegistryFileName), out);
 }
 
@@ -90,7 +94,7 @@ void Form1::SaveSettings(ProjectSave projectSave)
 {
     std::vector<VbError> failures;
     try {
-        WriteRegistry();
+        writeRegistry();
     } catch (const VbError& error) {
         failures.push_back(error);
     }
@@ -101,14 +105,16 @@ void Form1::SaveSettings(ProjectSave projectSave)
         } catch (const VbError& error) {
             failures.push_back(error);
         }
-        DeleteLeftoverResponseFile();
+        deleteLeftoverResponseFile();
     }
-    ReportWriteFailures(failures);
+    reportWriteFailures(failures);
 }
 
-void Form1::DeleteLeftoverResponseFile()
+void Form1::deleteLeftoverResponseFile()
 {
-    const std::string found = findIgnoringCase(workingDirectory, kLeftoverResponseFile);
+    // The closing procedure was written for a file system that ignores letter case, where it
+    // deletes the file Play wrote under any spelling of its name: here the name is matched the same way.
+    const std::string found = findIgnoringCase(workingDirectory, kResponseFileName);
     if (found.empty())
         return;
     // A port that Play started may not have read its response file yet.

@@ -118,6 +118,17 @@ std::string followLinks(const std::string& path)
     throw errorFromErrno(ELOOP, path);
 }
 
+// The status of an open file, which must be a regular file; failures name the path.
+struct stat regularFileStatus(int fd, const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw errorFromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    return st;
+}
+
 // Writes the bytes over the file itself: for a file that may be written in a folder that may not,
 // where no temporary file can stand beside it. The mode is set before the old bytes go.
 void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode, const std::string& path)
@@ -125,11 +136,7 @@ void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode
     Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw errorFromErrno(errno, path);
-    if (!S_ISREG(st.st_mode))
-        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    const struct stat st = regularFileStatus(fd.get(), path);
     if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
         throw errorFromErrno(errno, path);
     if (::ftruncate(fd.get(), 0) != 0)
@@ -157,11 +164,7 @@ std::string readFile(const std::string& path)
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw errorFromErrno(errno, path);
-    if (!S_ISREG(st.st_mode))
-        throw VbError(errPermissionDenied, "This is not a regular file.", path);
+    const struct stat st = regularFileStatus(fd.get(), path);
     std::string bytes;
     if (st.st_size > 0)
         bytes.reserve(static_cast<size_t>(st.st_size));

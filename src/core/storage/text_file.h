@@ -35,11 +35,27 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // An empty folder is the one this program runs in.
 std::string findIgnoringCase(const std::string& folder, const std::string& name);
 
+// What ends every line of the program's text files.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // Appends the line and its CR LF.
 inline void appendLine(std::string& out, std::string_view line)
 {
     out.append(line);
-    out.append("\r\n");
+    out.append(kLineEnd);
+}
+
+// The lines that write hands to the function it is given, each with its CR LF. write runs twice,
+// once to count the bytes and once to append them, so the text is built in a buffer of its size.
+template <class Write>
+std::string linesText(Write write)
+{
+    size_t size = 0;
+    write([&size](std::string_view line) { size += line.size() + kLineEnd.size(); });
+    std::string out;
+    out.reserve(size);
+    write([&out](std::string_view line) { appendLine(out, line); });
+    return out;
 }
 
 // Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs

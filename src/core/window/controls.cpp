@@ -10,7 +10,7 @@ namespace kw {
 size_t ListBox::checked(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= entries_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     return static_cast<size_t>(index);
 }
 
@@ -58,7 +58,7 @@ void ListBox::Clear()
     ++selectionRevision_;
 }
 
-void ListBox::RemoveSelected()
+void ListBox::removeSelected()
 {
     // Swapping texts only trades pointers; a moved-from string would also be written to.
     size_t kept = 0;
@@ -78,7 +78,7 @@ void ListBox::RemoveSelected()
     ++selectionRevision_;
 }
 
-void ListBox::Exchange(int a, int b)
+void ListBox::exchange(int a, int b)
 {
     std::swap(entries_[checked(a)], entries_[checked(b)]);
     ++contentRevision_;
@@ -95,7 +95,7 @@ std::string ComboBox::List(int index) const
 void ComboBox::setList(int index, std::string text)
 {
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     items_[static_cast<size_t>(index)] = std::move(text);
     ++revision_;
 }
@@ -111,7 +111,7 @@ void ComboBox::AddItem(std::string text)
 void ComboBox::RemoveItem(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
-        throw VbError(381, "Invalid property array index");
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
     items_.erase(items_.begin() + index);
     ++revision_;
     if (listIndex_ == index)

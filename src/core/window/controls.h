@@ -42,9 +42,9 @@ public:
     void Clear();
 
     // Removes every selected entry in one pass, keeping the order of the rest.
-    void RemoveSelected();
+    void removeSelected();
     // Exchanges two entries, text and flag together.
-    void Exchange(int a, int b);
+    void exchange(int a, int b);
 
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -103,6 +103,8 @@ struct CommonDialog {
     std::string DialogTitle;
     std::string Filter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
     std::string InitDir;
+    // The extension, without its dot, that a Save dialog adds to a name typed without one.
+    std::string DefaultExt;
     int Flags = 0;
     int FilterIndex = 1;
 };

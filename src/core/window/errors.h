@@ -12,6 +12,7 @@ enum ErrorNumber : int {
     errPermissionDenied = 70,
     errPathNotFound = 76,
     errInvalidProperty = 380,
+    errInvalidArrayIndex = 381,
     errInvalidFormat = 32001,  // a settings file that does not read as its format says
     errTooManyEntries = 32002, // a list or the project list is full (32,767 entries)
     errCancel = 32755,

@@ -50,12 +50,12 @@ void Form1::ShowDialog(bool save)
         workingDirectory = slash == 0 ? std::string("/") : loader.FileName.substr(0, slash);
 }
 
-void Form1::ReportWriteFailure(const VbError& error)
+void Form1::reportWriteFailure(const VbError& error)
 {
-    ReportWriteFailures({error});
+    reportWriteFailures({error});
 }
 
-void Form1::ReportWriteFailures(const std::vector<VbError>& errors)
+void Form1::reportWriteFailures(const std::vector<VbError>& errors)
 {
     if (errors.empty())
         return;

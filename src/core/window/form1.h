@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls.h"
@@ -93,7 +94,8 @@ public:
     void Command3_Click(int16_t Index); // Move Down
     void Command6_Click(int16_t Index); // Clear
     void wadlist_Click(int16_t Index);  // rebuild the selection summary
-    static std::string FileNameOfPath(const std::string& text);
+    // The name part of an entry's text, a view into it.
+    static std::string_view FileNameOfPath(std::string_view text);
 
     // Launching (launch/)
     void play_click();
@@ -111,8 +113,8 @@ public:
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
-    void ReportWriteFailure(const VbError& error);
-    void ReportWriteFailures(const std::vector<VbError>& errors);
+    void reportWriteFailure(const VbError& error);
+    void reportWriteFailures(const std::vector<VbError>& errors);
 
 
     // Called by Play after the port started, so that closing keeps the response file it reads.
@@ -137,8 +139,8 @@ private:
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
     void ShowDialog(bool save);
-    void WriteRegistry();
-    void DeleteLeftoverResponseFile();
+    void writeRegistry();
+    void deleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void KeepCopyBeforeSaving(const std::string& name);
 

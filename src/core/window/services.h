@@ -12,6 +12,11 @@ enum MsgBoxStyle : int {
     vbYesNo = 4,
     vbCritical = 16,
     vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    // The bits that choose the buttons, and the bits that choose the icon.
+    kMsgBoxButtons = 7,
+    kMsgBoxIcon = 0x70,
 };
 enum MsgBoxResult : int { vbOK = 1, vbYes = 6, vbNo = 7 };
 
