@@ -44,7 +44,7 @@ void BM_WriteResponseFile(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
     const Form1& form = bench.form;
-    const std::string path = form.ProgramFile(kResponseFileName);
+    const std::string path = form.programFile(kResponseFileName);
     for (auto _ : state)
         replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
     state.SetComplexityN(state.range(0));

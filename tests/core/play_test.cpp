@@ -38,7 +38,7 @@ std::string stored(const std::string& path)
 
 class Play : public FormTest {
 protected:
-    std::string responseFile() const { return form->ProgramFile("whatever.rsp"); }
+    std::string responseFile() const { return form->programFile("whatever.rsp"); }
 
     // A port that only records what it was started with and when; the response file is read as
     // the port would read it, at its start.

@@ -83,7 +83,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
     const std::string log = readBytes(output);
     ASSERT_TRUE(ended) << log;
 
-    const size_t found = log.find("Found response file " + form->ProgramFile("whatever.rsp"));
+    const size_t found = log.find("Found response file " + form->programFile("whatever.rsp"));
     const size_t iwad = log.find(" adding " + kIwad + "\n");
     const size_t deh = log.find(" loading " + patch + "\n");
     const size_t file = log.find(" adding " + pwad + "\n");
@@ -98,7 +98,7 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
     EXPECT_NE(log.find("timed "), std::string::npos) << log;
 
     form->Form_Unload();
-    EXPECT_FALSE(fileExists(form->ProgramFile("whatever.rsp")));
+    EXPECT_FALSE(fileExists(form->programFile("whatever.rsp")));
 }
 
 } // namespace kw::test

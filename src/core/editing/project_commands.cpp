@@ -128,8 +128,8 @@ void Form1::switchToNewProject()
     // A reused file loses its lists at the next save: keep a copy of it as it was.
     std::error_code ignored;
     if ((wadlist[0].ListCount() > 0 || wadlist[1].ListCount() > 0) &&
-        std::filesystem::exists(ProgramFile(Combo2.List(added)), ignored))
-        KeepCopyBeforeSaving(Combo2.List(added));
+        std::filesystem::exists(programFile(Combo2.List(added)), ignored))
+        keepCopyBeforeSaving(Combo2.List(added));
     wadlist[0].Clear();
     wadlist[1].Clear();
     wadlist_Click(0);

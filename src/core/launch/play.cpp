@@ -10,7 +10,7 @@ namespace kw {
 // project or response file that could not be written.
 void Form1::play_click()
 {
-    const std::string responseFile = ProgramFile(kResponseFileName);
+    const std::string responseFile = programFile(kResponseFileName);
     try {
         SaveProject();
         replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));

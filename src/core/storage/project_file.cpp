@@ -23,7 +23,7 @@ void Form1::SaveProject()
     const std::string name = Combo2.List(CurrentProject);
     // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
     if (name.empty())
-        throw VbError(errPathNotFound, "The project has no file name.", ProgramFile(name));
+        throw VbError(errPathNotFound, "The project has no file name.", programFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];
     const std::string modified = ";Last modified " + system_.Now();
@@ -50,7 +50,7 @@ void Form1::SaveProject()
             line(e.text);
     });
 
-    const std::string path = ProgramFile(name);
+    const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
         try {
             keepBackup(path);
@@ -69,7 +69,7 @@ void Form1::SaveProject()
         damagedProjectFile_.clear();
 }
 
-void Form1::KeepCopyBeforeSaving(const std::string& name)
+void Form1::keepCopyBeforeSaving(const std::string& name)
 {
     damagedProjectFile_ = name;
     backupFailureShown_ = false;
@@ -87,7 +87,7 @@ void Form1::LoadProject()
         return;
     }
     try {
-        const std::string bytes = readFile(ProgramFile(name));
+        const std::string bytes = readFile(programFile(name));
         wadlist[0].Clear();
         wadlist[1].Clear();
         Text1.Text.clear();
@@ -131,7 +131,7 @@ void Form1::LoadProject()
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)
             return;
-        KeepCopyBeforeSaving(name);
+        keepCopyBeforeSaving(name);
         wadlist_Click(0);
         wadlist_Click(1);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);

@@ -38,7 +38,7 @@ void Form1::Form_Load()
     Loading = true;
     bool listReplaced = false;
     try {
-        const std::string bytes = readFile(ProgramFile(kRegistryFileName));
+        const std::string bytes = readFile(programFile(kRegistryFileName));
         LineReader reader(bytes);
         CurrentProject = readNumber(reader);
         const int16_t count = readNumber(reader);
@@ -66,7 +66,7 @@ void Form1::Form_Load()
             CurrentProject = 0;
             // The built-in project's file was never loaded, so the window's empty settings must not
             // replace it unkept.
-            KeepCopyBeforeSaving(Combo2.List(0));
+            keepCopyBeforeSaving(Combo2.List(0));
         }
     }
     Loading = false;
@@ -87,7 +87,7 @@ void Form1::writeRegistry()
             line(i < files.size() ? std::string_view(files[i]) : std::string_view());
         }
     });
-    replaceFile(ProgramFile(kRegistryFileName), out);
+    replaceFile(programFile(kRegistryFileName), out);
 }
 
 void Form1::SaveSettings(ProjectSave projectSave)

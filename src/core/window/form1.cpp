@@ -11,7 +11,7 @@ Form1::Form1(Dialogs& dialogs, System& system)
     Combo1.Click = [this] { Combo1_Click(); };
 }
 
-std::string Form1::ProgramFile(const std::string& name) const
+std::string Form1::programFile(const std::string& name) const
 {
     if (!programDirectory_.empty() && programDirectory_.back() == '/')
         return programDirectory_ + name;
@@ -30,15 +30,15 @@ std::string Form1::InputBox(const std::string& prompt, const std::string& title)
 
 void Form1::ShowOpen()
 {
-    ShowDialog(false);
+    showDialog(false);
 }
 
 void Form1::ShowSave()
 {
-    ShowDialog(true);
+    showDialog(true);
 }
 
-void Form1::ShowDialog(bool save)
+void Form1::showDialog(bool save)
 {
     const bool confirmed =
         save ? dialogs_.ShowSave(loader, workingDirectory) : dialogs_.ShowOpen(loader, workingDirectory);

@@ -104,7 +104,7 @@ public:
     // Shared services, as the commands use them
     std::string ProgramDirectory() const { return programDirectory_; }
     // A file placed in the program directory: the directory text, '/', the name.
-    std::string ProgramFile(const std::string& name) const;
+    std::string programFile(const std::string& name) const;
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
     std::string InputBox(const std::string& prompt, const std::string& title = {});
@@ -138,11 +138,11 @@ private:
     void removeNewProject(int16_t projectsBefore);
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
-    void ShowDialog(bool save);
+    void showDialog(bool save);
     void writeRegistry();
     void deleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
-    void KeepCopyBeforeSaving(const std::string& name);
+    void keepCopyBeforeSaving(const std::string& name);
 
     Dialogs& dialogs_;
     System& system_;
