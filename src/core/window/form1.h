@@ -9,13 +9,14 @@
 #include "controls.h"
 #include "errors.h"
 #include "services.h"
+#include "version.h"
 
 namespace kw {
 
 inline constexpr const char* kAppTitle = "Kestrune Wadbrook";
-inline constexpr int kVersionMajor = 2;
-inline constexpr int kVersionMinor = 7;
-inline constexpr int kVersionRevision = 0;
+// The project the window holds before start-up, and keeps when the project list can't be read.
+inline constexpr const char* kBuiltInProjectName = "ZDoom/Ultimate Doom";
+inline constexpr const char* kBuiltInProjectFile = "doom.cfg";
 
 // What the closing procedure does after writing the project list.
 enum class ProjectSave {
@@ -41,7 +42,7 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     // Controls
-    Label Label2{"ZDoom/Ultimate Doom"};
+    Label Label2{kBuiltInProjectName};
     ComboBox Combo1; // project names
     ComboBox Combo2; // project file names, never visible
     TextBox exePath{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "ZDoom Executable"};
