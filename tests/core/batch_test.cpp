@@ -117,12 +117,13 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
     form->batch_click();
 
     const std::string bytes = readBytes(target);
-    // 116 characters with "C:" before each of the five paths; without the drives 10 fewer, and
-    // without the "@" one fewer again.
     const std::string line = "\"/Doom/port.exe\" -iwad \"/Doom/doom2.wad\" -file \"/Maps/a.wad\" \"/Maps/b.wad\""
                              "  -deh \"/Maps/c.deh\"  -warp 1 1";
-    ASSERT_EQ(line.size(), 116u - 5 * 2 - 1);
-    const std::string expected = "#!/bin/sh\n" + line + "\n";
+    const std::string header = "#!/bin/sh\n";
+    const std::string expected = header + line + "\n";
+    // The script's line, between its first line and its line end: 116 characters with "C:" before
+    // each of the five paths; without the drives 10 fewer, and without the "@" one fewer again.
+    ASSERT_EQ(bytes.size() - header.size() - 1, 116u - 5 * 2 - 1);
     ASSERT_EQ(bytes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;

@@ -88,11 +88,12 @@ TEST_F(Play, WorkedExample)
 
     const std::string expected = crlf({"-iwad \"/Doom/doom2.wad\"", "-file \"/Maps/a.wad\"", "-file \"/Maps/b.wad\"",
                                        "-deh \"/Maps/c.deh\"", "-warp 1 1"});
-    // 106 bytes with the example's Windows paths, less the "C:" of each of its four paths.
-    EXPECT_EQ(expected.size(), 98u);
     ASSERT_EQ(atStart.size(), 1u);
     EXPECT_EQ(atStart[0], expected);
-    EXPECT_EQ(readBytes(responseFile()), expected);
+    const std::string written = readBytes(responseFile());
+    EXPECT_EQ(written, expected);
+    // 106 bytes with the example's Windows paths, less the "C:" of each of its four paths.
+    EXPECT_EQ(written.size(), 98u);
 
     ASSERT_EQ(services.started.size(), 1u);
     EXPECT_EQ(services.started[0].program, "/Doom/port.exe");

@@ -56,9 +56,9 @@ TEST_F(Registry, TwoProjectsAreWrittenByteForByteAndReadBack)
     form->CurrentProject = 0;
     form->Loading = false;
     form->SaveSettings(ProjectSave::Skip);
-    const std::string expected = " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n";
-    EXPECT_EQ(expected.size(), 30u);
-    EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+    const std::string written = readBytes(dir->file("launch.ini"));
+    EXPECT_EQ(written.size(), 30u);
+    EXPECT_EQ(written, " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n");
 
     Form1& second = restart();
     second.Form_Load();
