@@ -293,7 +293,7 @@ TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
     EXPECT_EQ(shown.fileName, "");
     EXPECT_EQ(shown.title, "Type a Batch file name");
     EXPECT_EQ(shown.filter, "Batch files (.bat)|*.bat");
-    EXPECT_EQ(shown.flags, 6);
+    EXPECT_EQ(shown.flags, cdlOverwritePrompt | cdlHideReadOnly);
     EXPECT_EQ(shown.initDir, "/Doom");
     EXPECT_EQ(form->loader.FileName, target);
     EXPECT_EQ(form->loader.DialogTitle, "Type a Batch file name");
@@ -301,7 +301,7 @@ TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
               "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
-    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].style, vbOKOnly);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
 
     EXPECT_TRUE(form->wadlist[0].Selected(0));
@@ -362,7 +362,7 @@ TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
     form->batch_click();
 
     ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
     EXPECT_EQ(services.dialogs.size(), 1u);
     EXPECT_EQ(readBytes(target), kSmallScript);

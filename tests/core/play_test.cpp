@@ -187,7 +187,7 @@ TEST_F(Play, MissingProgramShowsTheNotFoundMessage)
         form->play_click();
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, kNotFound);
-        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         EXPECT_EQ(readBytes(responseFile()), crlf({"-iwad \"/d/doom2.wad\""}));
         EXPECT_FALSE(fileExists(dir->file("launch.ini")));
@@ -214,7 +214,7 @@ TEST_F(Play, ProgramThatCannotStartGivesTheSystemsReason)
         form->exePath.Text = stored(dir->file(name));
         form->play_click();
         ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         EXPECT_NE(services.messages[0].prompt.find(std::strerror(err)), std::string::npos)
             << services.messages[0].prompt;
@@ -236,7 +236,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     fs::create_directories(dir->file("doom.cfg"));
     form->play_click();
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.started.empty());
@@ -246,7 +246,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     fs::create_directories(responseFile());
     form->play_click();
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(responseFile()), std::string::npos);
     EXPECT_TRUE(services.started.empty());
     EXPECT_FALSE(fileExists(dir->file("launch.ini")));
@@ -258,7 +258,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     form->play_click();
     EXPECT_EQ(services.started.size(), 1u);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
 }
 

@@ -444,7 +444,7 @@ TEST_F(ProjectsTest, NewSetsTheDialogAndResetsItsInitialDirectory)
     EXPECT_EQ(wizard.filter, "KW congifuration files|*.cfg");
     EXPECT_EQ(wizard.title, "New Project Wizard");
     EXPECT_EQ(wizard.initDir, dir->path());
-    EXPECT_EQ(wizard.flags, 28);
+    EXPECT_EQ(wizard.flags, cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp);
     EXPECT_EQ(wizard.fileName, "/left/by/last.wad");
     // The pickers run after the reset: the executable picker offers the project file just chosen.
     EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
@@ -517,7 +517,7 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
     ASSERT_EQ(services.messages.size(), 2u);
     for (const auto& question : services.messages) {
         EXPECT_EQ(question.prompt, "You've already used that config name.\r\nDid you mean another?");
-        EXPECT_EQ(question.style, 4);
+        EXPECT_EQ(question.style, vbYesNo);
         EXPECT_EQ(question.title, "Kestrune Wadbrook");
     }
     EXPECT_EQ(services.inputs.size(), 1u);
@@ -610,7 +610,7 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     if (c.refused) {
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, "That name belongs to the launcher's own files.\r\nPlease choose another.");
-        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         ASSERT_EQ(services.dialogs.size(), 2u);
         EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");

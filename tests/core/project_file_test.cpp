@@ -105,7 +105,7 @@ TEST_P(ProjectSections, ReadAsTheSectionCounterSays)
     if (c.message) {
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     } else {
         EXPECT_TRUE(services.messages.empty());
@@ -181,7 +181,7 @@ TEST_F(ProjectFile, NoCurrentProjectWritesNothingAndAnEmptyFileNameIsAFailure)
     form->LoadProject();
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(form->Text1.Text, "-kept");
 }
 
@@ -210,7 +210,7 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(form->wadlist[0].ListCount(), kMaxListEntries);
     EXPECT_EQ(form->wadlist[0].List(kMaxListEntries - 1), "w32766");
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
 }
 
 } // namespace

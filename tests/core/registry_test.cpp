@@ -186,7 +186,7 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
         ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
         if (current) {
             EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-            EXPECT_EQ(services.messages[0].style, 16);
+            EXPECT_EQ(services.messages[0].style, vbCritical);
         }
 
         services.messages.clear();
@@ -194,7 +194,7 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
         window.Form_Unload();
         ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
         if (current) {
-            EXPECT_EQ(services.messages[0].style, 16);
+            EXPECT_EQ(services.messages[0].style, vbCritical);
             EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\r", 0), 0u)
                 << services.messages[0].prompt;
         }

@@ -33,7 +33,7 @@ TEST_F(WriteFaults, AReadOnlyProgramDirectoryGivesOneMessageAndLosesNothing)
         window.Text1.Text = "-changed";
         services.messages.clear();
         window.Form_Unload();
-        if (services.messages.size() != 1 || services.messages[0].style != 16)
+        if (services.messages.size() != 1 || services.messages[0].style != vbCritical)
             return 2;
         const std::string& text = services.messages[0].prompt;
         if (text.find(dir->file("launch.ini")) == std::string::npos || text.find(dir->file("mine.cfg")) == std::string::npos ||

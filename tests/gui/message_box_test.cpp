@@ -23,11 +23,11 @@ struct StyleCase {
 TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
 {
     const StyleCase cases[] = {
-        {0, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, 1},
-        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
-        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, 7},
-        {36, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
-        {16, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, 1},
+        {vbOKOnly, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, vbOK},
+        {vbYesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, vbYes},
+        {vbYesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, vbNo},
+        {vbYesNo | vbQuestion, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, vbYes},
+        {vbCritical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, vbOK},
     };
     QtServices services;
     for (const StyleCase& c : cases) {

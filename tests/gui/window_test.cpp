@@ -163,7 +163,7 @@ TEST_F(WindowTest, InfoShowsItsTitleAndFourLines)
     ASSERT_EQ(services.script.messages.size(), 1u);
     const MessageShown& info = services.script.messages[0];
     EXPECT_EQ(info.title, "Kestrune Wadbrook v2.7.0");
-    EXPECT_EQ(info.style, 0);
+    EXPECT_EQ(info.style, vbOKOnly);
     EXPECT_EQ(info.prompt, "Kestrune Wadbrook was designed for loading ZDoom related\r\n"
                            "files, however it was found to be very useful for launching any\r\n"
                            "port, including Legacy and DosDoom.  You can set up projects\r\n"

@@ -33,7 +33,7 @@ int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::st
         messageAnswers.pop_front();
         return answer;
     }
-    if ((style & 7) == vbOKOnly)
+    if ((style & kMsgBoxButtons) == vbOKOnly)
         return vbOK;
     ADD_FAILURE() << "a question was asked with no answer scripted: " << prompt;
     return vbNo;

@@ -119,5 +119,9 @@ enum DialogFlags : int {
     cdlShowHelp = 16,
     cdlFileMustExist = 4096,
 };
+// The combinations the commands set: the pickers and Add, Save to Batch, New's project file.
+static_assert((cdlFileMustExist | cdlHideReadOnly) == 4100);
+static_assert((cdlOverwritePrompt | cdlHideReadOnly) == 6);
+static_assert((cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp) == 28);
 
 } // namespace kw
