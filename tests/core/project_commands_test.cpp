@@ -97,27 +97,25 @@ protected:
         return written;
     }
 
-    void expectWindowShows(const Settings& s) const
+    ::testing::AssertionResult windowShows(const Settings& s) const
     {
-        EXPECT_EQ(form->Text1.Text, s.params);
-        EXPECT_EQ(form->exePath.Text, s.exe);
-        EXPECT_EQ(form->IWAD.Text, s.iwad);
-        std::vector<std::string> patches;
-        std::vector<std::string> pwads;
-        for (const auto& e : form->wadlist[1].entries())
-            patches.push_back(e.text);
-        for (const auto& e : form->wadlist[0].entries())
-            pwads.push_back(e.text);
-        EXPECT_EQ(patches, s.patches);
-        EXPECT_EQ(pwads, s.pwads);
+        Differences differences;
+        differences.check("Text1", form->Text1.Text, s.params);
+        differences.check("exePath", form->exePath.Text, s.exe);
+        differences.check("IWAD", form->IWAD.Text, s.iwad);
+        differences.check("the patch list", texts(form->wadlist[1]), s.patches);
+        differences.check("the PWAD list", texts(form->wadlist[0]), s.pwads);
+        return differences.result();
     }
 
     // The invariants every command keeps: parallel lists, the selection on the current project, the heading its name.
-    void expectConsistent() const
+    ::testing::AssertionResult consistent() const
     {
-        EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
-        EXPECT_EQ(form->Combo1.ListIndex(), form->CurrentProject);
-        EXPECT_EQ(form->Label2.Caption, form->Combo1.Text());
+        Differences differences;
+        differences.check("the number of project file names", form->Combo2.ListCount(), form->Combo1.ListCount());
+        differences.check("the selection, against CurrentProject", form->Combo1.ListIndex(), form->CurrentProject);
+        differences.check("the heading, against the selected name", form->Label2.Caption, form->Combo1.Text());
+        return differences.result();
     }
 
     // Edits the window showing the project and returns the settings it then holds.
@@ -131,13 +129,15 @@ protected:
     }
 
     // Both lists, the current project and its name in the heading, the invariants included.
-    void expectProjects(const std::vector<std::string>& expectedNames, const std::vector<std::string>& expectedFiles,
-                        int current) const
+    ::testing::AssertionResult projectsAre(const std::vector<std::string>& expectedNames,
+                                           const std::vector<std::string>& expectedFiles, int current) const
     {
-        EXPECT_EQ(names(), expectedNames);
-        EXPECT_EQ(files(), expectedFiles);
-        EXPECT_EQ(form->CurrentProject, current);
-        expectConsistent();
+        Differences differences;
+        differences.check("the project names", names(), expectedNames);
+        differences.check("the project file names", files(), expectedFiles);
+        differences.check("CurrentProject", static_cast<int>(form->CurrentProject), current);
+        differences.include(consistent());
+        return differences.result();
     }
 
     // A fresh program directory, services and window for the next case of a loop.
@@ -171,8 +171,8 @@ TEST_F(ProjectsTest, SwitchSavesTheProjectLeftThenLoadsTheOneChosen)
     EXPECT_EQ(writtenSince(before), (std::set<std::string> {"a.cfg", "launch.ini"}));
     EXPECT_EQ(form->CurrentProject, 1);
     EXPECT_EQ(form->Label2.Caption, "B");
-    expectWindowShows(kB);
-    expectConsistent();
+    EXPECT_TRUE(windowShows(kB));
+    EXPECT_TRUE(consistent());
     EXPECT_TRUE(services.messages.empty());
 }
 
@@ -190,8 +190,8 @@ TEST_F(ProjectsTest, SwitchWithNoCurrentProjectRenamesAndSavesNothing)
     EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C"}));
     EXPECT_EQ(writtenSince(before), (std::set<std::string> {"launch.ini"}));
     EXPECT_EQ(form->Label2.Caption, "B");
-    expectWindowShows(kB);
-    expectConsistent();
+    EXPECT_TRUE(windowShows(kB));
+    EXPECT_TRUE(consistent());
 }
 
 // Catches a switch that saves or loads while start-up is still filling the lists.
@@ -204,7 +204,7 @@ TEST_F(ProjectsTest, SwitchDoesNothingWhileLoading)
     EXPECT_TRUE(writtenSince(before).empty());
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_EQ(form->Label2.Caption, "A");
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
 }
 
 // Rename
@@ -228,7 +228,7 @@ TEST_F(ProjectsTest, RenameTakesTheAnswerAsItIsEmptyOrCancelledIncluded)
         EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg"}));
         EXPECT_EQ(form->Label2.Caption, answer);
         EXPECT_TRUE(writtenSince(before).empty());
-        expectConsistent();
+        EXPECT_TRUE(consistent());
 
         // The new name reaches the registry with its next rewrite, and the switch keeps it.
         form->Combo1.setListIndex(0);
@@ -263,9 +263,9 @@ TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
 
     form->Command11_Click();
 
-    expectProjects({"A", "C"}, {"a.cfg", "c.cfg"}, 0);
+    EXPECT_TRUE(projectsAre({"A", "C"}, {"a.cfg", "c.cfg"}, 0));
     EXPECT_EQ(form->Label2.Caption, "A");
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
     EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
     // Until the next rewrite the registry still lists the deleted project.
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
@@ -291,9 +291,9 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
 
         form->Command11_Click();
 
-        expectProjects({"B", "C"}, {"b.cfg", "c.cfg"}, 0);
+        EXPECT_TRUE(projectsAre({"B", "C"}, {"b.cfg", "c.cfg"}, 0));
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectWindowShows(movedUpHasFile ? kB : Settings {});
+        EXPECT_TRUE(windowShows(movedUpHasFile ? kB : Settings {}));
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
 
@@ -316,7 +316,7 @@ TEST_F(ProjectsTest, DeleteRefusesToRemoveTheOnlyProject)
     EXPECT_EQ(names(), (std::vector<std::string> {"A"}));
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_TRUE(writtenSince(before).empty());
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
 }
 
 // New: the outcomes
@@ -377,19 +377,19 @@ TEST_P(NewOutcomes, ListsCurrentProjectAndFilesWritten)
     filesAfter.push_back("new.cfg");
     switch (c.ends) {
     case Ends::Failing:
-        expectProjects(namesBefore, filesBefore, 1);
+        EXPECT_TRUE(projectsAre(namesBefore, filesBefore, 1));
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectWindowShows(c.previous);
+        EXPECT_TRUE(windowShows(c.previous));
         break;
     case Ends::ByDelete:
-        expectProjects(namesBefore, filesBefore, 0);
+        EXPECT_TRUE(projectsAre(namesBefore, filesBefore, 0));
         EXPECT_EQ(form->Label2.Caption, "A");
-        expectWindowShows(kA);
+        EXPECT_TRUE(windowShows(kA));
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, namesAfter, filesAfter));
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(c.previous, services.now));
         break;
     case Ends::Completed:
-        expectProjects(namesAfter, filesAfter, 2);
+        EXPECT_TRUE(projectsAre(namesAfter, filesAfter, 2));
         EXPECT_EQ(form->Label2.Caption, "New");
         EXPECT_TRUE(form->wadlist[0].entries().empty());
         EXPECT_TRUE(form->wadlist[1].entries().empty());
@@ -530,7 +530,7 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
     }
     EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
     EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "new.cfg"}));
-    expectConsistent();
+    EXPECT_TRUE(consistent());
 }
 
 // Catches New ignoring an unused file of the chosen name, keeping its lists in the window, or
@@ -557,8 +557,8 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
         Settings shown = leftover;
         shown.patches.clear();
         shown.pwads.clear();
-        expectWindowShows(shown);
-        expectConsistent();
+        EXPECT_TRUE(windowShows(shown));
+        EXPECT_TRUE(consistent());
         EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
         form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
@@ -616,11 +616,11 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
         EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");
         EXPECT_EQ(services.dialogs[1].initDir, dir->path());
         EXPECT_EQ(fileNamesAtDialog, (std::vector<size_t> {3, 3}));
-        expectProjects({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1);
+        EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
         EXPECT_EQ(snapshot(), before);
     } else {
         EXPECT_TRUE(services.messages.empty());
-        expectProjects({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3);
+        EXPECT_TRUE(projectsAre({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3));
     }
 }
 
@@ -669,7 +669,7 @@ TEST_F(ProjectsTest, NewWithAnUnwritableRegistryKeepsTheListsParallel)
         ASSERT_FALSE(services.messages.empty());
         EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_NE(services.messages[0].prompt.find("launch.ini"), std::string::npos);
-        expectConsistent();
+        EXPECT_TRUE(consistent());
         EXPECT_EQ(names(), keepIt ? (std::vector<std::string> {"A", "B", "New"}) : (std::vector<std::string> {"A", "B"}));
         EXPECT_EQ(form->CurrentProject, keepIt ? 2 : 0);
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(keepIt ? kB : kNoExe, services.now));

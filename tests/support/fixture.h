@@ -39,6 +39,35 @@ std::vector<std::string> projectHeader(const std::string& now);
 // The entry texts of a list, in order.
 std::vector<std::string> texts(const ListBox& list);
 
+// Collects what differs in several checks into one result, so that a helper's failure is reported
+// at the line of the test that called it, naming each difference.
+class Differences {
+public:
+    template <class Actual, class Expected>
+    void check(const char* what, const Actual& actual, const Expected& expected)
+    {
+        if (actual == expected)
+            return;
+        text_ += std::string("\n  ") + what + " is " + ::testing::PrintToString(actual) + ", expected " +
+                 ::testing::PrintToString(expected);
+    }
+    // Takes in the differences another helper found.
+    void include(const ::testing::AssertionResult& other)
+    {
+        if (!other)
+            text_ += other.message();
+    }
+    ::testing::AssertionResult result() const
+    {
+        if (text_.empty())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << text_;
+    }
+
+private:
+    std::string text_;
+};
+
 // A Form1 over scripted services in a fresh program directory (whose name has a space in it).
 class FormTest : public ::testing::Test {
 protected:
