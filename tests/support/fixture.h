@@ -57,6 +57,13 @@ public:
         if (!other)
             text_ += other.message();
     }
+    // Shows a value with the differences, when there are any, to explain them.
+    template <class Value>
+    void context(const char* what, const Value& value)
+    {
+        if (!text_.empty())
+            text_ += std::string("\n  ") + what + " is " + ::testing::PrintToString(value);
+    }
     ::testing::AssertionResult result() const
     {
         if (text_.empty())
