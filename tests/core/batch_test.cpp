@@ -401,12 +401,14 @@ TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
         ::chmod(folder.c_str(), c.folderMode);
         services.fileAnswers = {target};
         services.messages.clear();
-        const int result = runWithoutPrivileges([this] {
+        const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
             form->batch_click();
-            return static_cast<int>(services.messages.size());
+            if (!services.messages.empty())
+                return "messages shown: " + promptsOf(services.messages);
+            return {};
         });
-        ASSERT_NE(result, -1) << "could not drop privileges";
-        EXPECT_EQ(result, 0) << "messages shown";
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(readBytes(target), kOldBatch);
         EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
     }
@@ -476,13 +478,15 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
             ::chmod(folder.c_str(), 0555);
         services.fileAnswers = {target};
         services.messages.clear();
-        const int messages = runWithoutPrivileges([this] {
+        const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
             form->batch_click();
-            return static_cast<int>(services.messages.size());
+            if (services.messages.size() != 1)
+                return "instead of the confirmation alone, the messages were: " + promptsOf(services.messages);
+            return {};
         });
         ::chmod(folder.c_str(), 0777);
-        ASSERT_NE(messages, -1) << "could not drop privileges";
-        EXPECT_EQ(messages, 1) << "the confirmation";
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(readBytes(c.written), script);
         struct stat st {};
         ASSERT_EQ(::stat(c.written.c_str(), &st), 0);
