@@ -136,23 +136,31 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
 TEST(BatchScript, SpacingFollowsFromThePieces)
 {
     const std::vector<SpacingCase> cases = {
-        {"PWADs without patches or parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}, {"\"/b\"", false}}, {}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
-        {"only parameters", "\"/p\"", "\"/i\"", {}, {}, "-warp 1", "\"/p\" -iwad \"/i\" -warp 1"},
-        {"both lists and the parameters empty", "\"/p\"", "\"/i\"", {}, {}, "", "\"/p\" -iwad \"/i\""},
-        {"everything empty", "", "", {}, {}, "", " -iwad "},
-        {"parameters of spaces alone", "\"/p\"", "\"/i\"", {}, {}, "  ", "\"/p\" -iwad \"/i\"   "},
-        {"an empty IWAD with PWADs", "\"/p\"", "", {{"\"/a\"", false}}, {}, "", "\"/p\" -iwad  -file \"/a\" "},
-        {"only patches, with parameters", "\"/p\"", "\"/i\"", {}, {{"\"/c\"", false}}, "-fast",
-         "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
-        {"PWADs and patches, no parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}}, {{"\"/c\"", false}}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
-        {"unselected entries written as well as selected ones", "\"/p\"", "\"/i\"",
-         {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}}, {{"\"/d\"", false}, {"\"/e\"", true}}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
-        {"entries and fields as held, unquoted and with spaces", "/my port", "/my doom.wad",
-         {{"/maps/my map.wad", false}}, {}, " -nomonsters ",
-         "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
+        {.name = "PWADs without patches or parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}, {"\"/b\"", false}}, .patches = {}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
+        {.name = "only parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
+         .parameters = "-warp 1", .expected = "\"/p\" -iwad \"/i\" -warp 1"},
+        {.name = "both lists and the parameters empty", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
+         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad \"/i\""},
+        {.name = "everything empty", .executable = "", .iwad = "", .pwads = {}, .patches = {}, .parameters = "",
+         .expected = " -iwad "},
+        {.name = "parameters of spaces alone", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
+         .parameters = "  ", .expected = "\"/p\" -iwad \"/i\"   "},
+        {.name = "an empty IWAD with PWADs", .executable = "\"/p\"", .iwad = "", .pwads = {{"\"/a\"", false}},
+         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad  -file \"/a\" "},
+        {.name = "only patches, with parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
+         .patches = {{"\"/c\"", false}}, .parameters = "-fast", .expected = "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
+        {.name = "PWADs and patches, no parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}}, .patches = {{"\"/c\"", false}}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
+        {.name = "unselected entries written as well as selected ones", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}},
+         .patches = {{"\"/d\"", false}, {"\"/e\"", true}}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
+        {.name = "entries and fields as held, unquoted and with spaces", .executable = "/my port",
+         .iwad = "/my doom.wad", .pwads = {{"/maps/my map.wad", false}}, .patches = {}, .parameters = " -nomonsters ",
+         .expected = "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,14 +173,17 @@ TEST(BatchScript, SpacingFollowsFromThePieces)
 TEST(BatchScript, EscapesOnlyInsideStoredPaths)
 {
     const std::vector<SpacingCase> cases = {
-        {"every special character inside stored paths", "\"/g $HOME/p`id`\"", "\"/i\\d\"",
-         {{"\"/m/say \"hi\".wad\"", false}}, {{"\"/$(x)\\\\.deh\"", false}}, "",
-         "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\"  -deh \"/\\$(x)\\\\\\\\.deh\" "},
-        {"text not in stored-path form stands as typed", "$HOME/port", "\"/i", {{"\"", false}, {"a\"b\"", false}},
-         {{"'/my patch.deh'", false}}, "",
-         "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
-        {"the parameters stand as typed", "\"/p\"", "\"\"", {}, {}, "-config \"$HOME/my.cfg\" `x` \\",
-         "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
+        {.name = "every special character inside stored paths", .executable = "\"/g $HOME/p`id`\"",
+         .iwad = "\"/i\\d\"", .pwads = {{"\"/m/say \"hi\".wad\"", false}}, .patches = {{"\"/$(x)\\\\.deh\"", false}},
+         .parameters = "",
+         .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
+                     "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
+        {.name = "text not in stored-path form stands as typed", .executable = "$HOME/port", .iwad = "\"/i",
+         .pwads = {{"\"", false}, {"a\"b\"", false}}, .patches = {{"'/my patch.deh'", false}}, .parameters = "",
+         .expected = "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
+        {.name = "the parameters stand as typed", .executable = "\"/p\"", .iwad = "\"\"", .pwads = {}, .patches = {},
+         .parameters = "-config \"$HOME/my.cfg\" `x` \\",
+         .expected = "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,33 +440,37 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
     };
     const std::string real = folder + "/real dir/game.sh";
     const std::vector<Case> cases = {
-        {"a new file", [] {}, target, 0755, false},
-        {"a replaced file keeps its mode and gains execute where it reads",
-         [this] {
+        {.name = "a new file", .prepare = [] {}, .written = target, .mode = 0755, .lockedFolder = false},
+        {.name = "a replaced file keeps its mode and gains execute where it reads",
+         .prepare = [this] {
              writeBytes(target, kOldBatch);
              ::chmod(target.c_str(), 0604);
          },
-         target, 0705, false},
-        {"a replaced private file", [this] {
+         .written = target, .mode = 0705, .lockedFolder = false},
+        {.name = "a replaced private file",
+         .prepare = [this] {
              writeBytes(target, kOldBatch);
              ::chmod(target.c_str(), 0640);
          },
-         target, 0750, false},
-        {"a symbolic link is written through", [this, &real] {
+         .written = target, .mode = 0750, .lockedFolder = false},
+        {.name = "a symbolic link is written through",
+         .prepare = [this, &real] {
              writeBytes(real, kOldBatch);
              ::chmod(real.c_str(), 0644);
              std::filesystem::create_symlink("real dir/game.sh", target);
          },
-         real, 0755, false},
-        {"a dangling symbolic link gets its target", [this] {
+         .written = real, .mode = 0755, .lockedFolder = false},
+        {.name = "a dangling symbolic link gets its target",
+         .prepare = [this] {
              std::filesystem::create_symlink("real dir/game.sh", target);
          },
-         real, 0755, false},
-        {"a writable file in a locked folder is written in place", [this] {
+         .written = real, .mode = 0755, .lockedFolder = false},
+        {.name = "a writable file in a locked folder is written in place",
+         .prepare = [this] {
              writeBytes(target, kOldBatch + std::string(4096, 'x'));
              ::chmod(target.c_str(), 0644);
          },
-         target, 0755, true},
+         .written = target, .mode = 0755, .lockedFolder = true},
     };
     const mode_t savedMask = ::umask(022);
     fillExample();

@@ -118,16 +118,16 @@ TEST_F(Play, ResponseFileEdgeCases)
         std::string expected;
     };
     const Case cases[] = {
-        {"nothing but the IWAD", stored("/d/doom2.wad"), {}, {}, "", crlf({"-iwad \"/d/doom2.wad\""})},
-        {"empty IWAD", "", {}, {}, "", crlf({"-iwad "})},
-        {"parameters of spaces", "", {}, {}, "   ", crlf({"-iwad ", "   "})},
-        {"selection ignored",
-         stored("/d/doom2.wad"),
-         {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
-         {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}},
-         "-fast",
-         crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
-               "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
+        {.name = "nothing but the IWAD", .iwad = stored("/d/doom2.wad"), .pwads = {}, .patches = {}, .parameters = "",
+         .expected = crlf({"-iwad \"/d/doom2.wad\""})},
+        {.name = "empty IWAD", .iwad = "", .pwads = {}, .patches = {}, .parameters = "", .expected = crlf({"-iwad "})},
+        {.name = "parameters of spaces", .iwad = "", .pwads = {}, .patches = {}, .parameters = "   ",
+         .expected = crlf({"-iwad ", "   "})},
+        {.name = "selection ignored", .iwad = stored("/d/doom2.wad"),
+         .pwads = {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
+         .patches = {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}}, .parameters = "-fast",
+         .expected = crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
+                           "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
     };
     fakePort();
     for (const Case& c : cases) {

@@ -46,9 +46,12 @@ std::string registryOf(int selected, const std::vector<std::string>& names, cons
     return out;
 }
 
-const Settings kA {"-warp 1 1", "\"/games/a/port\"", "\"/games/a/doom.wad\"", {"\"/maps/a.deh\""}, {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
-const Settings kB {"-fast", "\"/games/b/port\"", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {"\"/maps/b1.wad\""}};
-const Settings kC {"-nomonsters", "\"/games/c/port\"", "\"/games/c/tnt.wad\"", {}, {"\"/maps/c1.wad\""}};
+const Settings kA {.params = "-warp 1 1", .exe = "\"/games/a/port\"", .iwad = "\"/games/a/doom.wad\"",
+                   .patches = {"\"/maps/a.deh\""}, .pwads = {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
+const Settings kB {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "\"/games/b/doom2.wad\"",
+                   .patches = {"\"/maps/b.deh\""}, .pwads = {"\"/maps/b1.wad\""}};
+const Settings kC {.params = "-nomonsters", .exe = "\"/games/c/port\"", .iwad = "\"/games/c/tnt.wad\"", .patches = {},
+                   .pwads = {"\"/maps/c1.wad\""}};
 
 using Snapshot = std::map<std::string, std::string>;
 
@@ -343,8 +346,10 @@ void PrintTo(const NewCase& c, std::ostream* os)
 
 class NewOutcomes : public ProjectsTest, public ::testing::WithParamInterface<NewCase> {};
 
-const Settings kNoExe {"-fast", "", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {}};
-const Settings kNoIwad {"-fast", "\"/games/b/port\"", "", {}, {"\"/maps/b1.wad\""}};
+const Settings kNoExe {.params = "-fast", .exe = "", .iwad = "\"/games/b/doom2.wad\"", .patches = {"\"/maps/b.deh\""},
+                       .pwads = {}};
+const Settings kNoIwad {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "", .patches = {},
+                        .pwads = {"\"/maps/b1.wad\""}};
 
 // Catches a failure that leaves a stray name or file name behind or writes a file, a Delete that
 // removes the wrong project, and a completed New that is not selected or saves the new project early.
@@ -408,18 +413,27 @@ const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
 INSTANTIATE_TEST_SUITE_P(
     NewProjectWizard, NewOutcomes,
     ::testing::Values(
-        NewCase {"NameCancelledOrEmpty", {""}, {}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"FileDialogCancelled", {"New"}, {std::nullopt}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"EmptyFileTitle", {"New"}, {"/"}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"UsedFileNameAnsweredNo", {"New"}, {"a.cfg"}, {vbNo}, kB, Ends::Failing, kNothing},
-        NewCase {"UsedFileNameYesThenCancelled", {"New"}, {"b", std::nullopt}, {vbYes}, kB, Ends::Failing, kNothing},
-        NewCase {"ProjectListFull", {"New"}, {}, {}, kB, Ends::Failing, kNothing, true},
-        NewCase {"NoExecutableAtStep7", {"New"}, {"new", std::nullopt}, {}, kNoExe, Ends::ByDelete, kSwitchedInAndOut},
-        NewCase {"NoIwadAtStep9", {"New"}, {"new.cfg", "port", std::nullopt}, {}, kNoIwad, Ends::ByDelete,
-                 kSwitchedInAndOut},
-        NewCase {"BothPicked", {"New"}, {"new.cfg", "port", "doom2.wad"}, {}, kB, Ends::Completed, kSwitchedIn},
-        NewCase {"BothPickersCancelledKeepWhatWasTakenOver", {"New"}, {"new.cfg", std::nullopt, std::nullopt}, {}, kB,
-                 Ends::Completed, kSwitchedIn}),
+        NewCase {.name = "NameCancelledOrEmpty", .inputs = {""}, .dialogs = {}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "FileDialogCancelled", .inputs = {"New"}, .dialogs = {std::nullopt}, .answers = {},
+                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "EmptyFileTitle", .inputs = {"New"}, .dialogs = {"/"}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "UsedFileNameAnsweredNo", .inputs = {"New"}, .dialogs = {"a.cfg"}, .answers = {vbNo},
+                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "UsedFileNameYesThenCancelled", .inputs = {"New"}, .dialogs = {"b", std::nullopt},
+                 .answers = {vbYes}, .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "ProjectListFull", .inputs = {"New"}, .dialogs = {}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing, .fullList = true},
+        NewCase {.name = "NoExecutableAtStep7", .inputs = {"New"}, .dialogs = {"new", std::nullopt}, .answers = {},
+                 .previous = kNoExe, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
+        NewCase {.name = "NoIwadAtStep9", .inputs = {"New"}, .dialogs = {"new.cfg", "port", std::nullopt},
+                 .answers = {}, .previous = kNoIwad, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
+        NewCase {.name = "BothPicked", .inputs = {"New"}, .dialogs = {"new.cfg", "port", "doom2.wad"}, .answers = {},
+                 .previous = kB, .ends = Ends::Completed, .written = kSwitchedIn},
+        NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver", .inputs = {"New"},
+                 .dialogs = {"new.cfg", std::nullopt, std::nullopt}, .answers = {}, .previous = kB,
+                 .ends = Ends::Completed, .written = kSwitchedIn}),
     [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
 
 // New: the wizard's file dialog and the file name

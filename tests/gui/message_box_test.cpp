@@ -23,11 +23,16 @@ struct StyleCase {
 TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
 {
     const StyleCase cases[] = {
-        {vbOKOnly, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, vbOK},
-        {vbYesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, vbYes},
-        {vbYesNo, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, vbNo},
-        {vbYesNo | vbQuestion, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, vbYes},
-        {vbCritical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, vbOK},
+        {.style = vbOKOnly, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+         .result = vbOK},
+        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes, .result = vbYes},
+        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::No, .result = vbNo},
+        {.style = vbYesNo | vbQuestion, .icon = QMessageBox::Question, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes, .result = vbYes},
+        {.style = vbCritical, .icon = QMessageBox::Critical, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+         .result = vbOK},
     };
     QtServices services;
     for (const StyleCase& c : cases) {
