@@ -143,14 +143,6 @@ protected:
         return differences.result();
     }
 
-    // A fresh program directory, services and window for the next case of a loop.
-    void freshRun()
-    {
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
-    }
-
     std::vector<std::string> names() const { return form->Combo1.items(); }
     std::vector<std::string> files() const { return form->Combo2.items(); }
 
@@ -732,7 +724,9 @@ TEST(ComboBoxSelection, WithoutClickRaisesNothingAndARefusedIndexKeepsTheSwitch)
 
 // Catches New's handler removing only the name after its switch failed (a file name left over,
 // lists out of step) or leaving CurrentProject on the removed project.
-TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
+using NewFailingInsideItsSwitch = FormTestWith<FailingServices>;
+
+TEST_F(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
 {
     struct Case {
         const char* name;
@@ -740,35 +734,32 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     };
     for (const Case c : {Case {"registry write", false}, Case {"loading the new file", true}}) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        freshRun();
         TempDir games;
-        FailingServices services;
-        services.programDirectory = dir.path();
-        writeBytes(dir.file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
-        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
-        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services, services);
-        form.Form_Load();
+        writeBytes(dir->file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
+        writeBytes(dir->file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir->file("b.cfg"), fileOf(kB, "x"));
+        form->Form_Load();
         if (c.damagedNewFile)
-            writeBytes(dir.file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
+            writeBytes(dir->file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
         else
         {
-            std::filesystem::remove(dir.file("launch.ini"));
-            std::filesystem::create_directory(dir.file("launch.ini"));
+            std::filesystem::remove(dir->file("launch.ini"));
+            std::filesystem::create_directory(dir->file("launch.ini"));
         }
         services.failures = 1;
         services.inputAnswers = {"New"};
         services.fileAnswers = {games.file("new.cfg")};
 
-        form.Command8_Click();
+        form->Command8_Click();
 
-        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
-        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
-        EXPECT_EQ(form.CurrentProject, 1);
-        EXPECT_EQ(form.Combo1.ListIndex(), 1);
-        EXPECT_EQ(form.Label2.Caption, "B");
-        EXPECT_EQ(form.Text1.Text, kB.params);
-        EXPECT_EQ(form.exePath.Text, kB.exe);
+        EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form->CurrentProject, 1);
+        EXPECT_EQ(form->Combo1.ListIndex(), 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        EXPECT_EQ(form->Text1.Text, kB.params);
+        EXPECT_EQ(form->exePath.Text, kB.exe);
     }
 }
 
@@ -784,35 +775,34 @@ public:
 
 // Catches Rename taking an abandoned input box for a cancel (the project renamed to empty text)
 // and New adding a project for it; neither writes a file, and Rename hands the end on to the window.
-TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
+using InputBoxAbandonedAsTheSessionEnds = FormTestWith<EndingServices>;
+
+TEST_F(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
 {
     for (const bool rename : {true, false}) {
         SCOPED_TRACE(rename ? "Rename" : "New");
-        TempDir dir;
-        EndingServices services;
-        services.programDirectory = dir.path();
+        freshRun();
         const std::string registry = registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"});
-        writeBytes(dir.file("launch.ini"), registry);
-        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
-        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services, services);
-        form.Form_Load();
+        writeBytes(dir->file("launch.ini"), registry);
+        writeBytes(dir->file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir->file("b.cfg"), fileOf(kB, "x"));
+        form->Form_Load();
 
         if (rename)
-            EXPECT_THROW(form.Command9_Click(), SessionEnded);
+            EXPECT_THROW(form->Command9_Click(), SessionEnded);
         else
-            EXPECT_NO_THROW(form.Command8_Click());
+            EXPECT_NO_THROW(form->Command8_Click());
 
         EXPECT_EQ(services.inputs.size(), 1u);
         EXPECT_TRUE(services.dialogs.empty());
-        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
-        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
-        EXPECT_EQ(form.CurrentProject, 1);
-        EXPECT_EQ(form.Combo1.ListIndex(), 1);
-        EXPECT_EQ(form.Label2.Caption, "B");
-        EXPECT_EQ(readBytes(dir.file("launch.ini")), registry);
-        EXPECT_EQ(readBytes(dir.file("b.cfg")), fileOf(kB, "x"));
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+        EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form->CurrentProject, 1);
+        EXPECT_EQ(form->Combo1.ListIndex(), 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(kB, "x"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 3);
     }
 }
 

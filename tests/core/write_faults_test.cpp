@@ -232,9 +232,7 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
                                 {"a read-only .bak and an earlier .bak.1", {"mine.cfg.bak.1"}, "mine.cfg.bak.2"}};
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
+        freshRun();
         writeBytes(dir->file("launch.ini"), kRegistry);
         writeBytes(dir->file("mine.cfg"), kDamaged);
         writeBytes(dir->file("mine.cfg.bak"), "an old copy, read-only\r\n");

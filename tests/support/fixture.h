@@ -76,16 +76,42 @@ private:
 };
 
 // A Form1 over scripted services in a fresh program directory (whose name has a space in it).
-class FormTest : public ::testing::Test {
+// Services is ScriptedServices or a kind of it that answers some call otherwise.
+template <class Services>
+class FormTestWith : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void SetUp() override
+    {
+        dir = std::make_unique<TempDir>();
+        services.programDirectory = dir->path();
+        restart();
+    }
+    void TearDown() override
+    {
+        services.form = nullptr;
+        form.reset();
+        dir.reset();
+    }
     // A new Form1 over the same services and folder, as a second run of the program would be.
-    Form1& restart();
+    Form1& restart()
+    {
+        form = std::make_unique<Form1>(services, services);
+        services.form = form.get();
+        return *form;
+    }
+    // A fresh program directory, services and window, for the next case of a loop.
+    void freshRun()
+    {
+        TearDown();
+        services = Services();
+        SetUp();
+    }
 
     std::unique_ptr<TempDir> dir;
-    ScriptedServices services;
+    Services services;
     std::unique_ptr<Form1> form;
 };
+
+using FormTest = FormTestWith<ScriptedServices>;
 
 } // namespace kw::test
