@@ -82,7 +82,7 @@ void Form1::Command5_Click(int16_t Index)
             std::string candidate = storedPath(loader.FileName);
             if (!contains(list, candidate)) {
                 list.AddItem(std::move(candidate));
-                wadlist_Click(Index);
+                rebuildSummary(Index);
                 return;
             }
             if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
@@ -100,7 +100,7 @@ void Form1::Command4_Click(int16_t Index)
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
     list.removeSelected();
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command2_Click(int16_t Index)
@@ -113,7 +113,7 @@ void Form1::Command2_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i - 1);
     }
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command3_Click(int16_t Index)
@@ -126,7 +126,7 @@ void Form1::Command3_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i + 1);
     }
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command6_Click(int16_t Index)
@@ -137,10 +137,15 @@ void Form1::Command6_Click(int16_t Index)
     if (MsgBox("Are you sure?", vbYesNo) != vbYes)
         return;
     list.Clear();
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::wadlist_Click(int16_t Index)
+{
+    rebuildSummary(Index);
+}
+
+void Form1::rebuildSummary(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
     // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
@@ -203,7 +208,7 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     }
     for (const size_t i : accepted)
         list.AddItem(std::move(candidates[i]));
-    form.wadlist_Click(Index);
+    form.rebuildSummary(Index);
 
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.

@@ -94,7 +94,10 @@ public:
     void Command2_Click(int16_t Index); // Move Up
     void Command3_Click(int16_t Index); // Move Down
     void Command6_Click(int16_t Index); // Clear
-    void wadlist_Click(int16_t Index);  // rebuild the selection summary
+    void wadlist_Click(int16_t Index);  // the user changed the selection
+    // The list's selection summary, its tooltip, rebuilt from its entries: for every command that
+    // changes a list, and for loading.
+    void rebuildSummary(int16_t Index);
     // The name part of an entry's text, a view into it.
     static std::string_view FileNameOfPath(std::string_view text);
 
