@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "support/fixture.h"
@@ -36,8 +37,9 @@ TEST_F(ProjectFile, TheEighteenLineExampleIsWrittenByteForByteAndReadBack)
                              "\"/maps/c.deh\"", "end", ";Other PWads", ";This list can be as long as one wants.",
                              "\"/maps/a.wad\"", "\"/maps/b.wad\""})
         expected.push_back(line);
-    ASSERT_EQ(expected.size(), 18u);
-    EXPECT_EQ(readBytes(path()), crlf(expected));
+    const std::string written = readBytes(path());
+    ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 18);
+    EXPECT_EQ(written, crlf(expected));
 
     // A fresh window whose current project is the built-in one, doom.cfg.
     Form1& second = restart();
