@@ -124,10 +124,10 @@ std::optional<Run> runProbe(const std::string& probe, std::vector<std::string> a
     close(out[0]);
     int status = 0;
     wait4(pid, &status, 0, &run.usage);
-    const char* failure = timedOut                    ? "did not end in time"
-                          : !WIFEXITED(status)         ? "was ended by a signal"
-                          : WEXITSTATUS(status) != 0   ? "ended with a failure status"
-                                                       : nullptr;
+    const char* failure = timedOut                   ? "did not end in time"
+                          : !WIFEXITED(status)       ? "was ended by a signal"
+                          : WEXITSTATUS(status) != 0 ? "ended with a failure status"
+                                                     : nullptr;
     if (failure != nullptr) {
         std::fprintf(stderr, "%s %s\n", what.c_str(), failure);
         return std::nullopt;
