@@ -1,0 +1,209 @@
+#include "single_instance.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
+#include <QWidget>
+
+namespace kw {
+namespace {
+
+// What the open copy answers once its window is at the front.
+constexpr char kRaised[] = "raised\n";
+
+// The name both copies derive from the program directory, for the files that lie outside it.
+QString folderKey(const QString& programDirectory)
+{
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(programDirectory), QCryptographicHash::Sha256);
+    return QStringLiteral("kestrune-wadbrook-") + QString::fromLatin1(digest.toHex().left(16));
+}
+
+QString inFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool fitsASocketAddress(const QString& path)
+{
+    return static_cast<size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+} // namespace
+
+std::string alreadyOpenMessage(const std::string& programDirectory)
+{
+    return "Kestrune Wadbrook is already open for the settings in\r" + programDirectory +
+           "\rbut it does not answer. Close it, then start Kestrune Wadbrook again.";
+}
+
+SingleInstance::SingleInstance(QString programDirectory, QString runtimeDirectory)
+    : programDirectory_(std::move(programDirectory))
+{
+    lockPath_ = inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.lock"));
+    const QString key = folderKey(programDirectory_);
+    if (!runtimeDirectory.isEmpty()) {
+        fallbackLockPath_ = inFolder(runtimeDirectory, key + QStringLiteral(".lock"));
+        // The runtime directory is the user's own, and its short name fits where a long program
+        // directory would not.
+        socketPath_ = inFolder(runtimeDirectory, key + QStringLiteral(".socket"));
+    } else {
+        socketPath_ = inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.socket"));
+    }
+    if (!fitsASocketAddress(socketPath_))
+        socketPath_.clear();
+}
+
+SingleInstance::~SingleInstance()
+{
+    // The socket goes before the lock: a start that finds the lock free never meets an old socket.
+    if (server_)
+        server_->close();
+}
+
+bool SingleInstance::tryLock(const QString& path)
+{
+    lock_ = std::make_unique<QLockFile>(path);
+    // A copy that still runs keeps its lock file locked, however old it is; one that was killed
+    // leaves a lock whose process is gone, and Qt takes that over at once.
+    if (!lock_->tryLock(0))
+        return false;
+    held_ = true;
+    lockPath_ = path;
+    listen();
+    return true;
+}
+
+bool SingleInstance::ownerIsGone() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_->getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
+{
+    QString lockPath = lockPath_;
+    if (tryLock(lockPath))
+        return Claim::Held;
+    // A program directory that can't be written holds no lock, or holds one left by a copy that is
+    // gone and can't be removed there: the runtime directory then holds it.
+    const bool folderCantHoldIt = lock_->error() != QLockFile::LockFailedError ||
+                                  (::access(QFile::encodeName(programDirectory_).constData(), W_OK) != 0 && ownerIsGone());
+    if (folderCantHoldIt) {
+        if (fallbackLockPath_.isEmpty())
+            return Claim::Unguarded;
+        lockPath = fallbackLockPath_;
+        if (tryLock(lockPath))
+            return Claim::Held;
+        if (lock_->error() != QLockFile::LockFailedError)
+            return Claim::Unguarded;
+    }
+
+    const QDeadlineTimer deadline(wait);
+    for (;;) {
+        if (!socketPath_.isEmpty()) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath_);
+            if (socket.waitForConnected(remainingMs(deadline))) {
+                socket.write(activationToken + '\n');
+                socket.flush();
+                while (!socket.canReadLine() && socket.waitForReadyRead(remainingMs(deadline))) {
+                }
+                if (socket.canReadLine() && socket.readLine() == kRaised)
+                    return Claim::Activated;
+            }
+        }
+        // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
+        if (tryLock(lockPath))
+            return Claim::Held;
+        if (deadline.hasExpired())
+            return Claim::NoAnswer;
+        QThread::msleep(50);
+    }
+}
+
+bool SingleInstance::holdsFolder() const
+{
+    return held_;
+}
+
+void SingleInstance::listen()
+{
+    if (socketPath_.isEmpty())
+        return;
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
+    QLocalServer::removeServer(socketPath_);
+    if (!server_->listen(socketPath_))
+        return;
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
+            answer(socket);
+        }
+    });
+}
+
+void SingleInstance::bringToFrontOnRequest(QWidget* window)
+{
+    window_ = window;
+    // Requests that came before there was a window to raise.
+    if (server_) {
+        const auto waiting = server_->findChildren<QLocalSocket*>();
+        for (QLocalSocket* socket : waiting)
+            answer(socket);
+    }
+}
+
+void SingleInstance::answer(QLocalSocket* socket)
+{
+    if (!socket->canReadLine() || window_ == nullptr)
+        return;
+    const QByteArray token = socket->readLine().trimmed();
+    // On Wayland the compositor activates a window only for the token of the start that asked.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland && !token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    if (window_->isMinimized())
+        window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_->raise();
+    window_->activateWindow();
+    // A dialog the window is waiting for comes up with it, on top.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && modal->isVisible()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (wayland && !token.isEmpty())
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    socket->write(kRaised);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+} // namespace kw

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+class QWidget;
+
+namespace kw {
+
+// One copy of the program per program directory. The copy that starts first holds a lock file in
+// the program directory (in the user's runtime directory when the program directory can't be
+// written) and listens on a local socket; a later start in the same folder asks it to come to the
+// front and ends. A copy that crashed leaves a lock whose process is gone: the next start takes it.
+// What a start says when the copy open for these settings did not come to the front.
+std::string alreadyOpenMessage(const std::string& programDirectory);
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        Held,      // no other copy is open: this one holds the folder
+        Unguarded, // no lock could be made anywhere: the program runs as it would without the guard
+        Activated, // another copy holds the folder and has come to the front
+        NoAnswer,  // another copy holds the folder and did not answer in time
+    };
+
+    // An empty runtime directory is a session without one.
+    SingleInstance(QString programDirectory, QString runtimeDirectory);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Takes the folder, or asks the copy that holds it to come to the front, waiting at most that
+    // long for its answer. The token is the desktop's activation token of this start, if any.
+    Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
+    bool holdsFolder() const;
+    // From now on each later start's request raises and activates the window.
+    void bringToFrontOnRequest(QWidget* window);
+
+    // Where the lock and the socket are looked for first; the socket is empty when it has no place.
+    QString lockPath() const { return lockPath_; }
+    QString socketPath() const { return socketPath_; }
+
+private:
+    bool tryLock(const QString& path);
+    bool ownerIsGone() const;
+    void listen();
+    void answer(QLocalSocket* socket);
+
+    QString programDirectory_;
+    QString fallbackLockPath_;
+    QString lockPath_;
+    QString socketPath_;
+    std::unique_ptr<QLockFile> lock_;
+    bool held_ = false;
+    QLocalServer* server_ = nullptr;
+    QWidget* window_ = nullptr;
+};
+
+} // namespace kw
