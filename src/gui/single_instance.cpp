@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -18,6 +20,9 @@
 #include <QSysInfo>
 #include <QThread>
 #include <QWidget>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 namespace kw {
 namespace {
@@ -47,6 +52,64 @@ int remainingMs(const QDeadlineTimer& deadline)
     return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = reply && xcb_get_property_value_length(reply) > 0;
+    std::free(reply);
+    return runs;
+}
+
+// The X server's time of the click that started the later copy, from its startup id ("..._TIME<n>").
+xcb_timestamp_t startupTime(const QByteArray& token)
+{
+    const qsizetype at = token.lastIndexOf("_TIME");
+    bool ok = false;
+    const uint time = at >= 0 ? token.mid(at + 5).toUInt(&ok) : 0;
+    return ok ? time : XCB_CURRENT_TIME;
+}
+
+// Qt asks for the focus with the time of the last X event it saw, which is older than the user's
+// last click elsewhere, so the server (or the window manager's focus-stealing rule) refuses it.
+// The user asked for this window by starting the program again: a window manager is asked as a
+// pager asks, with the time of that start; without one the focus is set directly.
+void activateOnX11(QWidget* window, const QByteArray& token)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (windowManagerRuns(connection, root)) {
+        xcb_client_message_event_t event {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = atomNamed(connection, "_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = 2; // the request comes from the user, as from a pager
+        event.data.data32[1] = startupTime(token);
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    }
+    xcb_flush(connection);
+}
+
 } // namespace
 
 std::string alreadyOpenMessage(const std::string& programDirectory)
@@ -60,16 +123,23 @@ SingleInstance::SingleInstance(QString programDirectory, QString runtimeDirector
 {
     lockPath_ = inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.lock"));
     const QString key = folderKey(programDirectory_);
-    if (!runtimeDirectory.isEmpty()) {
+    if (!runtimeDirectory.isEmpty())
         fallbackLockPath_ = inFolder(runtimeDirectory, key + QStringLiteral(".lock"));
-        // The runtime directory is the user's own, and its short name fits where a long program
-        // directory would not.
-        socketPath_ = inFolder(runtimeDirectory, key + QStringLiteral(".socket"));
-    } else {
-        socketPath_ = inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.socket"));
+    // The runtime directory is the user's own, and the short name there fits where a long program
+    // directory would not. Where neither fits a socket's address, the socket has a name of the
+    // user and the folder in the system's abstract namespace, which is no file anywhere.
+    const QString candidates[] = {
+        runtimeDirectory.isEmpty() ? QString() : inFolder(runtimeDirectory, key + QStringLiteral(".socket")),
+        inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.socket")),
+    };
+    for (const QString& candidate : candidates) {
+        if (!candidate.isEmpty() && fitsASocketAddress(candidate)) {
+            socketPath_ = candidate;
+            return;
+        }
     }
-    if (!fitsASocketAddress(socketPath_))
-        socketPath_.clear();
+    socketPath_ = key + QStringLiteral("-") + QString::number(::getuid());
+    abstractSocket_ = true;
 }
 
 SingleInstance::~SingleInstance()
@@ -127,6 +197,8 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, cons
     for (;;) {
         if (!socketPath_.isEmpty()) {
             QLocalSocket socket;
+            if (abstractSocket_)
+                socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
             socket.connectToServer(socketPath_);
             if (socket.waitForConnected(remainingMs(deadline))) {
                 socket.write(activationToken + '\n');
@@ -156,9 +228,13 @@ void SingleInstance::listen()
     if (socketPath_.isEmpty())
         return;
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
-    QLocalServer::removeServer(socketPath_);
+    if (abstractSocket_) {
+        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
+        QLocalServer::removeServer(socketPath_);
+    }
     if (!server_->listen(socketPath_))
         return;
     connect(server_, &QLocalServer::newConnection, this, [this] {
@@ -194,11 +270,15 @@ void SingleInstance::answer(QLocalSocket* socket)
         window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_->raise();
     window_->activateWindow();
+    QWidget* front = window_;
     // A dialog the window is waiting for comes up with it, on top.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && modal->isVisible()) {
         modal->raise();
         modal->activateWindow();
+        front = modal;
     }
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        activateOnX11(front, token);
     if (wayland && !token.isEmpty())
         qunsetenv("XDG_ACTIVATION_TOKEN");
     socket->write(kRaised);

@@ -45,7 +45,7 @@ public:
     // From now on each later start's request raises and activates the window.
     void bringToFrontOnRequest(QWidget* window);
 
-    // Where the lock and the socket are looked for first; the socket is empty when it has no place.
+    // Where the lock is looked for first, and the socket's path (or its name in the abstract namespace).
     QString lockPath() const { return lockPath_; }
     QString socketPath() const { return socketPath_; }
 
@@ -59,6 +59,7 @@ private:
     QString fallbackLockPath_;
     QString lockPath_;
     QString socketPath_;
+    bool abstractSocket_ = false;
     std::unique_ptr<QLockFile> lock_;
     bool held_ = false;
     QLocalServer* server_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -58,36 +59,60 @@ protected:
 
 } // namespace
 
+// Where the socket can go: the runtime directory; one whose path is too long for a socket's
+// address (the socket then lies in the abstract namespace); none (the program directory).
+struct Place {
+    const char* name;
+    std::function<QString(const TempDir&)> runtime;
+};
+
+const Place kPlaces[] = {
+    {"the runtime directory", [](const TempDir& runtime) { return qs(runtime.path()); }},
+    {"a runtime directory too long for a socket's address",
+     [](const TempDir& runtime) {
+         const std::string deep = runtime.path() + "/" + std::string(120, 'r');
+         std::filesystem::create_directory(deep);
+         ::chmod(deep.c_str(), 0700);
+         return qs(deep);
+     }},
+    {"no runtime directory", [](const TempDir&) { return QString(); }},
+};
+
 // Catches a second copy in the same folder that starts anyway or writes something, a copy in
 // another folder kept out, and a lock or socket left behind by a copy that ended normally.
 TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
 {
-    auto first = guard(program);
-    ASSERT_EQ(first->claim(1s), Claim::Held);
-    EXPECT_TRUE(first->holdsFolder());
-    EXPECT_TRUE(fileExists(first->lockPath().toStdString()));
-    const auto before = namesIn(program.path());
-    const auto runtimeBefore = namesIn(runtime.path());
+    for (const Place& place : kPlaces) {
+        SCOPED_TRACE(place.name);
+        const QString runtimeFolder = place.runtime(runtime);
+        auto first = std::make_unique<SingleInstance>(qs(program.path()), runtimeFolder);
+        ASSERT_EQ(first->claim(1s), Claim::Held);
+        EXPECT_TRUE(first->holdsFolder());
+        EXPECT_TRUE(fileExists(first->lockPath().toStdString()));
+        const auto before = namesIn(program.path());
+        const auto runtimeBefore = namesIn(runtime.path());
 
-    // The first copy's event loop does not run here, so it can't answer: the second waits, then
-    // gives up without taking the folder.
-    auto second = guard(program);
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(second->claim(300ms), Claim::NoAnswer);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
-    EXPECT_FALSE(second->holdsFolder());
-    second.reset();
-    EXPECT_EQ(namesIn(program.path()), before);
-    EXPECT_EQ(namesIn(runtime.path()), runtimeBefore);
+        // The first copy's event loop does not run here, so it can't answer: the second waits,
+        // then gives up without taking the folder.
+        auto second = std::make_unique<SingleInstance>(qs(program.path()), runtimeFolder);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(second->claim(300ms), Claim::NoAnswer);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+        EXPECT_FALSE(second->holdsFolder());
+        second.reset();
+        EXPECT_EQ(namesIn(program.path()), before);
+        EXPECT_EQ(namesIn(runtime.path()), runtimeBefore);
 
-    auto elsewhere = guard(other);
-    EXPECT_EQ(elsewhere->claim(1s), Claim::Held);
-    elsewhere.reset();
+        SingleInstance elsewhere(qs(other.path()), runtimeFolder);
+        EXPECT_EQ(elsewhere.claim(1s), Claim::Held);
 
-    first.reset();
-    EXPECT_TRUE(namesIn(program.path()).empty());
-    EXPECT_TRUE(namesIn(runtime.path()).empty());
-    EXPECT_TRUE(namesIn(other.path()).empty());
+        first.reset();
+        EXPECT_TRUE(namesIn(program.path()).empty());
+        // Only the other folder's socket stays, where it is a file.
+        if (!runtimeFolder.isEmpty()) {
+            EXPECT_EQ(namesIn(runtimeFolder.toStdString()).size(), place.name == kPlaces[0].name ? 1u : 0u);
+        }
+    }
 }
 
 // Catches a lock left by a copy that was killed (or lost power) blocking every later start.
@@ -145,27 +170,30 @@ TEST_F(SingleInstanceTest, AnUnwritableFolderUsesTheRuntimeDirectoryOrGoesUnguar
 // copy that answers without bringing its window to the front.
 TEST_F(SingleInstanceTest, ASecondStartBringsTheOpenWindowToTheFront)
 {
-    QWidget window;
-    window.show();
-    QWidget elsewhere;
-    elsewhere.show();
-    elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    for (const Place& place : kPlaces) {
+        SCOPED_TRACE(place.name);
+        TempDir folder;
+        QWidget window;
+        window.show();
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
 
-    auto first = guard(program);
-    ASSERT_EQ(first->claim(1s), Claim::Held);
-    first->bringToFrontOnRequest(&window);
+        const QString runtimeFolder = place.runtime(runtime);
+        SingleInstance first(qs(folder.path()), runtimeFolder);
+        ASSERT_EQ(first.claim(1s), Claim::Held);
+        first.bringToFrontOnRequest(&window);
 
-    // The second start blocks while it waits, as a process of its own would: here on a thread.
-    const QString folder = qs(program.path());
-    const QString runtimeFolder = qs(runtime.path());
-    auto second = std::async(std::launch::async, [folder, runtimeFolder] {
-        SingleInstance again(folder, runtimeFolder);
-        return again.claim(5s, "token-1");
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
-    EXPECT_EQ(second.get(), Claim::Activated);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+        // The second start blocks while it waits, as a process of its own would: here on a thread.
+        auto second = std::async(std::launch::async, [&folder, runtimeFolder] {
+            SingleInstance again(qs(folder.path()), runtimeFolder);
+            return again.claim(5s, "token-1");
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
+        EXPECT_EQ(second.get(), Claim::Activated);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+    }
 }
 
 } // namespace kw::test
