@@ -26,16 +26,21 @@ int main(int argc, char* argv[])
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     kw::holdEndSignals();
 
-    QApplication app(argc, argv);
+    // The folder is taken before any settings file is read: a second copy would write over what
+    // the first one saves. Its lock is made while Qt starts.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
+    kw::PosixPlatform system;
+    kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    guard.startLocking();
+
+    QApplication app(argc, argv);
     QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
-    kw::PosixPlatform system;
     kw::QtServices dialogs;
-    // Before any settings file is read: a second copy would write over what the first one saves.
-    const QString programDirectory = QString::fromLocal8Bit(system.ProgramDirectory());
-    kw::SingleInstance guard(programDirectory, qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    // Building the window reads no settings: the lock is waited for only once it stands.
+    kw::Form1 form(dialogs, system);
+    kw::MainWindow window(form, dialogs);
     switch (guard.claim(std::chrono::seconds(4), activationToken)) {
     case kw::SingleInstance::Claim::Activated:
         return 0;
@@ -46,9 +51,6 @@ int main(int argc, char* argv[])
     case kw::SingleInstance::Claim::Unguarded:
         break;
     }
-
-    kw::Form1 form(dialogs, system);
-    kw::MainWindow window(form, dialogs);
     guard.bringToFrontOnRequest(&window);
     kw::SessionEnd sessionEnd(window);
     window.run([&form, &guard] {

@@ -158,7 +158,6 @@ bool SingleInstance::tryLock(const QString& path)
         return false;
     held_ = true;
     lockPath_ = path;
-    listen();
     return true;
 }
 
@@ -174,23 +173,38 @@ bool SingleInstance::ownerIsGone() const
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
+SingleInstance::Lock SingleInstance::takeLock()
 {
-    QString lockPath = lockPath_;
-    if (tryLock(lockPath))
-        return Claim::Held;
+    if (tryLock(lockPath_))
+        return Lock::Held;
     // A program directory that can't be written holds no lock, or holds one left by a copy that is
     // gone and can't be removed there: the runtime directory then holds it.
     const bool folderCantHoldIt = lock_->error() != QLockFile::LockFailedError ||
                                   (::access(QFile::encodeName(programDirectory_).constData(), W_OK) != 0 && ownerIsGone());
-    if (folderCantHoldIt) {
-        if (fallbackLockPath_.isEmpty())
-            return Claim::Unguarded;
-        lockPath = fallbackLockPath_;
-        if (tryLock(lockPath))
-            return Claim::Held;
-        if (lock_->error() != QLockFile::LockFailedError)
-            return Claim::Unguarded;
+    if (!folderCantHoldIt)
+        return Lock::HeldByAnother;
+    if (fallbackLockPath_.isEmpty())
+        return Lock::Nowhere;
+    lockPath_ = fallbackLockPath_;
+    if (tryLock(lockPath_))
+        return Lock::Held;
+    return lock_->error() == QLockFile::LockFailedError ? Lock::HeldByAnother : Lock::Nowhere;
+}
+
+void SingleInstance::startLocking()
+{
+    if (!locking_.valid())
+        locking_ = std::async(std::launch::async, [this] { return takeLock(); });
+}
+
+SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
+{
+    const Lock taken = locking_.valid() ? locking_.get() : takeLock();
+    if (taken == Lock::Nowhere)
+        return Claim::Unguarded;
+    if (taken == Lock::Held) {
+        listen();
+        return Claim::Held;
     }
 
     const QDeadlineTimer deadline(wait);
@@ -210,8 +224,10 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, cons
             }
         }
         // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
-        if (tryLock(lockPath))
+        if (tryLock(lockPath_)) {
+            listen();
             return Claim::Held;
+        }
         if (deadline.hasExpired())
             return Claim::NoAnswer;
         QThread::msleep(50);
@@ -231,7 +247,12 @@ void SingleInstance::listen()
     if (abstractSocket_) {
         server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     } else {
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        // The runtime directory is the user's alone already; in the program directory the socket
+        // is made the user's (which costs a millisecond of start-up more).
+        if (!socketPath_.startsWith(programDirectory_))
+            server_->setSocketOptions(QLocalServer::NoOptions);
+        else
+            server_->setSocketOptions(QLocalServer::UserAccessOption);
         // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
         QLocalServer::removeServer(socketPath_);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
+    // Starts taking the folder's lock on a thread of its own, while the caller goes on building the
+    // application (the lock file is flushed to disk, which takes milliseconds); claim() waits for it.
+    // The application name must be set before: the lock records it.
+    void startLocking();
     // Takes the folder, or asks the copy that holds it to come to the front, waiting at most that
     // long for its answer. The token is the desktop's activation token of this start, if any.
     Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
@@ -50,6 +55,8 @@ public:
     QString socketPath() const { return socketPath_; }
 
 private:
+    enum class Lock { Held, HeldByAnother, Nowhere };
+    Lock takeLock();
     bool tryLock(const QString& path);
     bool ownerIsGone() const;
     void listen();
@@ -61,6 +68,7 @@ private:
     QString socketPath_;
     bool abstractSocket_ = false;
     std::unique_ptr<QLockFile> lock_;
+    std::future<Lock> locking_;
     bool held_ = false;
     QLocalServer* server_ = nullptr;
     QWidget* window_ = nullptr;

@@ -132,8 +132,14 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
     ASSERT_TRUE(fileExists(lockPath.toStdString()));
 
+    // The lock taken on its own thread, as the program takes it while Qt starts.
     auto next = guard(program);
+    next->startLocking();
     EXPECT_EQ(next->claim(1s), Claim::Held);
+    EXPECT_TRUE(next->holdsFolder());
+    auto after = guard(program);
+    after->startLocking();
+    EXPECT_EQ(after->claim(200ms), Claim::NoAnswer);
 }
 
 // Catches the guard stopping a start that works without it: a program directory that can't be
