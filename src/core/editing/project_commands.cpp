@@ -29,14 +29,15 @@ bool isLaunchersOwnFile(const std::string& name, const std::string& executablePa
 
 void Form1::Combo1_Click()
 {
+    switchRefused_ = false;
     if (Loading)
         return;
     // The heading shows the name of the project being left; with none current nothing is renamed.
     if (CurrentProject >= 0 && CurrentProject < Combo1.ListCount())
         Combo1.setList(CurrentProject, Label2.Caption);
     // The registry already records the new selection while the project being left is saved.
-    switchRefused_ = !SaveSettings(ProjectSave::Always);
-    if (switchRefused_) {
+    if (!SaveSettings(ProjectSave::Always)) {
+        switchRefused_ = true;
         // Its edits exist only in the window: it stays, and the next save point tries again. The
         // registry is told so quietly; the message has named whatever could not be written.
         Combo1.selectWithoutClick(CurrentProject >= 0 && CurrentProject < Combo1.ListCount() ? CurrentProject : -1);
