@@ -1,11 +1,14 @@
 #include "single_instance.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,9 +17,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
 #include <QWidget>
@@ -50,6 +52,51 @@ bool fitsASocketAddress(const QString& path)
 int remainingMs(const QDeadlineTimer& deadline)
 {
     return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// The socket's address: a path, or a name in the abstract namespace (after a leading NUL byte).
+socklen_t socketAddress(const QByteArray& name, bool abstract, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const size_t offset = abstract ? 1 : 0;
+    const size_t size = std::min(static_cast<size_t>(name.size()), sizeof address.sun_path - offset - 1);
+    std::memcpy(address.sun_path + offset, name.constData(), size);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + size + (abstract ? 0 : 1));
+}
+
+// Hands the token to the copy listening at the address and waits for its answer until the
+// deadline; true once it has brought its window to the front.
+bool askToComeToTheFront(const QByteArray& name, bool abstract, QByteArray token, const QDeadlineTimer& deadline)
+{
+    // Non-blocking: a copy that hangs with a full queue of requests must not hang this start too.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address {};
+    const socklen_t length = socketAddress(name, abstract, address);
+    QByteArray answer;
+    token.replace('\n', QByteArray()).append('\n');
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        ::send(fd, token.constData(), static_cast<size_t>(token.size()), MSG_NOSIGNAL) == token.size()) {
+        char buffer[64];
+        while (!answer.contains('\n')) {
+            pollfd ready {fd, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, remainingMs(deadline));
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0)
+                break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+    }
+    ::close(fd);
+    return answer == kRaised;
 }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
@@ -142,11 +189,24 @@ SingleInstance::SingleInstance(QString programDirectory, QString runtimeDirector
     abstractSocket_ = true;
 }
 
+// A later start's request: its connection and what it has sent so far.
+struct SingleInstance::Request {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QByteArray received;
+};
+
 SingleInstance::~SingleInstance()
 {
+    while (!requests_.empty())
+        closeRequest(requests_.back().get());
     // The socket goes before the lock: a start that finds the lock free never meets an old socket.
-    if (server_)
-        server_->close();
+    if (listenFd_ >= 0) {
+        delete acceptNotifier_;
+        ::close(listenFd_);
+        if (!abstractSocket_)
+            ::unlink(QFile::encodeName(socketPath_).constData());
+    }
 }
 
 bool SingleInstance::tryLock(const QString& path)
@@ -209,20 +269,8 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, cons
 
     const QDeadlineTimer deadline(wait);
     for (;;) {
-        if (!socketPath_.isEmpty()) {
-            QLocalSocket socket;
-            if (abstractSocket_)
-                socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-            socket.connectToServer(socketPath_);
-            if (socket.waitForConnected(remainingMs(deadline))) {
-                socket.write(activationToken + '\n');
-                socket.flush();
-                while (!socket.canReadLine() && socket.waitForReadyRead(remainingMs(deadline))) {
-                }
-                if (socket.canReadLine() && socket.readLine() == kRaised)
-                    return Claim::Activated;
-            }
-        }
+        if (!socketPath_.isEmpty() && askToComeToTheFront(socketName(), abstractSocket_, activationToken, deadline))
+            return Claim::Activated;
         // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
         if (tryLock(lockPath_)) {
             listen();
@@ -239,50 +287,99 @@ bool SingleInstance::holdsFolder() const
     return held_;
 }
 
+QByteArray SingleInstance::socketName() const
+{
+    return abstractSocket_ ? socketPath_.toLatin1() : QFile::encodeName(socketPath_);
+}
+
+// Qt's own local sockets live in Qt Network, whose libraries (Kerberos and proxy support among
+// them) would cost every start some milliseconds to load: a plain Unix socket does the little
+// that is needed here.
 void SingleInstance::listen()
 {
     if (socketPath_.isEmpty())
         return;
-    server_ = new QLocalServer(this);
-    if (abstractSocket_) {
-        server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    } else {
-        // The runtime directory is the user's alone already; in the program directory the socket
-        // is made the user's (which costs a millisecond of start-up more).
-        if (!socketPath_.startsWith(programDirectory_))
-            server_->setSocketOptions(QLocalServer::NoOptions);
-        else
-            server_->setSocketOptions(QLocalServer::UserAccessOption);
-        // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
-        QLocalServer::removeServer(socketPath_);
-    }
-    if (!server_->listen(socketPath_))
+    const QByteArray name = socketName();
+    // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
+    struct stat st {};
+    if (!abstractSocket_ && ::lstat(name.constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+        ::unlink(name.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return;
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
-            answer(socket);
+    sockaddr_un address {};
+    const socklen_t length = socketAddress(name, abstractSocket_, address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return;
+    }
+    // In the program directory the socket is the user's alone, as the runtime directory is.
+    if (!abstractSocket_)
+        ::chmod(name.constData(), 0600);
+    listenFd_ = fd;
+    acceptNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, [this] { acceptRequests(); });
+}
+
+void SingleInstance::acceptRequests()
+{
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return;
+        auto request = std::make_unique<Request>();
+        request->fd = fd;
+        request->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        Request* raw = request.get();
+        connect(request->notifier, &QSocketNotifier::activated, this, [this, raw] { readRequest(raw); });
+        requests_.push_back(std::move(request));
+    }
+}
+
+void SingleInstance::readRequest(Request* request)
+{
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(request->fd, buffer, sizeof buffer);
+        if (n > 0) {
+            request->received.append(buffer, n);
+            continue;
         }
-    });
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        // The start that asked has gone, or the connection broke.
+        closeRequest(request);
+        return;
+    }
+    answer(request);
+}
+
+void SingleInstance::closeRequest(Request* request)
+{
+    delete request->notifier;
+    ::close(request->fd);
+    std::erase_if(requests_, [request](const auto& held) { return held.get() == request; });
 }
 
 void SingleInstance::bringToFrontOnRequest(QWidget* window)
 {
     window_ = window;
     // Requests that came before there was a window to raise.
-    if (server_) {
-        const auto waiting = server_->findChildren<QLocalSocket*>();
-        for (QLocalSocket* socket : waiting)
-            answer(socket);
-    }
+    std::vector<Request*> waiting;
+    for (const auto& request : requests_)
+        waiting.push_back(request.get());
+    for (Request* request : waiting)
+        answer(request);
 }
 
-void SingleInstance::answer(QLocalSocket* socket)
+void SingleInstance::answer(Request* request)
 {
-    if (!socket->canReadLine() || window_ == nullptr)
+    const qsizetype end = request->received.indexOf('\n');
+    if (end < 0 || window_ == nullptr)
         return;
-    const QByteArray token = socket->readLine().trimmed();
+    const QByteArray token = request->received.left(end).trimmed();
     // On Wayland the compositor activates a window only for the token of the start that asked.
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (wayland && !token.isEmpty())
@@ -302,9 +399,8 @@ void SingleInstance::answer(QLocalSocket* socket)
         activateOnX11(front, token);
     if (wayland && !token.isEmpty())
         qunsetenv("XDG_ACTIVATION_TOKEN");
-    socket->write(kRaised);
-    socket->flush();
-    socket->disconnectFromServer();
+    ::send(request->fd, kRaised, std::strlen(kRaised), MSG_NOSIGNAL);
+    closeRequest(request);
 }
 
 } // namespace kw

@@ -4,21 +4,21 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 class QWidget;
 
 namespace kw {
 
 // One copy of the program per program directory. The copy that starts first holds a lock file in
 // the program directory (in the user's runtime directory when the program directory can't be
-// written) and listens on a local socket; a later start in the same folder asks it to come to the
+// written) and listens on a Unix socket; a later start in the same folder asks it to come to the
 // front and ends. A copy that crashed leaves a lock whose process is gone: the next start takes it.
 // What a start says when the copy open for these settings did not come to the front.
 std::string alreadyOpenMessage(const std::string& programDirectory);
@@ -56,11 +56,16 @@ public:
 
 private:
     enum class Lock { Held, HeldByAnother, Nowhere };
+    struct Request;
     Lock takeLock();
     bool tryLock(const QString& path);
     bool ownerIsGone() const;
+    QByteArray socketName() const;
     void listen();
-    void answer(QLocalSocket* socket);
+    void acceptRequests();
+    void readRequest(Request* request);
+    void answer(Request* request);
+    void closeRequest(Request* request);
 
     QString programDirectory_;
     QString fallbackLockPath_;
@@ -70,7 +75,9 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::future<Lock> locking_;
     bool held_ = false;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* acceptNotifier_ = nullptr;
+    std::vector<std::unique_ptr<Request>> requests_;
     QWidget* window_ = nullptr;
 };
 
