@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace kw::test {
 
 // What a scenario run without privileges found.
@@ -15,5 +17,11 @@ struct ScenarioResult {
 // that has become nobody, which hands its findings back through a pipe; otherwise in this process.
 // The scenario returns what failed, or empty text when all held.
 ScenarioResult runWithoutPrivileges(const std::function<std::string()>& scenario);
+
+// A check made as an AssertionResult in the scenario's words: empty when it held.
+inline std::string failureOf(const ::testing::AssertionResult& check)
+{
+    return check ? std::string() : std::string(check.message());
+}
 
 } // namespace kw::test
