@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 
@@ -16,6 +17,12 @@ int main(int argc, char* argv[])
     if (const auto answer = kw::commandLineAnswer({argv + 1, argv + argc})) {
         const bool written = std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return written ? 0 : 1;
+    }
+    // Qt would abort without a display, with advice that does not help; nothing is read or written.
+    if (const auto missing = kw::missingDisplay({argv + 1, argv + argc}, std::getenv("DISPLAY"),
+                                                std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
     }
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     kw::holdEndSignals();
