@@ -343,6 +343,36 @@ class WithoutADisplay(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
+    # Catches a start without a display that aborts inside Qt (SIGABRT, advice to reinstall), says
+    # more than one line or not which variables it looked at, or reads or writes a settings file.
+    def test_no_display_one_line_and_status_1(self):
+        folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
+        try:
+            program = os.path.join(folder, "kestrune-wadbrook")
+            shutil.copy2(PROGRAM, program)
+            home = os.path.join(folder, "home")
+            os.makedirs(home)
+            listed = registry(0, [("Mine", "mine.cfg")])
+            write(os.path.join(folder, "launch.ini"), listed)
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
+            env["HOME"] = home
+            for label, extra in (("unset", {}), ("empty", {"DISPLAY": "", "WAYLAND_DISPLAY": ""})):
+                with self.subTest(label):
+                    done = subprocess.run([program], cwd=folder, env={**env, **extra}, stdin=subprocess.DEVNULL,
+                                          capture_output=True, timeout=15)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stdout, b"")
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, done.stderr)
+                    self.assertIn("DISPLAY", lines[0])
+                    self.assertIn("WAYLAND_DISPLAY", lines[0])
+                    self.assertEqual(sorted(os.listdir(folder)), ["home", "kestrune-wadbrook", "launch.ini"])
+                    self.assertEqual(read(os.path.join(folder, "launch.ini")), listed)
+                    self.assertEqual(os.listdir(home), [])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
 
 class DamagedSettings(Case):
     def write_projects(self, names):
@@ -473,6 +503,39 @@ class PlayWithARealPort(Case):
         self.assertEqual(read(self.prog_file(RESPONSE)), crlf_lines(f'-iwad "{FREEDOOM2}"'))
         self.assertEqual(read(self.prog_file("launch.ini")), listed)
         self.close(program)
+
+
+class PlayWithAQuoteInThePortsPath(Case):
+    # Catches Play starting the program named by the part of the port's path before a quote inside
+    # it (a decoy standing there gets the rest as arguments), or failing without the critical message.
+    def test_the_decoy_at_the_prefix_never_runs(self):
+        decoy = os.path.join(self.files, "we")
+        write(decoy, b"#!/bin/sh\necho ran > " + self.record("decoy.ran").encode() + b"\n")
+        os.chmod(decoy, 0o755)
+        real = os.path.join(self.files, 'we"ird', "port")
+        os.makedirs(os.path.dirname(real))
+        write(real, b"#!/bin/sh\necho ran > " + self.record("port.ran").encode() + b"\n")
+        os.chmod(real, 0o755)
+        settings = dict(exe=stored(real), iwad=stored(FREEDOOM2))
+        write(self.prog_file("odd.cfg"), project(**settings))
+        listed = registry(0, [("Odd", "odd.cfg")])
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "quote-in-the-port-path.png"))
+        red, _ = DESKTOP.icon_colours(box)
+        self.assertGreater(red, 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        time.sleep(1)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertFalse(os.path.exists(self.record("port.ran")))
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+        self.close(program)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertProject(self.prog_file("odd.cfg"), **settings)
 
 
 class FileListsThroughTheOpenDialog(Case):
