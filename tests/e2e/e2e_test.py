@@ -156,14 +156,18 @@ class Case(unittest.TestCase):
         program.answer_file_dialog("Set the IWAD for the game", iwad)
         program.assert_no_dialog(0.3)
 
-    def dismiss_critical(self, program, screenshot):
-        """Waits for the program's critical message, keeps a picture of it and answers it with Return."""
+    def dismiss_critical(self, program, screenshot, last=False):
+        """Waits for the program's critical message, keeps a picture of it and answers it with Return;
+        the last message of a closing ends the program instead of going away."""
         box = program.wait_dialog("Kestrune Wadbrook")
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, screenshot))
         red, _ = DESKTOP.icon_colours(box)
         self.assertGreater(red, 50, "the critical icon")
         DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        if last:
+            self.assertEqual(program.wait_exit(), 0)
+        else:
+            program.wait_gone(box)
 
     def close(self, program):
         program.key("alt+x")
@@ -437,6 +441,27 @@ class DamagedSettings(Case):
         self.assertEqual(read(self.prog_file("other.cfg")), originals["other.cfg"])
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
+
+
+class TheProgramsOwnFilesInTheList(Case):
+    # Catches a hand-edited list naming one of the program's own files as a project file read as a
+    # project without the load message, or written over at Exit (the program, the list, or a project
+    # created as the response file); Exit must say that it could not save it and still end.
+    def test_exit_writes_over_none_of_them(self):
+        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP"):
+            with self.subTest(own):
+                for name in os.listdir(self.prog_dir):
+                    os.remove(self.prog_file(name))
+                listed = registry(0, [("Own", own), ("Other", "other.cfg")])
+                write(self.prog_file("launch.ini"), listed)
+                program = self.start()
+                self.dismiss_critical(program, "own-file-load.png")
+                program.wait_main()
+                program.key("alt+x")
+                self.dismiss_critical(program, "own-file-exit.png", last=True)
+                self.assertEqual(read(self.prog_file("launch.ini")), listed)
+                self.assertEqual(read(self.prog_file("kestrune-wadbrook")), read(PROGRAM))
+                self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
 
 
 class PlayWithARealPort(Case):
