@@ -141,6 +141,11 @@ struct OwnFileCase {
     const char* name;
 };
 
+void PrintTo(const OwnFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class OwnFiles : public FormTest, public ::testing::WithParamInterface<OwnFileCase> {};
 
 // Catches a hand-edited list whose project file is one of the program's own (the executable, the
