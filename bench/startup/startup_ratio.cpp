@@ -124,10 +124,10 @@ std::optional<Run> runProbe(const std::string& probe, std::vector<std::string> a
     close(out[0]);
     int status = 0;
     wait4(pid, &status, 0, &run.usage);
-    const char* failure = timedOut                    ? "did not end in time"
-                          : !WIFEXITED(status)         ? "was ended by a signal"
-                          : WEXITSTATUS(status) != 0   ? "ended with a failure status"
-                                                       : nullptr;
+    const char* failure = timedOut                   ? "did not end in time"
+                          : !WIFEXITED(status)       ? "was ended by a signal"
+                          : WEXITSTATUS(status) != 0 ? "ended with a failure status"
+                                                     : nullptr;
     if (failure != nullptr) {
         std::fprintf(stderr, "%s %s\n", what.c_str(), failure);
         return std::nullopt;
@@ -229,92 +229,94 @@ void emptyFolder(const fs::path& folder)
         fs::remove_all(entry.path());
 }
 
-struct Medians {
-    double ms[kCases] {};
-    double rss[kCases] {};
+// One probe's runs of every case, in the order of the rounds.
+struct Series {
+    std::vector<double> ms[kCases];
+    std::vector<double> rss[kCases];
     // The probe does not say what the window held: an older one, which also ends through the
     // closing procedure and so saves the project inside the run it is measured by.
     bool olderProbe = false;
 };
 
-// Rounds of every case with every probe, the order turned by one each round so that no case
-// always follows the same one; the first round only warms the caches.
-std::optional<std::vector<Medians>> measure(const Options& options, const std::vector<std::string>& probes,
-                                            const std::string& platform, const fs::path& empty,
-                                            const fs::path& largest)
+// Rounds of every case with every probe. The cases' order turns by one each round, so that no
+// case always follows the same one; the probes run right after each other in each case, first
+// one then the other, so that the machine's load changes little between them. The first round
+// only warms the caches.
+std::optional<std::vector<Series>> measure(const Options& options, const std::vector<std::string>& probes,
+                                           const std::string& platform, const fs::path& empty,
+                                           const fs::path& largest)
 {
-    struct Job {
-        size_t probe;
-        Case what;
-    };
-    std::vector<Job> jobs;
-    for (size_t p = 0; p < probes.size(); ++p) {
-        for (int c = 0; c < kCases; ++c)
-            jobs.push_back({p, static_cast<Case>(c)});
-    }
-    std::vector<std::vector<double>> ms(jobs.size());
-    std::vector<std::vector<double>> rss(jobs.size());
-    std::vector<bool> olderProbe(probes.size());
+    std::vector<Series> series(probes.size());
     for (int round = 0; round <= options.runs; ++round) {
-        for (size_t k = 0; k < jobs.size(); ++k) {
-            const size_t j = (k + static_cast<size_t>(round)) % jobs.size();
-            const Job& job = jobs[j];
-            std::vector<std::string> args;
-            if (job.what == kBare) {
-                args = {"bare"};
-            } else if (job.what == kEmpty) {
-                emptyFolder(empty); // every run is a first start
-                args = {"program", empty.string()};
-            } else {
-                args = {"program", largest.string()};
-            }
-            const auto sample = firstPaint(probes[job.probe], args, platform);
-            if (!sample)
-                return std::nullopt;
-            if (job.what == kLargest && sample->pwads >= 0 &&
-                (sample->pwads != options.entries || sample->patches != options.entries)) {
-                std::fprintf(stderr, "%s: the largest project did not load (%d PWADs, %d patches)\n",
-                             probes[job.probe].c_str(), sample->pwads, sample->patches);
-                return std::nullopt;
-            }
-            if (job.what == kLargest && sample->pwads < 0)
-                olderProbe[job.probe] = true;
-            if (round > 0) {
-                ms[j].push_back(sample->ms);
-                rss[j].push_back(sample->rssMiB);
+        for (int k = 0; k < kCases; ++k) {
+            const auto what = static_cast<Case>((k + round) % kCases);
+            for (size_t q = 0; q < probes.size(); ++q) {
+                const size_t p = round % 2 == 0 ? q : probes.size() - 1 - q;
+                std::vector<std::string> args;
+                if (what == kBare) {
+                    args = {"bare"};
+                } else if (what == kEmpty) {
+                    emptyFolder(empty); // every run is a first start
+                    args = {"program", empty.string()};
+                } else {
+                    args = {"program", largest.string()};
+                }
+                const auto sample = firstPaint(probes[p], args, platform);
+                if (!sample)
+                    return std::nullopt;
+                if (what == kLargest && sample->pwads >= 0 &&
+                    (sample->pwads != options.entries || sample->patches != options.entries)) {
+                    std::fprintf(stderr, "%s: the largest project did not load (%d PWADs, %d patches)\n",
+                                 probes[p].c_str(), sample->pwads, sample->patches);
+                    return std::nullopt;
+                }
+                if (what == kLargest && sample->pwads < 0)
+                    series[p].olderProbe = true;
+                if (round > 0) {
+                    series[p].ms[what].push_back(sample->ms);
+                    series[p].rss[what].push_back(sample->rssMiB);
+                }
             }
         }
     }
-    std::vector<Medians> result(probes.size());
-    for (size_t j = 0; j < jobs.size(); ++j) {
-        result[jobs[j].probe].ms[jobs[j].what] = median(ms[j]);
-        result[jobs[j].probe].rss[jobs[j].what] = median(rss[j]);
-    }
-    for (size_t p = 0; p < probes.size(); ++p)
-        result[p].olderProbe = olderProbe[p];
-    return result;
+    return series;
 }
 
-void printAlone(const Medians& m)
+void printAlone(const Series& s)
 {
+    double ms[kCases];
+    double rss[kCases];
     std::printf("  %-26s %12s %12s\n", "", "first paint", "peak RSS");
-    for (int c = 0; c < kCases; ++c)
-        std::printf("  %-26s %9.2f ms %8.1f MiB\n", kCaseNames[c], m.ms[c], m.rss[c]);
-    std::printf("  %-26s %12.3f %+8.1f MiB\n", "empty / bare window", m.ms[kEmpty] / m.ms[kBare],
-                m.rss[kEmpty] - m.rss[kBare]);
-    std::printf("  %-26s %12.3f %+8.1f MiB\n", "largest / empty", m.ms[kLargest] / m.ms[kEmpty],
-                m.rss[kLargest] - m.rss[kEmpty]);
-    std::printf("  %-26s %12.3f %+8.1f MiB\n", "largest / bare window", m.ms[kLargest] / m.ms[kBare],
-                m.rss[kLargest] - m.rss[kBare]);
+    for (int c = 0; c < kCases; ++c) {
+        ms[c] = median(s.ms[c]);
+        rss[c] = median(s.rss[c]);
+        std::printf("  %-26s %9.2f ms %8.1f MiB\n", kCaseNames[c], ms[c], rss[c]);
+    }
+    const auto ratio = [&](const char* name, Case a, Case b) {
+        std::printf("  %-26s %12.3f %+8.1f MiB\n", name, ms[a] / ms[b], rss[a] - rss[b]);
+    };
+    ratio("empty / bare window", kEmpty, kBare);
+    ratio("largest / empty", kLargest, kEmpty);
+    ratio("largest / bare window", kLargest, kBare);
 }
 
-void printAgainst(const Medians& m, const Medians& a)
+// The ratio of the medians, and the median of the ratios of the runs made one after the other
+// in the same round, which a change in the machine's load between rounds moves less.
+void printAgainst(const Series& s, const Series& a)
 {
-    std::printf("  %-26s %11s %11s %7s   %10s %10s %9s\n", "", "this build", "against", "ratio", "RSS this",
-                "against", "diff");
-    for (int c = 0; c < kCases; ++c)
-        std::printf("  %-26s %8.2f ms %8.2f ms %7.3f   %6.1f MiB %6.1f MiB %+5.1f MiB\n", kCaseNames[c], m.ms[c],
-                    a.ms[c], m.ms[c] / a.ms[c], m.rss[c], a.rss[c], m.rss[c] - a.rss[c]);
+    std::printf("  %-26s %11s %11s %7s %7s   %10s %10s %9s\n", "", "this build", "against", "ratio", "paired",
+                "RSS this", "against", "diff");
+    for (int c = 0; c < kCases; ++c) {
+        std::vector<double> paired;
+        for (size_t i = 0; i < s.ms[c].size() && i < a.ms[c].size(); ++i)
+            paired.push_back(s.ms[c][i] / a.ms[c][i]);
+        const double ms = median(s.ms[c]);
+        const double against = median(a.ms[c]);
+        const double rss = median(s.rss[c]);
+        const double rssAgainst = median(a.rss[c]);
+        std::printf("  %-26s %8.2f ms %8.2f ms %7.3f %7.3f   %6.1f MiB %6.1f MiB %+5.1f MiB\n", kCaseNames[c], ms,
+                    against, ms / against, median(paired), rss, rssAgainst, rss - rssAgainst);
+    }
 }
 
 } // namespace
@@ -363,23 +365,23 @@ int main(int argc, char* argv[])
         status = 0;
         for (const auto& platform : platforms()) {
             std::fflush(stdout);
-            std::optional<std::vector<Medians>> medians;
+            std::optional<std::vector<Series>> series;
             try {
-                medians = measure(*options, probes, platform, empty, largest);
+                series = measure(*options, probes, platform, empty, largest);
             } catch (const fs::filesystem_error& e) {
                 std::fprintf(stderr, "%s\n", e.what());
             }
-            if (!medians) {
+            if (!series) {
                 status = 1;
                 break;
             }
             std::printf("\nplatform %s\n", platform.c_str());
-            if (medians->size() > 1)
-                printAgainst((*medians)[0], (*medians)[1]);
+            if (series->size() > 1)
+                printAgainst((*series)[0], (*series)[1]);
             else
-                printAlone((*medians)[0]);
-            for (size_t p = 0; p < medians->size(); ++p) {
-                if ((*medians)[p].olderProbe)
+                printAlone((*series)[0]);
+            for (size_t p = 0; p < series->size(); ++p) {
+                if ((*series)[p].olderProbe)
                     std::printf("  note: %s is an older probe; it saves the project before it ends, so its "
                                 "peak RSS includes that save\n",
                                 probes[p].c_str());

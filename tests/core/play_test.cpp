@@ -418,4 +418,52 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
     EXPECT_TRUE(services.messages.empty());
 }
 
+// Catches Play's own closing step deleting the response file under a port that still runs, or
+// keeping it once the port has ended, and a registry that could not be written still followed by
+// the project's second save (the clock moves at the port's start, so a second save would show).
+TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
+{
+    struct Case {
+        const char* name;
+        bool portRuns;
+        bool registryWritable;
+        bool responseFileKept;
+    };
+    const Case cases[] = {
+        {"the port has ended", false, true, false},
+        {"the port still runs", true, true, true},
+        {"the registry can't be written", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        services = ScriptedServices();
+        SetUp();
+        form->Form_Load();
+        form->workingDirectory = dir->path();
+        form->exePath.Text = stored("/games/port");
+        form->Text1.Text = "-fast";
+        if (!c.registryWritable) {
+            std::filesystem::remove(dir->file("launch.ini"));
+            std::filesystem::create_directory(dir->file("launch.ini"));
+        }
+        services.now = "2026-12-22 10:00:00";
+        services.shell = [this](const ProcessStart&) {
+            services.now = "2026-12-22 10:00:01";
+            return 4242L;
+        };
+        services.isRunning = [&c](long) { return c.portRuns; };
+
+        form->play_click();
+
+        EXPECT_EQ(fileExists(dir->file("whatever.rsp")), c.responseFileKept);
+        const std::string saved = readBytes(dir->file("doom.cfg"));
+        EXPECT_EQ(saved.rfind(";Last modified " + std::string(c.registryWritable ? "2026-12-22 10:00:01" : "2026-12-22 10:00:00"), 0), 0u)
+            << saved;
+        ASSERT_EQ(services.messages.size(), c.registryWritable ? 0u : 1u);
+        if (!c.registryWritable)
+            EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
+    }
+}
+
 } // namespace kw::test

@@ -208,13 +208,15 @@ class StartAndClose(Case):
         main = program.wait_main()
         program.assert_no_dialog()
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
-        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
+        # The mark of the open copy stands beside the settings while it runs.
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), [".kestrune-wadbrook.lock", "kestrune-wadbrook", "launch.ini"])
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "main-window.png"))
 
         self.close(program)
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
         self.assertEqual(len(FIRST_RUN_REGISTRY), 41)
         self.assertProject(self.prog_file("doom.cfg"))
@@ -326,6 +328,109 @@ class EndOfTheSession(Case):
         expected = crlf_lines(f'-iwad "{FREEDOOM2}"', '-file "/maps/a.wad"', "-warp 1 1")
         self.assertEqual(read(self.record("port.rsp")), expected)
         self.assertProject(self.prog_file("slow.cfg"), **settings)
+
+
+def _folder_bytes(folder):
+    """Every file in the folder with its bytes; a socket or link by its kind."""
+    found = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        found[name] = read(path) if os.path.isfile(path) and not os.path.islink(path) else "not a file"
+    return found
+
+
+class OneCopyPerFolder(Case):
+    """A second start in a folder where the program is open, a copy killed, copies in two folders."""
+
+    def other_folder(self):
+        program = Program(DESKTOP, PROGRAM, os.path.join(self.root, "other prog dir"), self.prog_dir, self.home)
+        self.programs.append(program)
+        return program
+
+    def focused(self):
+        return int(DESKTOP.xdotool("getwindowfocus").split()[0])
+
+    def main_windows(self):
+        """Every main window on the display, whichever copy shows it."""
+        out = DESKTOP.xdotool("search", "--onlyvisible", "--name", "^Kestrune Wadbrook$", check=False)
+        return sorted(int(w) for w in out.split() if DESKTOP.window_type(int(w)) == "NORMAL")
+
+    # Catches a second copy that opens a window of its own (and later writes its own project list
+    # over the first one's), writes anything, ends with another status or only after a long wait,
+    # leaves the open copy behind another window, or keeps a copy in another folder out; and
+    # --version that waits for the guard.
+    def test_a_second_start_brings_the_open_copy_to_the_front(self):
+        first = self.start()
+        first.wait_main()
+        self.click_control(first, TEXT1)
+        first.type("-first copy")
+        elsewhere = self.other_folder().start()
+        elsewhere.wait_main()
+        DESKTOP.xdotool("windowfocus", "--sync", str(elsewhere.main))
+        self.assertEqual(self.focused(), elsewhere.main)
+        files_before = _folder_bytes(self.prog_dir)
+        runtime_before = sorted(os.listdir(first.runtime_dir()))
+
+        again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+        self.programs.append(again)
+        started = time.monotonic()
+        again.start()
+        self.assertEqual(again.wait_exit(10), 0)
+        self.assertLess(time.monotonic() - started, 4.0)
+        wait_until(lambda: self.focused() == first.main, "the open copy to take the focus", 3)
+        self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
+        self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
+
+        version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
+        self.assertEqual((version.returncode, version.stdout), (0, b"kestrune-wadbrook 2.7.0\n"))
+
+        self.close(first)
+        self.assertProject(self.prog_file("doom.cfg"), params="-first copy")
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
+        self.close(elsewhere)
+        self.assertEqual(os.listdir(first.runtime_dir()), [])
+
+    # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
+    # leftovers of a killed save kept (or a file of another name removed with them).
+    def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
+        first = self.start()
+        first.wait_main()
+        first.stop()
+        self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
+        write(self.prog_file(".launch.ini.k1LL3d"), "half a save")
+        write(self.prog_file(".notes.txt.k1LL3d"), "not the program's")
+        again = self.start()
+        again.wait_main()
+        again.assert_no_dialog(0.3)
+        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.k1LL3d")))
+        self.assertEqual(read(self.prog_file(".notes.txt.k1LL3d")), b"not the program's")
+        self.close(again)
+
+    # Catches a second start that waits for ever on a copy that does not answer, ends without a
+    # word, or starts a second window anyway; the open copy goes on once it runs again.
+    def test_a_copy_that_does_not_answer_is_named_in_one_message(self):
+        first = self.start()
+        first.wait_main()
+        files_before = _folder_bytes(self.prog_dir)
+        first.signal(signal.SIGSTOP)
+        try:
+            again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+            self.programs.append(again)
+            started = time.monotonic()
+            again.start()
+            box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
+            self.assertLess(time.monotonic() - started, 8.0)
+            self.assertEqual(DESKTOP.window_type(box), "DIALOG")
+            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
+            self.assertEqual(self.main_windows(), [first.main])
+            DESKTOP.key(box, "Return")
+            self.assertEqual(again.wait_exit(), 1)
+            self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        finally:
+            first.signal(signal.SIGCONT)
+        self.close(first)
 
 
 class WithoutADisplay(unittest.TestCase):

@@ -32,13 +32,16 @@ void Form1::Command10_Click()
     pickIwad();
 }
 
-// A cancel or any other failure ends a picker quietly and leaves its field as it was.
+// A cancel or any other failure ends a picker quietly and leaves its field as it was. A dialog
+// abandoned as the session ends is no cancel: the command that asked (New) goes no further.
 void Form1::pickExecutable()
 {
     try {
         // The executable picker offers the file name the dialog's last use left in it.
         exePath.Text = pickExistingFile(*this, "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat",
                                         "Choose the ZDoom EXE or Batch");
+    } catch (const SessionEnded&) {
+        throw;
     } catch (const VbError&) {
     }
 }
@@ -48,6 +51,8 @@ void Form1::pickIwad()
     try {
         loader.FileName.clear();
         IWAD.Text = pickExistingFile(*this, "WAD files (.wad)|*.wad", "Set the IWAD for the game");
+    } catch (const SessionEnded&) {
+        throw;
     } catch (const VbError&) {
     }
 }

@@ -27,7 +27,7 @@ void Form1::play_click()
         processId = system_.Shell(start);
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)
-            MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
+            showPortNotFound();
         else
             MsgBox("I couldn't start the Doom executable.\r" +
                        (error.path().empty() ? std::string() : error.path() + "\r") + error.reason(),
@@ -38,6 +38,11 @@ void Form1::play_click()
     // Closing keeps the response file while this port may still read it.
     rememberPort(processId, responseFile);
     SaveSettings(ProjectSave::IfListSaved);
+}
+
+void Form1::showPortNotFound()
+{
+    MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
 }
 
 } // namespace kw

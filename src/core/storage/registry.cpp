@@ -102,9 +102,10 @@ void Form1::writeRegistry()
     replaceFile(programFile(kRegistryFileName), out);
 }
 
-void Form1::SaveSettings(ProjectSave projectSave)
+bool Form1::SaveSettings(ProjectSave projectSave)
 {
     std::vector<VbError> failures;
+    bool projectSaved = true;
     try {
         writeRegistry();
     } catch (const VbError& error) {
@@ -116,10 +117,22 @@ void Form1::SaveSettings(ProjectSave projectSave)
             SaveProject();
         } catch (const VbError& error) {
             failures.push_back(error);
+            projectSaved = false;
         }
         deleteLeftoverResponseFile();
     }
     reportWriteFailures(failures);
+    return projectSaved;
+}
+
+void Form1::removeLeftoverTemporaryFiles()
+{
+    std::vector<std::string> names {kRegistryFileName, kResponseFileName};
+    for (const std::string& name : Combo2.items()) {
+        if (!name.empty())
+            names.push_back(name);
+    }
+    removeReplaceLeftovers(ProgramDirectory(), names);
 }
 
 void Form1::deleteLeftoverResponseFile()

@@ -261,16 +261,48 @@ void keepBackup(const std::string& path)
     }
     const std::string first = path + ".bak";
     try {
-        replaceFile(first, bytes);
-        return;
+        if (createNewFile(first, bytes))
+            return;
     } catch (const VbError&) {
-        // A .bak that can't be written (read-only, a folder in its place) must not cost the copy.
+        // A .bak that can't be written (a folder that refuses it) must not cost the copy.
     }
-    // Numbered names already taken are earlier copies: they are passed over, never written.
+    // Names already taken are earlier copies, kept by an earlier run: passed over, never written.
     for (unsigned long n = 1;; ++n) {
         const std::string numbered = first + "." + std::to_string(n);
         if (createNewFile(numbered, bytes))
             return;
+    }
+}
+
+void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names)
+{
+    // The template's last six characters, as mkostemp fills them.
+    constexpr size_t kSuffix = 6;
+    const auto isTemplateSuffix = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < kSuffix + 3 || name.front() != '.' || name[name.size() - kSuffix - 1] != '.' ||
+            !isTemplateSuffix(name.substr(name.size() - kSuffix)))
+            continue;
+        const std::string_view base = name.substr(1, name.size() - kSuffix - 2);
+        if (std::find(names.begin(), names.end(), base) != names.end())
+            leftovers.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : leftovers) {
+        const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+        // Only a file the replace made: a link or a folder of that name is someone else's.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
     }
 }
 

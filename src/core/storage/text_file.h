@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -28,10 +29,16 @@ std::string_view oneLine(std::string_view text, std::string& buffer);
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Settings);
 
-// Keeps a copy of an existing file as path + ".bak", or, when that can't be written, under the
-// first free name of path + ".bak.1", ".bak.2", ... A missing file, or one that is not a regular
-// file, has nothing to keep. Throws VbError when no copy can be made at all.
+// Keeps a copy of an existing file as path + ".bak", or, when that name is taken or can't be
+// written, under the first free name of path + ".bak.1", ".bak.2", ...: an earlier copy is never
+// written over. A missing file, or one that is not a regular file, has nothing to keep.
+// Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
+
+// Removes the temporary files that replaceFile leaves when it is killed before its rename: regular
+// files named "." + one of the names + "." + six letters or digits, in the folder. Nothing else is
+// touched; failures are ignored.
+void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names);
 
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
