@@ -179,6 +179,18 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     form->Form_Unload();
     EXPECT_NE(readBytes(dir->file("other.cfg")).find("\r\n-edited\r\n"), std::string::npos);
 
+    // Back on it: Delete removes it from the list, and its file stays as it was.
+    Form1& deleting = restart();
+    deleting.workingDirectory = dir->path();
+    writeBytes(dir->file("launch.ini"), listed);
+    services.messages.clear();
+    deleting.Form_Load();
+    deleting.Command11_Click();
+    EXPECT_EQ(deleting.Combo2.items(), std::vector<std::string> {"other.cfg"});
+    EXPECT_EQ(deleting.Text1.Text, "-edited");
+    deleting.Form_Unload();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "Other", "other.cfg"}));
+
     // Back on it, and out with Exit.
     Form1& again = restart();
     again.workingDirectory = dir->path();

@@ -38,7 +38,7 @@ void Form1::SaveProject()
     if (name.empty())
         throw VbError(errPathNotFound, "The project has no file name.", programFile(name));
     if (isLaunchersOwnFile(name, system_.ExecutablePath()))
-        throw VbError(errPermissionDenied, "It is one of the launcher's own files, not a project file.",
+        throw VbError(errNotAProjectFile, "It is one of the launcher's own files, not a project file.",
                       programFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];

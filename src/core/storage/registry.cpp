@@ -117,7 +117,9 @@ bool Form1::SaveSettings(ProjectSave projectSave)
             SaveProject();
         } catch (const VbError& error) {
             failures.push_back(error);
-            projectSaved = false;
+            // A project that names one of the program's own files can never be saved: a switch that
+            // stayed on it would keep the user there for good, so it counts as nothing to keep.
+            projectSaved = error.number() == errNotAProjectFile;
         }
         deleteLeftoverResponseFile();
     }
