@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 
@@ -18,6 +19,12 @@ int main(int argc, char* argv[])
     if (const auto answer = kw::commandLineAnswer({argv + 1, argv + argc})) {
         const bool written = std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return written ? 0 : 1;
+    }
+    // Qt would abort without a display, with advice that does not help; nothing is read or written.
+    if (const auto missing = kw::missingDisplay({argv + 1, argv + argc}, std::getenv("DISPLAY"),
+                                                std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
     }
     // The desktop's token for this start, read before Qt takes it: a copy already open for these
     // settings comes to the front with it.

@@ -321,6 +321,39 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
     EXPECT_EQ(recordedArguments(out()), std::vector<std::string>{argument});
 }
 
+// Catches Play starting the program named by the part of the executable's path before a quote
+// inside it (a decoy that stands there), or saying nothing: the critical message with the field.
+TEST_F(Play, AQuoteInsideTheExecutablesPathStartsNothing)
+{
+    const std::string decoy = recordingPort("we");
+    fs::create_directories(dir->file("we\"ird"));
+    writeRecordingPort(dir->file("we\"ird/port"), out());
+    form->exePath.Text = stored(dir->file("we\"ird/port"));
+    form->IWAD.Text = stored("/d/doom2.wad");
+    form->play_click();
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+    EXPECT_EQ(services.messages[0].prompt,
+              "I couldn't start the Doom executable.\r" + form->exePath.Text +
+                  "\rIts path holds a double quote, so another program would start in its place. Rename the file "
+                  "or its folder and choose it again with the EXE button.");
+    EXPECT_FALSE(fs::exists(dir->file("out/args")));
+    // As after any start that failed, the registry is not written by this Play.
+    EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+
+    // The same port under a path without the quote starts as usual.
+    fs::rename(dir->file("we\"ird"), dir->file("weird"));
+    form->exePath.Text = stored(dir->file("weird/port"));
+    services.messages.clear();
+    form->play_click();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(recordedArguments(out()), std::vector<std::string> {responseArgument()});
+}
+
 // Catches the executable field reaching a shell: command separators, substitutions and
 // backticks start nothing but the named program and create no file.
 TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
@@ -340,7 +373,11 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
             ASSERT_TRUE(waitForEnd(services, id, 10s));
         if (ids.empty()) {
             ASSERT_EQ(services.messages.size(), 1u);
-            EXPECT_EQ(services.messages[0].prompt, kNotFound);
+            // A field whose quote ends inside a word names no program whole: the critical message.
+            if (field.starts_with("\"\""))
+                EXPECT_TRUE(services.messages[0].prompt.starts_with("I couldn't start the Doom executable.\r"));
+            else
+                EXPECT_EQ(services.messages[0].prompt, kNotFound);
         }
     }
 

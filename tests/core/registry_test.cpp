@@ -210,14 +210,19 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
     }
 }
 
-// Catches lone line feeds taken for line ends, or a CR LF split into two lines.
-TEST_F(Registry, LinesEndAtCarriageReturns)
+// Catches a CR LF split into two lines, an LF CR taken for one line end, or a project name pasted
+// with a line break written as two lines (every later project would move up one at the next start).
+TEST_F(Registry, LineEndsOfEveryKindAndNamesWithLineBreaksKeepTheListInPlace)
 {
-    writeBytes(dir->file("launch.ini"), " 0 \r 1 \r\nname\nwith feed\rfile.cfg");
+    writeBytes(dir->file("launch.ini"), " 0 \r 2 \r\nA\na.cfg\n\rb.cfg");
     form->Form_Load();
-    EXPECT_EQ(form->Combo1.List(0), "name\nwith feed");
-    EXPECT_EQ(form->Combo2.List(0), "file.cfg");
+    EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", ""}));
+    EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
     EXPECT_EQ(form->CurrentProject, 0);
+
+    form->Combo1.setList(0, "pasted\r\nwith\nbreaks\r");
+    form->SaveSettings(ProjectSave::Skip);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 2 ", "pasted with breaks ", "a.cfg", "", "b.cfg"}));
 }
 
 struct NumberCase {

@@ -156,6 +156,19 @@ class Case(unittest.TestCase):
         program.answer_file_dialog("Set the IWAD for the game", iwad)
         program.assert_no_dialog(0.3)
 
+    def dismiss_critical(self, program, screenshot, last=False):
+        """Waits for the program's critical message, keeps a picture of it and answers it with Return;
+        the last message of a closing ends the program instead of going away."""
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, screenshot))
+        red, _ = DESKTOP.icon_colours(box)
+        self.assertGreater(red, 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        if last:
+            self.assertEqual(program.wait_exit(), 0)
+        else:
+            program.wait_gone(box)
+
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
@@ -421,32 +434,56 @@ class OneCopyPerFolder(Case):
 
 
 class WithoutADisplay(unittest.TestCase):
+    """The program copied into a fresh folder, started with no display and a home of its own."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
+        self.program = os.path.join(self.folder, "kestrune-wadbrook")
+        shutil.copy2(PROGRAM, self.program)
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(self.home)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
+        self.env["HOME"] = self.home
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run_program(self, *arguments, env=None):
+        return subprocess.run([self.program, *arguments], cwd=self.folder, env=env or self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+
     # Catches --version or --help that need a display (Qt would abort without one), print
     # elsewhere than standard output, end with another status, or read or write a settings file.
     def test_version_and_help(self):
-        folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
-        try:
-            program = os.path.join(folder, "kestrune-wadbrook")
-            shutil.copy2(PROGRAM, program)
-            home = os.path.join(folder, "home")
-            os.makedirs(home)
-            env = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
-            env["HOME"] = home
-            for argument, first_line in (("--version", "kestrune-wadbrook 2.7.0"),
-                                         ("--help", "Usage: kestrune-wadbrook [--help | --version]")):
-                with self.subTest(argument):
-                    done = subprocess.run([program, argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                          capture_output=True, timeout=15)
-                    self.assertEqual(done.returncode, 0)
-                    self.assertEqual(done.stderr, b"")
-                    self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
-                    self.assertEqual(sorted(os.listdir(folder)), ["home", "kestrune-wadbrook"])
-                    self.assertEqual(os.listdir(home), [])
-            self.assertEqual(subprocess.run([program, "--version"], env=env, capture_output=True).stdout,
-                             b"kestrune-wadbrook 2.7.0\n")
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        for argument, first_line in (("--version", "kestrune-wadbrook 2.7.0"),
+                                     ("--help", "Usage: kestrune-wadbrook [--help | --version]")):
+            with self.subTest(argument):
+                done = self.run_program(argument)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stderr, b"")
+                self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["home", "kestrune-wadbrook"])
+                self.assertEqual(os.listdir(self.home), [])
+        self.assertEqual(self.run_program("--version").stdout, b"kestrune-wadbrook 2.7.0\n")
+
+    # Catches a start without a display that aborts inside Qt (SIGABRT, advice to reinstall), says
+    # more than one line or not which variables it looked at, or reads or writes a settings file.
+    def test_no_display_one_line_and_status_1(self):
+        listed = registry(0, [("Mine", "mine.cfg")])
+        write(os.path.join(self.folder, "launch.ini"), listed)
+        for label, extra in (("unset", {}), ("empty", {"DISPLAY": "", "WAYLAND_DISPLAY": ""})):
+            with self.subTest(label):
+                done = self.run_program(env={**self.env, **extra})
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stdout, b"")
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("DISPLAY", lines[0])
+                self.assertIn("WAYLAND_DISPLAY", lines[0])
+                self.assertEqual(sorted(os.listdir(self.folder)), ["home", "kestrune-wadbrook", "launch.ini"])
+                self.assertEqual(read(os.path.join(self.folder, "launch.ini")), listed)
+                self.assertEqual(os.listdir(self.home), [])
 
 
 class DamagedSettings(Case):
@@ -498,12 +535,7 @@ class DamagedSettings(Case):
         originals = self.write_projects(["other.cfg"])
         write(self.prog_file("launch.ini"), registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
         program = self.start()
-        box = program.wait_dialog("Kestrune Wadbrook")
-        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "load-problem.png"))
-        red, blue = DESKTOP.icon_colours(box)
-        self.assertGreater(red, 50, "the critical icon")
-        DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        self.dismiss_critical(program, "load-problem.png")
         program.wait_main()
         program.assert_no_dialog(0.5)
         self.assertEqual(read(self.prog_file("old.cfg")), old)
@@ -514,6 +546,27 @@ class DamagedSettings(Case):
         self.assertEqual(read(self.prog_file("other.cfg")), originals["other.cfg"])
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
+
+
+class TheProgramsOwnFilesInTheList(Case):
+    # Catches a hand-edited list naming one of the program's own files as a project file read as a
+    # project without the load message, or written over at Exit (the program, the list, or a project
+    # created as the response file); Exit must say that it could not save it and still end.
+    def test_exit_writes_over_none_of_them(self):
+        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP"):
+            with self.subTest(own):
+                for name in os.listdir(self.prog_dir):
+                    os.remove(self.prog_file(name))
+                listed = registry(0, [("Own", own), ("Other", "other.cfg")])
+                write(self.prog_file("launch.ini"), listed)
+                program = self.start()
+                self.dismiss_critical(program, "own-file-load.png")
+                program.wait_main()
+                program.key("alt+x")
+                self.dismiss_critical(program, "own-file-exit.png", last=True)
+                self.assertEqual(read(self.prog_file("launch.ini")), listed)
+                self.assertEqual(read(self.prog_file("kestrune-wadbrook")), read(PROGRAM))
+                self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
 
 
 class PlayWithARealPort(Case):
@@ -578,6 +631,34 @@ class PlayWithARealPort(Case):
         self.assertEqual(read(self.prog_file(RESPONSE)), crlf_lines(f'-iwad "{FREEDOOM2}"'))
         self.assertEqual(read(self.prog_file("launch.ini")), listed)
         self.close(program)
+
+
+class PlayWithAQuoteInThePortsPath(Case):
+    # Catches Play starting the program named by the part of the port's path before a quote inside
+    # it (a decoy standing there gets the rest as arguments), or failing without the critical message.
+    def test_the_decoy_at_the_prefix_never_runs(self):
+        decoy = os.path.join(self.files, "we")
+        write(decoy, b"#!/bin/sh\necho ran > " + self.record("decoy.ran").encode() + b"\n")
+        os.chmod(decoy, 0o755)
+        real = os.path.join(self.files, 'we"ird', "port")
+        os.makedirs(os.path.dirname(real))
+        write(real, b"#!/bin/sh\necho ran > " + self.record("port.ran").encode() + b"\n")
+        os.chmod(real, 0o755)
+        settings = dict(exe=stored(real), iwad=stored(FREEDOOM2))
+        write(self.prog_file("odd.cfg"), project(**settings))
+        listed = registry(0, [("Odd", "odd.cfg")])
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        self.dismiss_critical(program, "quote-in-the-port-path.png")
+        time.sleep(1)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertFalse(os.path.exists(self.record("port.ran")))
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+        self.close(program)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertProject(self.prog_file("odd.cfg"), **settings)
 
 
 class FileListsThroughTheOpenDialog(Case):

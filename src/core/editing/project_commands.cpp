@@ -1,9 +1,7 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
 #include <filesystem>
 
-#include "launch/response_file.h"
 #include "storage/registry.h"
-#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -15,14 +13,6 @@ void removeLast(ComboBox& combo, int16_t keep)
 {
     while (combo.ListCount() > keep)
         combo.RemoveItem(combo.ListCount() - 1);
-}
-
-// The program's own files in the program directory: a project file of one of these names would be
-// overwritten by the registry, replaced by Play or deleted on closing, or would replace the program.
-bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
-{
-    return name == kRegistryFileName || equalsIgnoringCase(name, kResponseFileName) ||
-           name == executablePath.substr(executablePath.rfind('/') + 1);
 }
 
 } // namespace
@@ -115,6 +105,12 @@ bool Form1::newProjectFileIsUsable(int16_t file)
     const std::string name = Combo2.List(file);
     if (isLaunchersOwnFile(name, system_.ExecutablePath())) {
         MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
+        Combo2.RemoveItem(file);
+        return false;
+    }
+    // The project list keeps each file name on a line of its own.
+    if (name.find_first_of("\r\n") != std::string::npos) {
+        MsgBox("That name holds a line break, which the project list can't keep.\r\nPlease choose another.");
         Combo2.RemoveItem(file);
         return false;
     }

@@ -23,6 +23,7 @@ void Form1::play_click()
     start.workingDirectory = workingDirectory;
     long processId = 0;
     try {
+        checkProgramPath(exePath.Text);
         processId = system_.Shell(start);
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)

@@ -16,10 +16,16 @@ enum class FileKind {
               // is locked but the file itself may be written
 };
 
+// The text as one line of a text file: each CR LF, CR or LF in it becomes a space, so a value
+// pasted with line breaks can't split into lines that a reader takes for the next values. Text
+// without a line break is given back as it is; otherwise the line is built in buffer.
+std::string_view oneLine(std::string_view text, std::string& buffer);
+
 // Replaces the file with the bytes as one step: written to a temporary file in the same folder,
 // flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
 // may not write is refused, as writing it in place would be. A symbolic link is written through:
-// the file it leads to is replaced and the link stays.
+// the file it leads to is replaced and the link stays. Only a regular file (or none) is replaced:
+// a folder, FIFO, device or socket there is refused before anything is created beside it.
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Settings);
 
@@ -65,8 +71,9 @@ std::string linesText(Write write)
     return out;
 }
 
-// Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs
-// to the line end, and the line end at the very end of the text starts no further line.
+// Reads text line by line: a line ends at a carriage return or a line feed, a line feed directly
+// after a carriage return belongs to the same line end (so CR LF, LF and CR files read alike), and
+// the line end at the very end of the text starts no further line.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}

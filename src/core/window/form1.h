@@ -69,7 +69,7 @@ public:
     void Form_Load();
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
-    // save could not be saved.
+    // save could not be saved (one named by one of the program's own files has nothing to keep).
     bool SaveSettings(ProjectSave projectSave);
     void SaveProject();
     void LoadProject();
