@@ -1,6 +1,8 @@
 // Play at the largest list sizes: the response file alone, and the whole command starting a port
 // that exits at once.
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "launch/response_file.h"
@@ -24,26 +26,21 @@ void fillForPlay(Form1& form, int entries)
 struct PlayBench {
     explicit PlayBench(int entries)
     {
-        fillForPlay(form, entries);
+        services.programDirectory = dir.path();
+        // Made once the services know the program directory: the form reads it once.
+        formMade = std::make_unique<Form1>(services, services);
+        fillForPlay(form(), entries);
     }
+    Form1& form() { return *formMade; }
     TempDir dir;
-    ScriptedServices services = inFolder(dir);
-    // Constructed after the services know the program directory: the form reads it once.
-    Form1 form {services, services};
-
-private:
-    static ScriptedServices inFolder(const TempDir& folder)
-    {
-        ScriptedServices services;
-        services.programDirectory = folder.path();
-        return services;
-    }
+    ScriptedServices services;
+    std::unique_ptr<Form1> formMade;
 };
 
 void BM_WriteResponseFile(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
-    const Form1& form = bench.form;
+    const Form1& form = bench.form();
     const std::string path = form.programFile(kResponseFileName);
     for (auto _ : state)
         replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
@@ -55,11 +52,11 @@ BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillise
 void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
-    bench.form.exePath.Text = "\"/bin/true\"";
+    bench.form().exePath.Text = "\"/bin/true\"";
     // Closing deletes "Whatever.rsp" in the working directory: keep that inside the bench's folder.
-    bench.form.workingDirectory = bench.dir.path();
+    bench.form().workingDirectory = bench.dir.path();
     for (auto _ : state)
-        bench.form.play_click();
+        bench.form().play_click();
     if (!bench.services.messages.empty())
         state.SkipWithError(bench.services.messages.front().prompt.c_str());
     state.SetComplexityN(state.range(0));

@@ -100,6 +100,8 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // A port that Play started has ended (launch/port_end.cpp): a failure is told with its last lines.
+    void Port_Ended(const PortEnding& ending);
 
     // Shared services, as the commands use them
     std::string ProgramDirectory() const { return programDirectory_; }
@@ -117,8 +119,15 @@ public:
     void reportWriteFailures(const std::vector<VbError>& errors);
 
 
-    // Called by Play after the port started, so that closing keeps the response file it reads.
+    // Called by Play after a port that reads the response file started, so that closing keeps the
+    // file while any of them may still read it.
     void rememberPort(long processId, std::string responseFile);
+
+    // Whether the window shows the file that an entry or the IWAD field names as missing: its
+    // stored path (or, without the quotes, its text) names no file. Empty text names none.
+    bool namesMissingFile(std::string_view text) const;
+    // The same for the executable field: no program that Play could start is found.
+    bool namesMissingProgram(std::string_view field) const;
 
 private:
     // What New puts back when it fails: the lists' lengths, and the project shown once a switch has begun.
@@ -153,8 +162,8 @@ private:
     std::string damagedProjectFile_;
     // No copy of it could be made, and the user has been told: the message is not repeated.
     bool backupFailureShown_ = false;
-    // The port that Play started last, so closing never deletes a response file it may still read.
-    long portProcessId_ = 0;
+    // The ports that Play started with the response file, so closing never deletes it under one.
+    std::vector<long> portsReading_;
     std::string responseFileWritten_;
 };
 
