@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "gui/main_window.h"
+#include "gui/port_watch.h"
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
 #include "platform/end_signals.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     kw::Form1 form(dialogs, system);
     kw::MainWindow window(form, dialogs);
     kw::SessionEnd sessionEnd(window);
+    kw::PortWatch portWatch(system, window);
     window.run([&form] { form.Form_Load(); });
     window.show();
     const int status = QApplication::exec();

@@ -1,9 +1,13 @@
 #include "file_list_model.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 namespace kw {
 
-FileListModel::FileListModel(const ListBox& list, QObject* parent)
-    : QAbstractListModel(parent), list_(list), seenRevision_(list.contentRevision()), shownCount_(list.ListCount())
+FileListModel::FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent)
+    : QAbstractListModel(parent), list_(list), isMissing_(std::move(isMissing)), seenRevision_(list.contentRevision()),
+      shownCount_(list.ListCount())
 {
 }
 
@@ -12,13 +16,36 @@ int FileListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : shownCount_;
 }
 
+bool FileListModel::missing(int row) const
+{
+    if (!isMissing_)
+        return false;
+    const auto at = static_cast<size_t>(row);
+    if (checked_.size() != static_cast<size_t>(shownCount_))
+        checked_.assign(static_cast<size_t>(shownCount_), 0);
+    if (checked_[at] == 0)
+        checked_[at] = isMissing_(list_.List(row)) ? 2 : 1;
+    return checked_[at] == 2;
+}
+
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= list_.ListCount() || index.row() >= shownCount_)
         return {};
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return QString::fromLocal8Bit(list_.List(index.row()));
-    return {};
+    case Qt::ForegroundRole:
+        if (missing(index.row()))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::ToolTipRole:
+        if (missing(index.row()))
+            return QStringLiteral("File not found");
+        return {};
+    default:
+        return {};
+    }
 }
 
 bool FileListModel::refresh()
@@ -26,16 +53,24 @@ bool FileListModel::refresh()
     if (seenRevision_ == list_.contentRevision())
         return false;
     seenRevision_ = list_.contentRevision();
+    checked_.clear();
     if (shownCount_ == list_.ListCount()) {
         // Moves keep the count: the rows stay, so do the scroll position and the current row.
         if (shownCount_ > 0)
-            emit dataChanged(index(0), index(shownCount_ - 1), {Qt::DisplayRole});
+            emit dataChanged(index(0), index(shownCount_ - 1), {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
         return true;
     }
     beginResetModel();
     shownCount_ = list_.ListCount();
     endResetModel();
     return true;
+}
+
+void FileListModel::recheckFiles()
+{
+    checked_.clear();
+    if (shownCount_ > 0)
+        emit dataChanged(index(0), index(shownCount_ - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 } // namespace kw

@@ -1,28 +1,41 @@
 #pragma once
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include <QAbstractListModel>
 
 #include "window/controls.h"
 
 namespace kw {
 
-// A read-only view of a core ListBox: 32,767 entries cost no widget each.
+// A read-only view of a core ListBox: 32,767 entries cost no widget each. An entry whose file is
+// missing is drawn in the disabled text colour with "File not found" as its tooltip; only the
+// entries the view asks for are checked, once, until recheckFiles or a change of the list.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit FileListModel(const ListBox& list, QObject* parent = nullptr);
+    FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Re-reads the entries when they changed since the last call; true when they did.
     bool refresh();
+    // Forgets which files were found: each entry shown is checked again.
+    void recheckFiles();
 
 private:
+    bool missing(int row) const;
+
     const ListBox& list_;
+    std::function<bool(std::string_view)> isMissing_;
     uint64_t seenRevision_ = 0;
     // The count the view was last told, so that it never sees rows it has not been told of.
     int shownCount_ = 0;
+    // Per row: 0 not checked yet, 1 found, 2 missing.
+    mutable std::vector<unsigned char> checked_;
 };
 
 } // namespace kw

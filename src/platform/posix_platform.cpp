@@ -345,6 +345,9 @@ void PosixPlatform::reaped(long processId, Port& port, int status)
         if (!port.partial[which].empty())
             ending.lastLines.push_back(port.partial[which]);
     }
+    if (ending.lastLines.size() > kLinesKept)
+        ending.lastLines.erase(ending.lastLines.begin(),
+                               ending.lastLines.begin() + static_cast<long>(ending.lastLines.size() - kLinesKept));
     endings_.push_back(std::move(ending));
 }
 
