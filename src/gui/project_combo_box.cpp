@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -56,12 +57,21 @@ void ProjectComboBox::showPopup()
     for (int row = 0; row < count(); ++row)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(row)));
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view()->verticalScrollBar());
-    int wanted = widest + scrollBar + 4 * view()->frameWidth() + 16;
-    if (const QScreen* shown = screen())
-        wanted = std::min(wanted, shown->availableGeometry().width());
-    view()->setMinimumWidth(std::max(wanted, width()));
+    const int wanted = widest + scrollBar + 2 * view()->frameWidth() + 16;
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    view()->setMinimumWidth(std::max(room.isValid() ? std::min(wanted, room.width()) : wanted, width()));
+    // A name wider than the screen is cut at its end there too.
     view()->setTextElideMode(Qt::ElideRight);
     QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    if (room.isValid() && popup->width() > room.width()) {
+        view()->setMinimumWidth(view()->minimumWidth() - (popup->width() - room.width()));
+        if (popup->layout())
+            popup->layout()->activate();
+        popup->setGeometry(room.left(), popup->y(), room.width(), popup->height());
+    } else if (room.isValid() && popup->geometry().right() > room.right()) {
+        popup->move(room.right() - popup->width() + 1, popup->y());
+    }
 }
 
 } // namespace kw

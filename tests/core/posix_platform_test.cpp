@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +89,7 @@ TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
 {
     TempDir dir;
     writeScript(dir.file("failing"), "i=1; while [ $i -le 25 ]; do echo \"line $i\"; i=$((i+1)); done\n"
-                                     "sleep 0.3; printf 'oops\\r\\n' >&2; printf 'no line end' >&2; exit 3\n");
+                                     "printf 'oops\\r\\n' >&2; printf 'no line end' >&2; exit 3\n");
     writeScript(dir.file("fine"), "echo fine\n");
     writeScript(dir.file("crashing"), "echo before the crash; kill -SEGV $$\n");
     writeScript(dir.file("stopped"), "kill -TERM $$\n");
@@ -114,12 +115,19 @@ TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
     EXPECT_EQ(failing.program, dir.file("failing"));
     EXPECT_FALSE(failing.signalled);
     EXPECT_EQ(failing.status, 3);
-    std::vector<std::string> last;
-    for (int i = 8; i <= 25; ++i)
-        last.push_back("line " + std::to_string(i));
-    last.push_back("oops");
-    last.push_back("no line end");
-    EXPECT_EQ(failing.lastLines, last);
+    // Twenty lines: the last of standard output in order, the line of standard error, and the
+    // unfinished line last (the two pipes are read in whichever order they became readable).
+    ASSERT_EQ(failing.lastLines.size(), 20u);
+    EXPECT_EQ(failing.lastLines.back(), "no line end");
+    std::vector<std::string> fromOut;
+    for (const std::string& line : failing.lastLines) {
+        if (line.rfind("line ", 0) == 0)
+            fromOut.push_back(line);
+    }
+    EXPECT_EQ(std::count(failing.lastLines.begin(), failing.lastLines.end(), "oops"), 1);
+    ASSERT_EQ(fromOut.size(), 18u);
+    for (size_t i = 0; i < fromOut.size(); ++i)
+        EXPECT_EQ(fromOut[i], "line " + std::to_string(8 + i));
 
     EXPECT_EQ(ended[ids["fine"]].status, 0);
     EXPECT_EQ(ended[ids["fine"]].lastLines, std::vector<std::string> {"fine"});
