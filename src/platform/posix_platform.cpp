@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -155,6 +156,13 @@ PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
     if (output_ != PortOutput::Relayed)
         return;
     events_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeUp_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (events_ >= 0 && wakeUp_ >= 0) {
+        epoll_event watch {};
+        watch.events = EPOLLIN;
+        watch.data.u64 = eventKey(0, 3);
+        ::epoll_ctl(events_, EPOLL_CTL_ADD, wakeUp_, &watch);
+    }
     // Relaying to an output whose reader has gone must fail the write, not end this program.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -170,6 +178,7 @@ PosixPlatform& PosixPlatform::operator=(PosixPlatform&& other) noexcept
 {
     std::swap(output_, other.output_);
     std::swap(events_, other.events_);
+    std::swap(wakeUp_, other.wakeUp_);
     std::swap(ports_, other.ports_);
     std::swap(endings_, other.endings_);
     return *this;
@@ -184,6 +193,16 @@ PosixPlatform::~PosixPlatform()
     }
     if (events_ >= 0)
         ::close(events_);
+    if (wakeUp_ >= 0)
+        ::close(wakeUp_);
+}
+
+void PosixPlatform::wake()
+{
+    if (wakeUp_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeUp_, &one, sizeof one);
+    }
 }
 
 std::string runningExecutable()
@@ -349,6 +368,8 @@ void PosixPlatform::reaped(long processId, Port& port, int status)
         ending.lastLines.erase(ending.lastLines.begin(),
                                ending.lastLines.begin() + static_cast<long>(ending.lastLines.size() - kLinesKept));
     endings_.push_back(std::move(ending));
+    // Reaped by IsRunning or Shell, this port's end has no pidfd left to announce it.
+    wake();
 }
 
 void PosixPlatform::forget(long processId)
@@ -410,6 +431,11 @@ std::vector<PortEnding> PosixPlatform::takeEndings()
             forget(id);
     }
     reapEnded();
+    // Every ending found so far goes now.
+    if (wakeUp_ >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wakeUp_, &count, sizeof count);
+    }
     return std::exchange(endings_, {});
 }
 

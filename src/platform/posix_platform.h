@@ -64,8 +64,13 @@ private:
     void closePipe(Port& port, int which);
     void forget(long processId);
 
+    // Makes the event descriptor readable for an ending found outside takeEndings.
+    void wake();
+
     PortOutput output_;
     int events_ = -1;
+    // An eventfd in the events_ set.
+    int wakeUp_ = -1;
     // Ports started here that have not been forgotten: only those not ended count as running, so
     // a process that later gets an ended port's id is never taken for it.
     std::map<long, Port> ports_;
