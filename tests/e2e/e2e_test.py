@@ -753,8 +753,6 @@ class PortsPlayAndSavedScript(Case):
                 write(self.prog_file("launch.ini"), registry(0, [("Ports", "ports.cfg")]))
                 play_output, play_arguments = self.play(records)
                 self.assertEqual(play_arguments, arguments)
-                # Written as in every case, though this port does not read it.
-                self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
                 script = self.save_script(os.path.join(self.files, f"{name} game"))
                 script_output, script_arguments = self.run_script(script, records)
                 self.assertEqual(script_arguments, arguments)
@@ -778,6 +776,8 @@ class PortsPlayAndSavedScript(Case):
         program.key("alt+p")
         wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end", PORT_TIMEOUT)
         program.assert_no_dialog(0.3)
+        # Written as in every case, though this port does not read it.
+        self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
         self.close(program)
         output = read(os.path.join(records, "port.out")).decode(errors="replace")
         arguments = read(os.path.join(records, "port.args")).decode().splitlines()
@@ -899,10 +899,16 @@ class MissingFiles(Case):
     # window was inactive still drawn as there when the player comes back. Leaves the screenshot
     # that the README shows.
     def test_missing_entries_are_drawn_as_missing(self):
-        maps = [self.game_file(f"my maps/{n}", pwad("KW" + n[:4].upper(), n.encode()))
-                for n in ("mapsofchaos.wad", "eviternity.wad", "sunlust.wad")]
-        patches = [self.game_file(f"my patches/{n}", dehacked(n)) for n in ("colours.deh", "weapons.bex")]
-        gone = os.path.join(self.files, "my maps", "moved away.wad")
+        # A short folder, so that the screenshot shows the names as a player's own folder would.
+        games = tempfile.mkdtemp(prefix="doom ")
+        self.addCleanup(shutil.rmtree, games, True)
+        maps = [os.path.join(games, "my maps", n) for n in ("mapsofchaos.wad", "eviternity.wad", "sunlust.wad")]
+        patches = [os.path.join(games, "my patches", n) for n in ("colours.deh", "weapons.bex")]
+        for path in maps:
+            write(path, pwad("KWMAP", os.path.basename(path).encode()))
+        for path in patches:
+            write(path, dehacked(os.path.basename(path)))
+        gone = os.path.join(games, "my maps", "moved away.wad")
         settings = dict(params="-skill 4 -warp 1", exe=stored(PORTS["dsda-doom"]), iwad=stored(FREEDOOM2),
                         pwads=[stored(p) for p in (maps[0], gone, maps[1], maps[2])],
                         patches=[stored(p) for p in patches])

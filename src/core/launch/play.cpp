@@ -31,8 +31,7 @@ void Form1::play_click()
 
     ProcessStart start = portStart(exePath.Text, responseFile);
     // The ports that lose files from the response file get the saved script's words instead.
-    const bool readsResponseFile = !takesArgumentList(system_, start.program, workingDirectory);
-    if (!readsResponseFile) {
+    if (takesArgumentList(system_, start.program, workingDirectory)) {
         std::vector<std::string> words = batchArguments(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
         start.program = words.empty() ? std::string() : std::move(words.front());
         if (!words.empty())
@@ -60,9 +59,8 @@ void Form1::play_click()
         return;
     }
 
-    // Closing keeps the response file while a port that reads it may still be reading.
-    if (readsResponseFile)
-        rememberPort(processId, responseFile);
+    // Closing keeps the response file while this port may still read it.
+    rememberPort(processId, responseFile);
     SaveSettings(ProjectSave::IfListSaved);
 }
 

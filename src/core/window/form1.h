@@ -119,8 +119,8 @@ public:
     void reportWriteFailures(const std::vector<VbError>& errors);
 
 
-    // Called by Play after a port that reads the response file started, so that closing keeps the
-    // file while any of them may still read it.
+    // Called by Play after a port started, so that closing keeps the response file while any of
+    // them may still read it.
     void rememberPort(long processId, std::string responseFile);
 
     // Whether the window shows the file that an entry or the IWAD field names as missing: its
@@ -162,7 +162,7 @@ private:
     std::string damagedProjectFile_;
     // No copy of it could be made, and the user has been told: the message is not repeated.
     bool backupFailureShown_ = false;
-    // The ports that Play started with the response file, so closing never deletes it under one.
+    // The ports that Play started, so closing never deletes the response file under one.
     std::vector<long> portsReading_;
     std::string responseFileWritten_;
 };
