@@ -1,6 +1,8 @@
 // Play at the largest list sizes: the response file alone, and the whole command starting a port
 // that exits at once.
 
+#include <unistd.h>
+
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -62,6 +64,28 @@ void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The same with a port of the table (a link named chocolate-doom to /bin/true): it gets the files
+// on its command line; at 32,767 entries per list more than the system allows, so Play tells so
+// and starts nothing.
+void BM_PlayPortOfTheTable(benchmark::State& state)
+{
+    PlayBench bench(static_cast<int>(state.range(0)));
+    const std::string port = bench.dir.file("chocolate-doom");
+    if (::symlink("/bin/true", port.c_str()) != 0) {
+        state.SkipWithError("no link");
+        return;
+    }
+    bench.form().exePath.Text = "\"" + port + "\"";
+    bench.form().workingDirectory = bench.dir.path();
+    for (auto _ : state) {
+        bench.services.messages.clear();
+        bench.form().play_click();
+    }
+    state.counters["messages"] = static_cast<double>(bench.services.messages.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlayPortOfTheTable)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The start alone, without lists: what posix_spawn and the reaping cost.
 void BM_StartPortThatExitsAtOnce(benchmark::State& state)
