@@ -131,6 +131,21 @@ void closeBoth(int ends[2])
     }
 }
 
+// What the arguments and the environment take of the room the system gives a new program: every
+// string with its end and a pointer to it. More than the system's limit always fails.
+bool argumentsTooLong(const ProcessStart& start)
+{
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    if (limit <= 0)
+        return false;
+    size_t size = (start.arguments.size() + 2) * sizeof(char*) + start.program.size() + 1;
+    for (const auto& argument : start.arguments)
+        size += argument.size() + 1 + sizeof(char*);
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        size += std::strlen(*variable) + 1 + sizeof(char*);
+    return size > static_cast<size_t>(limit);
+}
+
 uint64_t eventKey(long processId, int which)
 {
     return (static_cast<uint64_t>(processId) << 2) | static_cast<uint64_t>(which);
@@ -497,6 +512,10 @@ long PosixPlatform::Shell(const ProcessStart& start)
     for (const auto& argument : start.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // An argument list the system is sure to refuse is refused here, before the start copies
+    // megabytes of it only to fail.
+    if (argumentsTooLong(start))
+        throw errorFromErrno(E2BIG, start.program);
 
     // Its own session, so the port outlives a terminal's hang-up or Ctrl+C meant for us; no signal
     // blocked, and a broken pipe ends it as it would anywhere else (this program ignores it).

@@ -3,6 +3,7 @@
 #include "batch_line.h"
 
 namespace kw {
+
 ProcessStart portStart(std::string_view executableField, std::string_view responseFile)
 {
     ProcessStart start;
