@@ -20,12 +20,13 @@ bool FileListModel::missing(int row) const
 {
     if (!isMissing_)
         return false;
-    const auto at = static_cast<size_t>(row);
-    if (checked_.size() != static_cast<size_t>(shownCount_))
-        checked_.assign(static_cast<size_t>(shownCount_), 0);
-    if (checked_[at] == 0)
-        checked_[at] = isMissing_(list_.List(row)) ? 2 : 1;
-    return checked_[at] == 2;
+    const std::string& text = list_.List(row);
+    const auto known = missing_.find(text);
+    if (known != missing_.end())
+        return known->second;
+    const bool missing = isMissing_(text);
+    missing_.emplace(text, missing);
+    return missing;
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
@@ -53,7 +54,6 @@ bool FileListModel::refresh()
     if (seenRevision_ == list_.contentRevision())
         return false;
     seenRevision_ = list_.contentRevision();
-    checked_.clear();
     if (shownCount_ == list_.ListCount()) {
         // Moves keep the count: the rows stay, so do the scroll position and the current row.
         if (shownCount_ > 0)
@@ -68,7 +68,7 @@ bool FileListModel::refresh()
 
 void FileListModel::recheckFiles()
 {
-    checked_.clear();
+    missing_.clear();
     if (shownCount_ > 0)
         emit dataChanged(index(0), index(shownCount_ - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include <QAbstractListModel>
 
@@ -12,7 +13,8 @@ namespace kw {
 
 // A read-only view of a core ListBox: 32,767 entries cost no widget each. An entry whose file is
 // missing is drawn in the disabled text colour with "File not found" as its tooltip; only the
-// entries the view asks for are checked, once, until recheckFiles or a change of the list.
+// entries the view asks for are checked, once per text until recheckFiles, so that a list command
+// checks none but the entries it brings into view.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -34,8 +36,8 @@ private:
     uint64_t seenRevision_ = 0;
     // The count the view was last told, so that it never sees rows it has not been told of.
     int shownCount_ = 0;
-    // Per row: 0 not checked yet, 1 found, 2 missing.
-    mutable std::vector<unsigned char> checked_;
+    // Whether the file of an entry's text is missing, for the entries checked so far.
+    mutable std::unordered_map<std::string, bool> missing_;
 };
 
 } // namespace kw
