@@ -7,12 +7,13 @@
 # BASE_BUILD and NEW_BUILD are build directories (such as build/test) holding bench/kw_bench and,
 # where the window is built, bench/kw_gui_bench (run offscreen). ROUNDS defaults to 3; the options
 # go to every run, e.g. --benchmark_filter='BM_Switch|BM_GuiDrop'. Each run's own figure is the
-# median of its repetitions where it has them. Start-up has its own side-by-side mode:
+# median of its repetitions where it has them; "paired" is the median of the rounds' ratios.
+# On a busy machine take 5 rounds or more. Start-up has its own side-by-side mode:
 #   NEW_BUILD/bench/kw_startup_bench 21 --against=BASE_BUILD/bench/kw_startup_probe
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 base=$1 new=$2
@@ -56,11 +57,11 @@ import glob, json, os, statistics, sys
 from collections import defaultdict
 
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-# figures[side][name] = [one figure per round, in ms]
-figures = {"base": defaultdict(list), "new": defaultdict(list)}
+# figures[side][name][round] = the run's figure in ms
+figures = {"base": defaultdict(dict), "new": defaultdict(dict)}
 order = []
 for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
-    side = path.rsplit(".", 3)[1]  # PROGRAM.FAMILY.SIDE.ROUND.json
+    side, run = path.rsplit(".", 3)[1:3]  # PROGRAM.FAMILY.SIDE.ROUND.json
     try:
         with open(path) as f:
             runs = json.load(f).get("benchmarks", [])
@@ -84,15 +85,18 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
     for name, ms in medians.items():
         if name not in order:
             order.append(name)
-        figures[side][name].append(ms)
+        figures[side][name][run] = ms
 
+# "paired" is the median of each round's new / base, the two runs seconds apart: a change in the
+# machine's load between rounds moves it less than the ratio of the medians.
 width = max((len(n) for n in order), default=10)
-print(f"{'benchmark':<{width}}  {'base ms':>10}  {'new ms':>10}  {'new/base':>8}")
+print(f"{'benchmark':<{width}}  {'base ms':>10}  {'new ms':>10}  {'new/base':>8}  {'paired':>7}")
 for name in order:
     b, n = figures["base"].get(name), figures["new"].get(name)
     if not b or not n:
         print(f"{name:<{width}}  {'(only in ' + ('new' if n else 'base') + ')':>32}")
         continue
-    mb, mn = statistics.median(b), statistics.median(n)
-    print(f"{name:<{width}}  {mb:>10.4g}  {mn:>10.4g}  {mn / mb:>8.3f}")
+    mb, mn = statistics.median(b.values()), statistics.median(n.values())
+    paired = statistics.median(n[r] / b[r] for r in b if r in n) if b.keys() & n.keys() else float("nan")
+    print(f"{name:<{width}}  {mb:>10.4g}  {mn:>10.4g}  {mn / mb:>8.3f}  {paired:>7.3f}")
 PY

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/fixture.h"
 #include "window/controls.h"
 
 namespace kw::bench {
@@ -12,9 +13,17 @@ namespace kw::bench {
 // The two selections every list command is measured with.
 enum Pattern : int { kEverySelected = 0, kEveryOtherSelected = 1 };
 
+// The folder the PWADs stand in: a drop skips names that don't exist, so the files a drop brings
+// are made there (dropPaths). Made once per run, removed with everything in it at the end.
+inline const std::string& mapsFolder()
+{
+    static const test::TempDir folder("kw bench maps ");
+    return folder.path();
+}
+
 inline std::string pwadPath(int i)
 {
-    return "/home/player/maps/megawad number " + std::to_string(i) + ".wad";
+    return mapsFolder() + "/megawad number " + std::to_string(i) + ".wad";
 }
 
 // Refills the list through its own setters, so that a view sees the change as any other.
@@ -28,7 +37,8 @@ inline void fillList(ListBox& list, int entries, int pattern)
     }
 }
 
-// Half the list's size in new files, then as many that are already in a list of half the size.
+// Half the list's size in new files, then as many that are already in a list of half the size;
+// every one of them exists.
 inline std::vector<std::string> dropPaths(int entries)
 {
     std::vector<std::string> paths;
@@ -37,6 +47,10 @@ inline std::vector<std::string> dropPaths(int entries)
         paths.push_back(pwadPath(i));
     for (int i = 0; i < half; ++i)
         paths.push_back(pwadPath(i));
+    for (const std::string& path : paths) {
+        if (!test::fileExists(path))
+            test::writeBytes(path, "");
+    }
     return paths;
 }
 

@@ -8,10 +8,13 @@
 //                                      project of N PWADs and N patches into the empty folder DIR
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -23,6 +26,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
+#include "gui/single_instance.h"
 #include "platform/posix_platform.h"
 #include "window/form1.h"
 
@@ -30,7 +34,10 @@ namespace {
 
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(const kw::Form1* form = nullptr) : form_(form) {}
+    explicit FirstPaint(const kw::Form1* form = nullptr, std::function<void()> atExit = {})
+        : form_(form), atExit_(std::move(atExit))
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -47,6 +54,9 @@ public:
                 else
                     std::printf("%lld\n", ns);
                 std::fflush(stdout);
+                // The folder is given up as at a normal end, so that every run finds it free.
+                if (atExit_)
+                    atExit_();
                 std::_Exit(0);
             });
         }
@@ -55,6 +65,7 @@ public:
 
 private:
     const kw::Form1* form_;
+    std::function<void()> atExit_;
     bool seen_ = false;
 };
 
@@ -106,6 +117,14 @@ int writeProject(const std::string& directory, int entries)
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // The program's start-up as main.cpp runs it: the folder's lock taken while Qt starts, the
+    // folder claimed before start-up, leftovers removed after it.
+    std::unique_ptr<kw::SingleInstance> guard;
+    if (mode == "program" && argc > 2) {
+        QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
+        guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        guard->startLocking();
+    }
     QApplication app(argc, argv);
     if (mode == "project" && argc > 3)
         return writeProject(argv[2], std::atoi(argv[3]));
@@ -114,9 +133,16 @@ int main(int argc, char* argv[])
         kw::QtServices dialogs;
         kw::Form1 form(dialogs, system);
         kw::MainWindow window(form, dialogs);
-        FirstPaint firstPaint(&form);
+        if (guard->claim(std::chrono::seconds(4)) == kw::SingleInstance::Claim::Activated)
+            return 1;
+        guard->bringToFrontOnRequest(&window);
+        FirstPaint firstPaint(&form, [&guard] { guard.reset(); });
         window.installEventFilter(&firstPaint);
-        window.run([&form] { form.Form_Load(); });
+        window.run([&form, &guard] {
+            form.Form_Load();
+            if (guard->holdsFolder())
+                form.removeLeftoverTemporaryFiles();
+        });
         window.show();
         return QApplication::exec();
     }

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 
@@ -6,6 +8,7 @@
 #include "gui/port_watch.h"
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
+#include "gui/single_instance.h"
 #include "platform/end_signals.h"
 #include "platform/posix_platform.h"
 #include "window/form1.h"
@@ -18,21 +21,53 @@ int main(int argc, char* argv[])
         const bool written = std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return written ? 0 : 1;
     }
+    // Qt would abort without a display, with advice that does not help; nothing is read or written.
+    if (const auto missing = kw::missingDisplay({argv + 1, argv + argc}, std::getenv("DISPLAY"),
+                                                std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
+    }
+    // The desktop's token for this start, read before Qt takes it: a copy already open for these
+    // settings comes to the front with it.
+    const QByteArray activationToken =
+        qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     kw::holdEndSignals();
 
-    QApplication app(argc, argv);
+    // The folder is taken before any settings file is read: a second copy would write over what
+    // the first one saves. Its lock is made while Qt starts.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
+    kw::PosixPlatform system;
+    kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    guard.startLocking();
+
+    QApplication app(argc, argv);
     QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
-    kw::PosixPlatform system;
     kw::QtServices dialogs;
+    // Building the window reads no settings: the lock is waited for only once it stands.
     kw::Form1 form(dialogs, system);
     kw::MainWindow window(form, dialogs);
+    switch (guard.claim(std::chrono::seconds(4), activationToken)) {
+    case kw::SingleInstance::Claim::Activated:
+        return 0;
+    case kw::SingleInstance::Claim::NoAnswer:
+        dialogs.MsgBox(kw::alreadyOpenMessage(system.ProgramDirectory()), kw::vbExclamation, kw::kAppTitle);
+        return 1;
+    case kw::SingleInstance::Claim::Held:
+    case kw::SingleInstance::Claim::Unguarded:
+        break;
+    }
+    guard.bringToFrontOnRequest(&window);
     kw::SessionEnd sessionEnd(window);
     kw::PortWatch portWatch(system, window);
-    window.run([&form] { form.Form_Load(); });
+    window.run([&form, &guard] {
+        form.Form_Load();
+        // What a killed save left behind is removed only where no other copy can be saving.
+        if (guard.holdsFolder())
+            form.removeLeftoverTemporaryFiles();
+    });
     window.show();
     const int status = QApplication::exec();
     // A quit from outside (the session manager) that left the window open still closes it as Exit does.

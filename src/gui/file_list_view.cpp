@@ -21,14 +21,20 @@ bool hasLocalFile(const QMimeData* mime)
     return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
-QStringList localFiles(const QMimeData* mime)
+// The paths' own bytes, from the URLs' percent-encoding: a name that isn't UTF-8 would come out of
+// toLocalFile with U+FFFD in place of its bytes, naming a file that does not exist.
+QList<QByteArray> localFiles(const QMimeData* mime)
 {
-    QStringList paths;
+    QList<QByteArray> paths;
     if (mime == nullptr || !mime->hasUrls())
         return paths;
     for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        if (url.host().isEmpty())
+            paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        else
+            paths << url.toLocalFile().toLocal8Bit();
     }
     return paths;
 }
@@ -103,7 +109,7 @@ void FileListView::dragLeaveEvent(QDragLeaveEvent* event)
 void FileListView::dropEvent(QDropEvent* event)
 {
     dragHasFiles_ = false;
-    const QStringList paths = localFiles(event->mimeData());
+    const QList<QByteArray> paths = localFiles(event->mimeData());
     if (acceptCopy(event, !paths.isEmpty()))
         emit filesDropped(paths);
 }

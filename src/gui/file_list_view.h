@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include <QByteArray>
+#include <QList>
 #include <QListView>
-#include <QStringList>
 
 namespace kw {
 
@@ -20,8 +21,8 @@ public:
     static constexpr int kSummaryShown = 1000;
 
 signals:
-    // The local paths of the files dropped, in the order of the drag.
-    void filesDropped(const QStringList& paths);
+    // The local paths of the files dropped, as the file system's bytes, in the order of the drag.
+    void filesDropped(const QList<QByteArray>& paths);
     void deletePressed();
 
 protected:

@@ -248,11 +248,11 @@ void MainWindow::connectEvents()
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, index] { listSelectionChanged(index); });
         const auto list = static_cast<int16_t>(index);
-        connect(view, &FileListView::filesDropped, this, [this, list](const QStringList& paths) {
+        connect(view, &FileListView::filesDropped, this, [this, list](const QList<QByteArray>& paths) {
             std::vector<std::string> files;
             files.reserve(static_cast<size_t>(paths.size()));
-            for (const QString& path : paths)
-                files.push_back(path.toLocal8Bit().toStdString());
+            for (const QByteArray& path : paths)
+                files.push_back(path.toStdString());
             run([this, list, &files] { dropFiles(form_, list, files); });
         });
         connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });

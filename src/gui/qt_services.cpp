@@ -86,16 +86,23 @@ auto QtServices::whileOpen(Show show)
     return show();
 }
 
-bool QtServices::ShowOpen(CommonDialog& dialog, const std::string& workingDirectory)
+bool QtServices::showFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory)
 {
     prepare();
-    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, false, workingDirectory); }) && !abandoned_;
+    const bool confirmed = !abandoned_ && whileOpen([&] { return execFileDialog(dialog, save, workingDirectory); });
+    if (abandoned_)
+        throw SessionEnded();
+    return confirmed;
+}
+
+bool QtServices::ShowOpen(CommonDialog& dialog, const std::string& workingDirectory)
+{
+    return showFileDialog(dialog, false, workingDirectory);
 }
 
 bool QtServices::ShowSave(CommonDialog& dialog, const std::string& workingDirectory)
 {
-    prepare();
-    return !abandoned_ && whileOpen([&] { return execFileDialog(dialog, true, workingDirectory); }) && !abandoned_;
+    return showFileDialog(dialog, true, workingDirectory);
 }
 
 int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)

@@ -25,9 +25,10 @@ public:
     std::function<void()> beforeModal;
 
     // The session is ending: every open dialog closes, and from now on each dialog answers at once
-    // without showing: a file dialog as cancelled, a Yes/No question with No, an OK box with OK
-    // (its text goes to standard error instead). An input box throws SessionEnded, because its
-    // cancel answer, empty text, would still be taken as the name typed.
+    // without showing: a Yes/No question with No, an OK box with OK (its text goes to standard
+    // error instead). A file dialog and an input box throw SessionEnded, because their cancel
+    // answers would still let the command go on (a picker's cancel keeps New going, an input box's
+    // empty text is taken as the name typed).
     void abandonDialogs();
     bool dialogsAbandoned() const { return abandoned_; }
     // True while one of the dialogs runs its own event loop.
@@ -41,6 +42,7 @@ protected:
 
 private:
     void prepare();
+    bool showFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory);
     // Runs a dialog, counted as open while it runs.
     template <class Show>
     auto whileOpen(Show show);

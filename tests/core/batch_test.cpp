@@ -1,3 +1,4 @@
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -368,21 +369,21 @@ TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
     EXPECT_EQ(services.messages[1].prompt.rfind("Your batch file is ready.", 0), 0u);
 }
 
-// Catches a message or a stray file when the chosen folder is in fact a file.
-TEST_F(BatchTest, TargetInsideAFileShowsNothing)
+// What a Save to Batch whose script could not be written showed: 0 when it was one critical message
+// naming the file, otherwise what was wrong.
+int writeFailureShown(const ScriptedServices& services, const std::string& file)
 {
-    writeBytes(folder + "/notes.txt", "keep");
-    services.fileAnswers = {folder + "/notes.txt/deathmatch.bat"};
-    form->batch_click();
-    EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(readBytes(folder + "/notes.txt"), "keep");
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"notes.txt"});
+    if (services.messages.size() != 1)
+        return 1;
+    if (services.messages[0].style != vbCritical)
+        return 2;
+    return services.messages[0].prompt.rfind("I couldn't save " + file + "\r", 0) == 0 ? 0 : 3;
 }
 
-// Catches an unwritable target getting a half file, a stray temporary file or a message, and a
-// read-only batch file replaced anyway because its folder allows renaming over it or written in
-// place because its folder does not.
-TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
+// Catches a script that was not written passing without a word (or with the confirmation), a half
+// file or a stray temporary file left, and a read-only batch file replaced anyway because its folder
+// allows renaming over it or written in place because its folder does not.
+TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept)
 {
     struct Case {
         const char* name;
@@ -402,14 +403,82 @@ TEST_F(BatchTest, UnwritableTargetKeepsTheOldFileAndShowsNothing)
         services.messages.clear();
         const int result = runWithoutPrivileges([this] {
             form->batch_click();
-            return static_cast<int>(services.messages.size());
+            return writeFailureShown(services, target);
         });
         ASSERT_NE(result, -1) << "could not drop privileges";
-        EXPECT_EQ(result, 0) << "messages shown";
+        EXPECT_EQ(result, 0) << "not the one message naming the script";
         EXPECT_EQ(readBytes(target), kOldBatch);
         EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
     }
     ::chmod(folder.c_str(), 0777);
+
+    SCOPED_TRACE("the chosen folder is a file");
+    writeBytes(folder + "/notes.txt", "keep");
+    services.fileAnswers = {folder + "/notes.txt/deathmatch.bat"};
+    services.messages.clear();
+    form->batch_click();
+    EXPECT_EQ(writeFailureShown(services, folder + "/notes.txt/deathmatch.bat"), 0);
+    EXPECT_EQ(readBytes(folder + "/notes.txt"), "keep");
+}
+
+// Catches a write that fails partway (a file size limit, a full disk) leaving a cut-off batch file
+// or its temporary file behind, or passing without a word.
+TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
+{
+    // No project is current, so only the batch file meets the limits.
+    form->CurrentProject = -1;
+    form->exePath.Text = "\"/p\"";
+    fill(form->wadlist[0], std::vector<ListBox::Entry>(4000, {"\"/maps/a map with a long name.wad\"", false}));
+
+    writeBytes(target, kOldBatch);
+    services.fileAnswers = {target};
+    {
+        const FileSizeLimit limit(16384);
+        form->batch_click();
+    }
+    EXPECT_EQ(writeFailureShown(services, target), 0);
+    EXPECT_EQ(readBytes(target), kOldBatch);
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+
+    TempDir full;
+    if (::mount("tmpfs", full.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    const std::string onFullDisk = full.file("deathmatch.bat");
+    writeBytes(onFullDisk, kOldBatch);
+    services.fileAnswers = {onFullDisk};
+    services.messages.clear();
+    form->batch_click();
+    EXPECT_EQ(writeFailureShown(services, onFullDisk), 0);
+    EXPECT_NE(services.messages[0].prompt.find("space"), std::string::npos) << services.messages[0].prompt;
+    EXPECT_EQ(readBytes(onFullDisk), kOldBatch);
+    EXPECT_EQ(namesIn(full.path()), std::set<std::string> {"deathmatch.bat"});
+    ::umount(full.path().c_str());
+}
+
+// Catches a script written without a port (it starts nothing), the Save dialog shown first, or
+// another message than Play's; the project is still saved first, and a port that is named but not
+// there yet is written as it stands.
+TEST_F(BatchTest, AnEmptyExecutableFieldGetsPlaysMessageAndNoScript)
+{
+    fillExample();
+    form->exePath.Text.clear();
+    form->batch_click();
+
+    EXPECT_TRUE(services.dialogs.empty());
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt, "I couldn't find the Doom executable.\rTry using the browse button to find it.");
+    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+    EXPECT_TRUE(namesIn(folder).empty());
+    EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-warp 1 1\r\n"), std::string::npos);
+
+    form->exePath.Text = "\"/not/there/yet\"";
+    services.messages.clear();
+    services.fileAnswers = {target};
+    form->batch_click();
+    EXPECT_EQ(readBytes(target).rfind("#!/bin/sh\n\"/not/there/yet\" -iwad ", 0), 0u);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt.rfind("Your batch file is ready.", 0), 0u);
 }
 
 // Catches a saved script that can't be run (no execute bit where the read bit is, on a new file or
@@ -494,23 +563,6 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
         EXPECT_EQ(namesIn(folder + "/real dir").size(), c.written == real ? 1u : 0u);
     }
     ::umask(savedMask);
-}
-
-// Catches a write that fails partway leaving a cut-off batch file or its temporary file behind.
-TEST_F(BatchTest, WriteFailingPartwayKeepsTheOldFileWhole)
-{
-    // No project is current, so only the batch file meets the size limit.
-    form->CurrentProject = -1;
-    fill(form->wadlist[0], std::vector<ListBox::Entry>(2000, {"\"/maps/a map with a long name.wad\"", false}));
-    writeBytes(target, kOldBatch);
-    services.fileAnswers = {target};
-    {
-        const FileSizeLimit limit(16384);
-        form->batch_click();
-    }
-    EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(readBytes(target), kOldBatch);
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 }
 
 } // namespace kw::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/command_line.h"
+#include "window/errors.h"
 
 namespace kw::test {
 
@@ -33,6 +34,44 @@ TEST(PortStart, SplitsTheExecutableFieldAsTheSystemFindsTheProgram)
         const ProcessStart start = portStart(c.field, rsp);
         EXPECT_EQ(start.program, c.program);
         EXPECT_EQ(start.arguments, c.arguments);
+    }
+}
+
+// Catches a field whose program is only the part of a path before a quote inside it passing the
+// check (the system would start that other program), and a program followed by its own arguments,
+// quoted ones included, refused.
+TEST(CheckProgramPath, RefusesAQuoteInsideThePathOnly)
+{
+    const struct {
+        std::string field;
+        bool refused;
+    } cases[] = {
+        {"\"/games/we\"ird/port\"", true},
+        {"\"/games/we\"ird\"/port\"", true},
+        {"\"/games/we\" ird/port\"", true},
+        {"\"/a b/port\"-fast", true},
+        {"\"\"; touch pwned", true},
+        {"\"/games/port dir/port\"", false},
+        {"\"/a b/port\" -warp \"1 1\"  \t-x\"y z\"w ", false},
+        {"\"/unclosed quote/port -fast", false},
+        {"/games/we\"ird/port", false},
+        {"/games/port", false},
+        {"\"\"", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (!c.refused) {
+            EXPECT_NO_THROW(checkProgramPath(c.field));
+            continue;
+        }
+        try {
+            checkProgramPath(c.field);
+            ADD_FAILURE() << "not refused";
+        } catch (const VbError& error) {
+            EXPECT_NE(error.number(), errFileNotFound);
+            EXPECT_EQ(error.path(), c.field);
+        }
     }
 }
 

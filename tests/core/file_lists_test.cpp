@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/file_lists.h"
+#include "editing/file_names.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -358,64 +359,228 @@ TEST_F(FileLists, AddToAFullListEndsQuietly)
     EXPECT_TRUE(services.messages.empty());
 }
 
+// Files a drop may bring, made in a folder of the test's own.
+class Drops : public FileLists {
+protected:
+    // The path of a new file of that name in the test's folder w.
+    std::string made(const std::string& name)
+    {
+        const std::string path = w() + "/" + name;
+        writeBytes(path, "");
+        return path;
+    }
+    std::string w() const
+    {
+        std::filesystem::create_directories(dir->file("w"));
+        return dir->file("w");
+    }
+    static std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+};
+
 // Catches a drop that reorders, skips no duplicate (also one repeated within the drop), or names
 // the skipped files in more than one message.
-TEST_F(FileLists, DropAppendsNewFilesInOrderAndNamesTheDuplicates)
+TEST_F(Drops, AppendNewFilesInOrderAndNameTheDuplicates)
 {
-    fill(form->wadlist[0], R"(["/w/a.wad"] /w/b.wad)");
-    dropFiles(*form, 0, {"/w/c.wad", "/w/a.wad", "/w/b.wad", "/w/d.wad", "/w/c.wad"});
-    EXPECT_EQ(show(form->wadlist[0]), R"(["/w/a.wad"] /w/b.wad "/w/c.wad" "/w/b.wad" "/w/d.wad")");
+    const std::string a = made("a.wad"), b = made("b.wad"), c = made("c.wad"), d = made("d.wad");
+    form->wadlist[0].AddItem(quoted(a));
+    form->wadlist[0].setSelected(0, true);
+    form->wadlist[0].AddItem(b); // unquoted, as a hand-edited project file may hold it
+    dropFiles(*form, 0, {c, a, b, d, c});
+    EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {quoted(a), b, quoted(c), quoted(b), quoted(d)}));
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
-              "You've already selected these files, so they were not added again:\r/w/a.wad\r/w/c.wad");
+              "You've already selected these files, so they were not added again:\r" + a + "\r" + c);
     EXPECT_EQ(services.messages[0].style, 0);
     EXPECT_EQ(form->wadlist[0].ToolTipText, "File(s):  a.wad");
     EXPECT_EQ(form->wadlist[1].ListCount(), 0);
 
     services.messages.clear();
-    dropFiles(*form, 1, {"/w/a.wad"});
+    dropFiles(*form, 1, {a});
     EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/w/a.wad\""}));
+    EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {quoted(a)}));
 }
 
 // Catches a set that misses a duplicate or takes a new file for one when many texts share its
 // slots, and a message that grows with the number of files skipped.
-TEST_F(FileLists, DropTellsEveryDuplicateInALongDrop)
+TEST_F(Drops, TellEveryDuplicateInALongDrop)
 {
     std::vector<std::string> paths;
     std::vector<std::string> expected;
     for (int i = 0; i < 1000; ++i) {
-        const std::string path = "/w/" + std::to_string(i) + ".wad";
-        paths.push_back(path);
+        paths.push_back(made(std::to_string(i) + ".wad"));
         if (i % 2 == 0)
-            form->wadlist[0].AddItem("\"" + path + "\"");
+            form->wadlist[0].AddItem(quoted(paths.back()));
     }
     for (int i = 0; i < 1000; i += 2)
-        expected.push_back("\"/w/" + std::to_string(i) + ".wad\"");
+        expected.push_back(quoted(paths[static_cast<size_t>(i)]));
     for (int i = 1; i < 1000; i += 2)
-        expected.push_back("\"/w/" + std::to_string(i) + ".wad\"");
-    paths.push_back("/w/1.wad");
+        expected.push_back(quoted(paths[static_cast<size_t>(i)]));
+    paths.push_back(paths[1]);
     dropFiles(*form, 0, paths);
     EXPECT_EQ(texts(form->wadlist[0]), expected);
     ASSERT_EQ(services.messages.size(), 1u);
     const std::string& prompt = services.messages[0].prompt;
     EXPECT_EQ(prompt.substr(0, prompt.find('\r', prompt.find('\r') + 1)),
-              "You've already selected these files, so they were not added again:\r/w/0.wad");
+              "You've already selected these files, so they were not added again:\r" + paths[0]);
     EXPECT_EQ(std::count(prompt.begin(), prompt.end(), '\r'), 21);
-    EXPECT_TRUE(prompt.ends_with("\r/w/38.wad\r... and 481 more."));
+    EXPECT_TRUE(prompt.ends_with("\r" + paths[38] + "\r... and 481 more."));
 }
 
 // Catches a drop onto a nearly full list that throws, grows past 32,767 or hides the files left out.
-TEST_F(FileLists, DropOntoAFullListNamesWhatDidNotFit)
+TEST_F(Drops, OntoAFullListNameWhatDidNotFit)
 {
     for (int i = 0; i < kMaxListEntries - 1; ++i)
         form->wadlist[1].AddItem(std::to_string(i));
-    dropFiles(*form, 1, {"/w/a.deh", "/w/b.deh", "/w/c.deh"});
+    const std::string a = made("a.deh"), b = made("b.deh"), c = made("c.deh");
+    dropFiles(*form, 1, {a, b, c});
     EXPECT_EQ(form->wadlist[1].ListCount(), kMaxListEntries);
-    EXPECT_EQ(form->wadlist[1].List(kMaxListEntries - 1), "\"/w/a.deh\"");
+    EXPECT_EQ(form->wadlist[1].List(kMaxListEntries - 1), quoted(a));
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
-              "The list is full (32,767 entries), so these files were not added:\r/w/b.deh\r/w/c.deh");
+              "The list is full (32,767 entries), so these files were not added:\r" + b + "\r" + c);
+}
+
+// Catches a drop that stores a name a project can't keep (a line break splitting the project
+// file, a quote ending the stored path, bytes other than the file's), adds a folder or a name that
+// is gone, drops the good files with the bad, or tells of them otherwise than in one critical box.
+TEST_F(Drops, SkipWhatAddWouldRefuseAndSayWhich)
+{
+    const std::string good = made("good.wad"), later = made("later.wad");
+    const std::string feed = made("feed\nline.wad"), cr = made("cr\rname.wad"), quote = made("we\"ird.wad");
+    const std::string latin1 = made("a\xff" "b.wad");
+    const std::string folder = w() + "/maps";
+    std::filesystem::create_directory(folder);
+    const std::string gone = w() + "/gone.wad";
+    const std::string dangling = w() + "/dangling.wad";
+    std::filesystem::create_symlink(gone, dangling);
+    const std::string linkToFolder = w() + "/folder link";
+    std::filesystem::create_symlink(folder, linkToFolder);
+    form->wadlist[0].AddItem("\"/old.wad\"");
+
+    dropFiles(*form, 0, {feed, good, latin1, folder, cr, gone, quote, dangling, linkToFolder, later, good});
+    EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/old.wad\"", quoted(good), quoted(later)}));
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+    const std::string replaced = "\xef\xbf\xbd";
+    EXPECT_EQ(services.messages[0].prompt,
+              "These names hold a line break or a double quote, which a project file can't keep. Rename them and "
+              "add them again:\r" +
+                  w() + "/feed" + replaced + "line.wad\r" + w() + "/cr" + replaced + "name.wad\r" + quote +
+                  "\rThese names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them "
+                  "and add them again:\r" +
+                  w() + "/a" + replaced + "b.wad" +
+                  "\rThese files no longer exist, so they were not added:\r" + gone + "\r" + dangling +
+                  "\rThese are folders, not files, so they were not added:\r" + folder + "\r" + linkToFolder +
+                  "\rYou've already selected these files, so they were not added again:\r" + good);
+}
+
+// Offers a file through Add, a drop, the EXE and IWAD pickers and New's pickers.
+enum class Offer { Add, Drop, ExePicker, IwadPicker, NewsPickers };
+
+struct RefusedNameCase {
+    const char* what;
+    std::string name;
+    const char* why;
+};
+
+void PrintTo(const RefusedNameCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RefusedNames : public Drops, public ::testing::WithParamInterface<RefusedNameCase> {};
+
+// Catches a name a project can't keep that reaches a list or a field by any way in (its project file
+// would split or shift, Play would name another file), a refusal that changes anything, and a
+// message that names the file otherwise or is not the one critical box.
+TEST_P(RefusedNames, AreRefusedEverywhereTheyComeInAndNothingChanges)
+{
+    const RefusedNameCase& c = GetParam();
+    const std::string path = made(c.name);
+    const std::string shown = shownPath(path);
+    const std::string single = "The file name\r" + shown + "\rholds " + c.why +
+                               ", which a project file can't keep. Rename it and add it again.";
+    // The folder the dialog opened in, so that a refused pick is seen to change nothing at all.
+    const std::string before = form->workingDirectory;
+    for (const Offer offer : {Offer::Add, Offer::Drop, Offer::ExePicker, Offer::IwadPicker, Offer::NewsPickers}) {
+        SCOPED_TRACE(static_cast<int>(offer));
+        form->Form_Load();
+        form->exePath.Text = "\"/games/port\"";
+        form->IWAD.Text = "\"/games/doom2.wad\"";
+        form->wadlist[0].Clear();
+        form->wadlist[0].AddItem("\"/maps/a.wad\"");
+        services.messages.clear();
+        switch (offer) {
+        case Offer::Add:
+            services.fileAnswers = {path};
+            form->Command5_Click(0);
+            break;
+        case Offer::Drop:
+            dropFiles(*form, 0, {path});
+            break;
+        case Offer::ExePicker:
+            services.fileAnswers = {path};
+            form->Command1_Click();
+            break;
+        case Offer::IwadPicker:
+            services.fileAnswers = {path};
+            form->Command10_Click();
+            break;
+        case Offer::NewsPickers:
+            // New: the name, the project file, then the executable and the IWAD, both refused.
+            services.inputAnswers = {"Third"};
+            services.fileAnswers = {dir->file("third.cfg"), path, path};
+            form->Command8_Click();
+            break;
+        }
+        ASSERT_FALSE(services.messages.empty());
+        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        if (offer == Offer::Drop)
+            EXPECT_NE(services.messages[0].prompt.find("\r" + shown), std::string::npos);
+        else
+            EXPECT_EQ(services.messages[0].prompt, single);
+        // New starts its project with empty lists whatever its pickers do.
+        EXPECT_EQ(texts(form->wadlist[0]), offer == Offer::NewsPickers ? std::vector<std::string> {}
+                                                                       : std::vector<std::string> {"\"/maps/a.wad\""});
+        EXPECT_EQ(form->wadlist[1].ListCount(), 0);
+        EXPECT_EQ(form->exePath.Text, "\"/games/port\"");
+        EXPECT_EQ(form->IWAD.Text, "\"/games/doom2.wad\"");
+        // New's two pickers refuse one message each; the fields stay as after a cancel.
+        EXPECT_EQ(services.messages.size(), offer == Offer::NewsPickers ? 2u : 1u);
+        EXPECT_EQ(services.messages.back().prompt, services.messages[0].prompt);
+        // A refused pick was still a confirmed pick: the folder follows it, as after a refused duplicate.
+        if (offer != Offer::NewsPickers)
+            EXPECT_EQ(form->workingDirectory, offer == Offer::Drop ? before : w());
+        form->workingDirectory = before;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedNames,
+    ::testing::Values(RefusedNameCase {"line feed", "two\nlines.wad", "a line break or a double quote"},
+                      RefusedNameCase {"carriage return", "two\rlines.wad", "a line break or a double quote"},
+                      RefusedNameCase {"CR LF", "two\r\nlines.wad", "a line break or a double quote"},
+                      RefusedNameCase {"double quote", "we\"ird.wad", "a line break or a double quote"},
+                      RefusedNameCase {"Latin-1 byte", "caf\xe9.wad", "bytes that aren't UTF-8 text"},
+                      RefusedNameCase {"overlong slash", "a\xc0\xaf" "b.wad", "bytes that aren't UTF-8 text"},
+                      RefusedNameCase {"cut sequence", "a\xe2\x82.wad", "bytes that aren't UTF-8 text"},
+                      RefusedNameCase {"surrogate", "a\xed\xa0\x80.wad", "bytes that aren't UTF-8 text"}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// Catches valid UTF-8 (accents, CJK, emoji, U+FFFD itself) or shell characters taken for a name a
+// project can't keep.
+TEST(NameFault, KeepsEveryValidName)
+{
+    for (const std::string name : {"/w/plain.wad", "/my games/caf\xc3\xa9 #1 (v2) it's.wad", "/w/\xe5\x9c\xb0\xe5\x9b\xb3.wad",
+                                   "/w/\xf0\x9f\x98\x80.wad", "/w/\xef\xbf\xbd.wad", "/w/$x `y` ; & | \\.wad",
+                                   "/w/\xf4\x8f\xbf\xbf.wad"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(nameFault(name), NameFault::None);
+        EXPECT_EQ(shownPath(name), name);
+    }
+    EXPECT_EQ(nameFault("/w/\xf4\x90\x80\x80.wad"), NameFault::NotUtf8); // past U+10FFFF
 }
 
 } // namespace kw::test

@@ -50,7 +50,7 @@ TEST_F(Pickers, EachSetsItsOwnPropertiesAndLeavesTheRest)
 // Catches a stored path that is escaped, trimmed or quoted otherwise than one quote at each end.
 TEST_F(Pickers, StoreTheChosenPathBetweenTwoQuotes)
 {
-    for (const std::string path : {"/games/zdoom.exe", "/my games/port dir/start port.bat", "/a/it's \"odd\" #1.exe"}) {
+    for (const std::string path : {"/games/zdoom.exe", "/my games/port dir/start port.bat", "/a/it's odd #1 $x.exe"}) {
         SCOPED_TRACE(path);
         services.fileAnswers = {path, path};
         form->Command1_Click();

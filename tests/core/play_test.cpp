@@ -322,6 +322,39 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
     EXPECT_EQ(recordedArguments(out()), std::vector<std::string>{argument});
 }
 
+// Catches Play starting the program named by the part of the executable's path before a quote
+// inside it (a decoy that stands there), or saying nothing: the critical message with the field.
+TEST_F(Play, AQuoteInsideTheExecutablesPathStartsNothing)
+{
+    const std::string decoy = recordingPort("we");
+    fs::create_directories(dir->file("we\"ird"));
+    writeRecordingPort(dir->file("we\"ird/port"), out());
+    form->exePath.Text = stored(dir->file("we\"ird/port"));
+    form->IWAD.Text = stored("/d/doom2.wad");
+    form->play_click();
+    EXPECT_TRUE(ids.empty());
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+    EXPECT_EQ(services.messages[0].prompt,
+              "I couldn't start the Doom executable.\r" + form->exePath.Text +
+                  "\rIts path holds a double quote, so another program would start in its place. Rename the file "
+                  "or its folder and choose it again with the EXE button.");
+    EXPECT_FALSE(fs::exists(dir->file("out/args")));
+    // As after any start that failed, the registry is not written by this Play.
+    EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+
+    // The same port under a path without the quote starts as usual.
+    fs::rename(dir->file("we\"ird"), dir->file("weird"));
+    form->exePath.Text = stored(dir->file("weird/port"));
+    services.messages.clear();
+    form->play_click();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(recordedArguments(out()), std::vector<std::string> {responseArgument()});
+}
+
 // Catches the executable field reaching a shell: command separators, substitutions and
 // backticks start nothing but the named program and create no file.
 TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
@@ -341,7 +374,11 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
             ASSERT_TRUE(waitForEnd(services, id, 10s));
         if (ids.empty()) {
             ASSERT_EQ(services.messages.size(), 1u);
-            EXPECT_EQ(services.messages[0].prompt, kNotFound);
+            // A field whose quote ends inside a word names no program whole: the critical message.
+            if (field.starts_with("\"\""))
+                EXPECT_TRUE(services.messages[0].prompt.starts_with("I couldn't start the Doom executable.\r"));
+            else
+                EXPECT_EQ(services.messages[0].prompt, kNotFound);
         }
     }
 
@@ -514,6 +551,54 @@ TEST_F(Play, ResponseFileKeptWhileAnyPortStartedMayStillReadIt)
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
     form->Form_Unload();
     EXPECT_FALSE(fileExists(responseFile()));
+}
+
+// Catches Play's own closing step deleting the response file under a port that still runs, or
+// keeping it once the port has ended, and a registry that could not be written still followed by
+// the project's second save (the clock moves at the port's start, so a second save would show).
+TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
+{
+    struct Case {
+        const char* name;
+        bool portRuns;
+        bool registryWritable;
+        bool responseFileKept;
+    };
+    const Case cases[] = {
+        {"the port has ended", false, true, false},
+        {"the port still runs", true, true, true},
+        {"the registry can't be written", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        services = ScriptedServices();
+        SetUp();
+        form->Form_Load();
+        form->workingDirectory = dir->path();
+        form->exePath.Text = stored("/games/port");
+        form->Text1.Text = "-fast";
+        if (!c.registryWritable) {
+            std::filesystem::remove(dir->file("launch.ini"));
+            std::filesystem::create_directory(dir->file("launch.ini"));
+        }
+        services.now = "2026-12-22 10:00:00";
+        services.shell = [this](const ProcessStart&) {
+            services.now = "2026-12-22 10:00:01";
+            return 4242L;
+        };
+        services.isRunning = [&c](long) { return c.portRuns; };
+
+        form->play_click();
+
+        EXPECT_EQ(fileExists(dir->file("whatever.rsp")), c.responseFileKept);
+        const std::string saved = readBytes(dir->file("doom.cfg"));
+        EXPECT_EQ(saved.rfind(";Last modified " + std::string(c.registryWritable ? "2026-12-22 10:00:01" : "2026-12-22 10:00:00"), 0), 0u)
+            << saved;
+        ASSERT_EQ(services.messages.size(), c.registryWritable ? 0u : 1u);
+        if (!c.registryWritable)
+            EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
+    }
 }
 
 } // namespace kw::test

@@ -41,5 +41,42 @@ TEST(CommandLineAnswer, HelpAndVersionAnswerEverythingElseOpensTheWindow)
     EXPECT_EQ(commandLineAnswer({"--version"}), "kestrune-wadbrook 2.7.0\n");
 }
 
+// Catches a start without a display that goes on into Qt (which aborts), and a platform the
+// user or the tests chose (-platform, QT_QPA_PLATFORM) or a display set taken for none.
+TEST(MissingDisplay, OnlyWhenNoDisplayAndNoPlatformWasChosen)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool missing;
+    };
+    const Case cases[] = {
+        {{}, nullptr, nullptr, nullptr, true},
+        {{}, "", "", "", true},
+        {{"-platform"}, nullptr, nullptr, nullptr, true}, // Qt wants the platform's name after it
+        {{"/games/doom.wad", "platform", "offscreen"}, nullptr, nullptr, nullptr, true},
+        {{}, ":0", nullptr, nullptr, false},
+        {{}, nullptr, "wayland-0", nullptr, false},
+        {{}, nullptr, nullptr, "offscreen", false},
+        {{"-platform", "offscreen"}, nullptr, nullptr, nullptr, false},
+        {{"--platform", "vnc"}, "", nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments)
+            shown += a + " ";
+        SCOPED_TRACE(shown + (c.display ? c.display : "-") + " " + (c.wayland ? c.wayland : "-") + " " +
+                     (c.platform ? c.platform : "-"));
+        const std::optional<std::string> line = missingDisplay(c.arguments, c.display, c.wayland, c.platform);
+        ASSERT_EQ(line.has_value(), c.missing);
+        if (line) {
+            EXPECT_EQ(*line, "kestrune-wadbrook: no graphical desktop session found (neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set); start it from a desktop session.\n");
+        }
+    }
+}
+
 } // namespace
 } // namespace kw::test

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -8,6 +13,7 @@
 
 #include "storage/padded_number.h"
 #include "support/fixture.h"
+#include "support/unprivileged.h"
 
 namespace kw::test {
 namespace {
@@ -646,6 +652,139 @@ TEST_F(ProjectsTest, NewFromAnEmptyListWithoutExecutableLeavesItEmpty)
     EXPECT_EQ(form->CurrentProject, -1);
     EXPECT_EQ(form->Combo1.ListIndex(), -1);
     EXPECT_TRUE(services.messages.empty());
+}
+
+// A switch, Delete or New that could not save the project shown
+
+// A small tmpfs over the program directory, filled to the last byte until free() is called.
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& folder) : folder_(folder)
+    {
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~FullDisk()
+    {
+        if (mounted_)
+            ::umount(folder_.c_str());
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    void fill()
+    {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+    void free() { ::unlink((folder_ + "/filler").c_str()); }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+// Catches a switch that goes ahead after the project it leaves could not be saved (the other
+// project loaded over the edits, which are then lost), a Delete that removes such a project, and
+// New going on to its pickers; each stays on the project with the edit, and once there is room the
+// next save point writes it.
+TEST_F(ProjectsTest, ASwitchOnAFullDiskStaysOnTheProjectWithTheEdit)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"choosing another project", [this] { form->Combo1.setListIndex(2); }},
+        {"Delete", [this] { form->Command11_Click(); }},
+        {"New",
+         [this] {
+             services.inputAnswers = {"N"};
+             services.fileAnswers = {games.file("n.cfg")};
+             form->Command8_Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshRun();
+        FullDisk disk(dir->path());
+        if (!disk.mounted())
+            GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+        startWithABC(1);
+        const Settings editedB = edit(kB, "-fast -fast");
+        const std::string registry = readBytes(dir->file("launch.ini"));
+        disk.fill();
+
+        c.act();
+
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
+        EXPECT_NE(services.messages[0].prompt.find(dir->file("b.cfg")), std::string::npos);
+        EXPECT_EQ(services.dialogs.size(), c.name == std::string("New") ? 1u : 0u) << "New went on to its pickers";
+        expectProjects({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        expectWindowShows(editedB);
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(kB, "2026-01-01 09:00:00"));
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+
+        disk.free();
+        services.messages.clear();
+        form->Combo1.setListIndex(0);
+        EXPECT_TRUE(services.messages.empty());
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
+        EXPECT_EQ(form->CurrentProject, 0);
+        expectWindowShows(kA);
+    }
+}
+
+// Catches the same loss in a folder the user may not write (root would write it anyway): the
+// window stays on the edited project until the folder can be written again.
+TEST_F(ProjectsTest, ASwitchInAnUnwritableFolderStaysUntilTheFolderCanBeWritten)
+{
+    startWithABC(1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir->path()))
+        ::chown(entry.path().c_str(), 65534, 65534);
+    ::chown(dir->path().c_str(), 65534, 65534);
+    const Settings editedB = edit(kB, "-fast -fast");
+    const int result = runWithoutPrivileges([&] {
+        ::chmod(dir->path().c_str(), 0555);
+        form->Combo1.setListIndex(0);
+        if (services.messages.size() != 1 || form->CurrentProject != 1 || form->Combo1.ListIndex() != 1 ||
+            form->Text1.Text != editedB.params || form->wadlist[0].ListCount() != 2)
+            return 1;
+        ::chmod(dir->path().c_str(), 0755);
+        form->Combo1.setListIndex(0);
+        if (services.messages.size() != 1 || form->CurrentProject != 0)
+            return 2;
+        return 0;
+    });
+    ::chmod(dir->path().c_str(), 0755);
+    ASSERT_NE(result, -1) << "could not drop privileges";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
+}
+
+// Catches a choice of the project already shown that is taken as no choice: it runs the whole
+// switch, saving the project and then loading it again from its file (which drops the selection).
+TEST_F(ProjectsTest, ChoosingTheCurrentProjectAgainSavesItThenLoadsItAgain)
+{
+    startWithABC(1);
+    const Settings editedB = edit(kB, "-edited B");
+    form->wadlist[0].setSelected(0, true);
+    const Snapshot before = snapshot();
+
+    form->Combo1.setListIndex(1);
+
+    EXPECT_EQ(writtenSince(before), (std::set<std::string> {"b.cfg"}));
+    EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
+    EXPECT_EQ(form->CurrentProject, 1);
+    expectWindowShows(editedB);
+    EXPECT_FALSE(form->wadlist[0].Selected(0)) << "the project was not loaded again";
+    expectConsistent();
 }
 
 // New: failures inside its switches

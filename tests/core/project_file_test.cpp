@@ -213,5 +213,138 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(services.messages[0].style, 16);
 }
 
+// The words a port makes of a parameters line: blanks and line ends separate them.
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty())
+                out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// Catches parameters written as a comment line (";" first), so that on the next start every later
+// field moves up one, and pasted line breaks splitting the line the same way; the port must still
+// get the same words, and a second save must write the same bytes.
+TEST_F(ProjectFile, ParametersKeepTheirLineAndEveryOtherFieldItsPlace)
+{
+    const struct {
+        std::string typed;
+        std::string line;
+    } cases[] = {
+        {";", " ;"},
+        {";no monsters", " ;no monsters"},
+        {" ;x", " ;x"},
+        {";;", " ;;"},
+        {"-warp 1\r\n1", "-warp 1 1"},
+        {";x\ny\rz", " ;x y z"},
+        {"\n;after a break", " ;after a break"},
+        {"-fast ;", "-fast ;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // A fresh window's current project is the built-in one, doom.cfg.
+        Form1& first = restart();
+        first.Text1.Text = c.typed;
+        first.exePath.Text = "\"/doom/port\"";
+        first.IWAD.Text = "\"/doom/doom2.wad\"";
+        first.wadlist[1].AddItem("\"/maps/c.deh\"");
+        first.wadlist[0].AddItem("\"/maps/a.wad\"");
+        first.SaveProject();
+        const std::string saved = readBytes(path());
+        EXPECT_NE(saved.find("\r\n;Additional Parameters\r\n" + c.line + "\r\n;Doom executable\r\n"), std::string::npos);
+
+        Form1& second = restart();
+        second.LoadProject();
+        EXPECT_EQ(second.Text1.Text, c.line);
+        EXPECT_EQ(words(second.Text1.Text), words(c.typed));
+        EXPECT_EQ(second.exePath.Text, "\"/doom/port\"");
+        EXPECT_EQ(second.IWAD.Text, "\"/doom/doom2.wad\"");
+        EXPECT_EQ(texts(second.wadlist[1]), std::vector<std::string> {"\"/maps/c.deh\""});
+        EXPECT_EQ(texts(second.wadlist[0]), std::vector<std::string> {"\"/maps/a.wad\""});
+        second.SaveProject();
+        EXPECT_EQ(readBytes(path()), saved);
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Line ends of a file an editor, dos2unix or git rewrote.
+struct LineEndCase {
+    const char* what;
+    std::vector<std::string> ends; // used in turn, line after line
+    bool lastLineEnded = true;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+std::string withEnds(const std::vector<std::string>& lines, const LineEndCase& c)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || c.lastLineEnded)
+            out += c.ends[i % c.ends.size()];
+    }
+    return out;
+}
+
+class LineEnds : public FormTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+// Catches a file with LF or CR line ends read as one comment line (the project loads empty with no
+// message and the next save writes the empty project over it) or read with a line too many or too
+// few; and a save that writes back other line ends than CR LF.
+TEST_P(LineEnds, EveryFieldLoadsAndTheNextSaveWritesCrLf)
+{
+    const LineEndCase& c = GetParam();
+    const std::vector<std::string> registry = {" 1 ", " 2 ", "First", "first.cfg", "Second", "second.cfg"};
+    std::vector<std::string> project = {";Last modified 2026-01-01 09:00:00"};
+    for (const char* line : {"Version  2. 7. 0", ";The way the comments are arranged show EXACTLY",
+                             ";how the entries must be in order for Kestrune Wadbrook", ";to read them correctly.",
+                             ";Additional Parameters", "-warp 1 1", ";Doom executable", "\"/doom/port\"",
+                             ";Current IWAD", "\"/doom/doom2.wad\"",
+                             ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)",
+                             "\"/maps/c.deh\"", "\"/maps/d.bex\"", "end", ";Other PWads",
+                             ";This list can be as long as one wants.", "\"/maps/a.wad\"", "\"/maps/b.wad\""})
+        project.push_back(line);
+    writeBytes(dir->file("launch.ini"), withEnds(registry, c));
+    writeBytes(dir->file("second.cfg"), withEnds(project, c));
+
+    form->Form_Load();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"First", "Second"}));
+    EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"first.cfg", "second.cfg"}));
+    EXPECT_EQ(form->CurrentProject, 1);
+    EXPECT_EQ(form->Label2.Caption, "Second");
+    EXPECT_EQ(form->Text1.Text, "-warp 1 1");
+    EXPECT_EQ(form->exePath.Text, "\"/doom/port\"");
+    EXPECT_EQ(form->IWAD.Text, "\"/doom/doom2.wad\"");
+    EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/maps/c.deh\"", "\"/maps/d.bex\""}));
+    EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/maps/a.wad\"", "\"/maps/b.wad\""}));
+
+    form->Form_Unload();
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf(registry));
+    project[0] = ";Last modified 2026-12-22 10:00:00";
+    EXPECT_EQ(readBytes(dir->file("second.cfg")), crlf(project));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineEnds,
+                         ::testing::Values(LineEndCase {"LF", {"\n"}}, LineEndCase {"CR", {"\r"}},
+                                           LineEndCase {"CR LF", {"\r\n"}},
+                                           LineEndCase {"mixed", {"\n", "\r\n", "\r"}},
+                                           LineEndCase {"LF without the last", {"\n"}, false},
+                                           LineEndCase {"CR without the last", {"\r"}, false}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
 } // namespace
 } // namespace kw::test

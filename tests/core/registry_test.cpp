@@ -203,14 +203,19 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
     }
 }
 
-// Catches lone line feeds taken for line ends, or a CR LF split into two lines.
-TEST_F(Registry, LinesEndAtCarriageReturns)
+// Catches a CR LF split into two lines, an LF CR taken for one line end, or a project name pasted
+// with a line break written as two lines (every later project would move up one at the next start).
+TEST_F(Registry, LineEndsOfEveryKindAndNamesWithLineBreaksKeepTheListInPlace)
 {
-    writeBytes(dir->file("launch.ini"), " 0 \r 1 \r\nname\nwith feed\rfile.cfg");
+    writeBytes(dir->file("launch.ini"), " 0 \r 2 \r\nA\na.cfg\n\rb.cfg");
     form->Form_Load();
-    EXPECT_EQ(form->Combo1.List(0), "name\nwith feed");
-    EXPECT_EQ(form->Combo2.List(0), "file.cfg");
+    EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", ""}));
+    EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
     EXPECT_EQ(form->CurrentProject, 0);
+
+    form->Combo1.setList(0, "pasted\r\nwith\nbreaks\r");
+    form->SaveSettings(ProjectSave::Skip);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 2 ", "pasted with breaks ", "a.cfg", "", "b.cfg"}));
 }
 
 struct NumberCase {
@@ -284,6 +289,72 @@ TEST_F(Registry, TheNestedSelectionEventDoesNothingDuringStartUp)
     EXPECT_EQ(names(form->Combo1), (std::vector<std::string> {"A", "B"}));
     EXPECT_EQ(form->Text1.Text, "-fast");
     EXPECT_EQ(form->Label2.Caption, "B");
+}
+
+// Catches the failure path saving the window's empty project over a real doom.cfg unkept, and a
+// second failure-path run (launch.ini lost again) writing its copy over the first one, so that the
+// real settings exist nowhere.
+TEST_F(Registry, TheFailurePathKeepsAnExistingDoomCfgAndNeverWritesOverAnEarlierCopy)
+{
+    const std::string real = crlf({";mine", "Version  2. 7. 0", "-warp 3 1", "\"/games/port\"", "\"/games/doom.wad\"", "end"});
+    const std::vector<std::pair<const char*, std::optional<std::string>>> failures = {
+        {"no launch.ini", std::nullopt},
+        {"an empty launch.ini", std::string()},
+        {"a launch.ini that ends after its first number", std::string(" 0 \r\n")},
+    };
+    for (const auto& [what, registry] : failures) {
+        SCOPED_TRACE(what);
+        TearDown();
+        services = ScriptedServices();
+        SetUp();
+        writeBytes(dir->file("doom.cfg"), real);
+        if (registry)
+            writeBytes(dir->file("launch.ini"), *registry);
+        form->Form_Load();
+        ASSERT_EQ(form->CurrentProject, 0);
+        form->Form_Unload();
+        EXPECT_EQ(readBytes(dir->file("doom.cfg.bak")), real);
+        const std::string firstSave = readBytes(dir->file("doom.cfg"));
+        EXPECT_NE(firstSave, real);
+
+        std::filesystem::remove(dir->file("launch.ini"));
+        Form1& second = restart();
+        second.Form_Load();
+        second.Form_Unload();
+        EXPECT_EQ(readBytes(dir->file("doom.cfg.bak")), real);
+        EXPECT_EQ(readBytes(dir->file("doom.cfg.bak.1")), firstSave);
+        EXPECT_TRUE(services.messages.empty());
+    }
+}
+
+// Catches leftovers of killed saves kept for ever, and anything else removed with them: only the
+// replace's own hidden temporary names of the program's settings files go.
+TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "A", "a.cfg", "B", "my maps.cfg"}));
+    form->Form_Load();
+    TempDir elsewhere;
+    writeBytes(elsewhere.file("target"), "not ours");
+    const std::vector<std::string> removed = {".launch.ini.Ab12Cd", ".a.cfg.XXXXXX", ".my maps.cfg.0z9Y8x",
+                                              ".whatever.rsp.aaaaaa"};
+    const std::vector<std::string> kept = {".notes.txt.Ab12Cd", ".a.cfg.Ab12C", ".a.cfg.Ab12Cd~", "a.cfg.Ab12Cd",
+                                           ".a.cfg.Ab-2Cd", ".b.cfg.Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd"};
+    for (const auto& name : removed)
+        writeBytes(dir->file(name), "half a save");
+    for (const auto& name : kept)
+        writeBytes(dir->file(name), "someone else's");
+    std::filesystem::create_directory(dir->file(".a.cfg.Dir123"));
+    std::filesystem::create_symlink(elsewhere.file("target"), dir->file(".a.cfg.Lnk123"));
+
+    form->removeLeftoverTemporaryFiles();
+
+    for (const auto& name : removed)
+        EXPECT_FALSE(fileExists(dir->file(name))) << name;
+    for (const auto& name : kept)
+        EXPECT_EQ(readBytes(dir->file(name)), "someone else's") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.Dir123")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.Lnk123")));
+    EXPECT_EQ(readBytes(elsewhere.file("target")), "not ours");
 }
 
 } // namespace

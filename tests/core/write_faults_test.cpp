@@ -282,6 +282,7 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
             return 1;
         services.messages.clear();
         services.fileAnswers = {std::nullopt};
+        window.exePath.Text = "\"/doom/port\"";
         window.batch_click();
         window.play_click();
         window.Form_Unload();

@@ -157,6 +157,19 @@ class Case(unittest.TestCase):
         program.answer_file_dialog("Set the IWAD for the game", iwad)
         program.assert_no_dialog(0.3)
 
+    def dismiss_critical(self, program, screenshot, last=False):
+        """Waits for the program's critical message, keeps a picture of it and answers it with Return;
+        the last message of a closing ends the program instead of going away."""
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, screenshot))
+        red, _ = DESKTOP.icon_colours(box)
+        self.assertGreater(red, 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        if last:
+            self.assertEqual(program.wait_exit(), 0)
+        else:
+            program.wait_gone(box)
+
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
@@ -196,13 +209,15 @@ class StartAndClose(Case):
         main = program.wait_main()
         program.assert_no_dialog()
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
-        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
+        # The mark of the open copy stands beside the settings while it runs.
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), [".kestrune-wadbrook.lock", "kestrune-wadbrook", "launch.ini"])
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "main-window.png"))
 
         self.close(program)
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
         self.assertEqual(len(FIRST_RUN_REGISTRY), 41)
         self.assertProject(self.prog_file("doom.cfg"))
@@ -316,33 +331,160 @@ class EndOfTheSession(Case):
         self.assertProject(self.prog_file("slow.cfg"), **settings)
 
 
+def _folder_bytes(folder):
+    """Every file in the folder with its bytes; a socket or link by its kind."""
+    found = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        found[name] = read(path) if os.path.isfile(path) and not os.path.islink(path) else "not a file"
+    return found
+
+
+class OneCopyPerFolder(Case):
+    """A second start in a folder where the program is open, a copy killed, copies in two folders."""
+
+    def other_folder(self):
+        program = Program(DESKTOP, PROGRAM, os.path.join(self.root, "other prog dir"), self.prog_dir, self.home)
+        self.programs.append(program)
+        return program
+
+    def focused(self):
+        return int(DESKTOP.xdotool("getwindowfocus").split()[0])
+
+    def main_windows(self):
+        """Every main window on the display, whichever copy shows it."""
+        out = DESKTOP.xdotool("search", "--onlyvisible", "--name", "^Kestrune Wadbrook$", check=False)
+        return sorted(int(w) for w in out.split() if DESKTOP.window_type(int(w)) == "NORMAL")
+
+    # Catches a second copy that opens a window of its own (and later writes its own project list
+    # over the first one's), writes anything, ends with another status or only after a long wait,
+    # leaves the open copy behind another window, or keeps a copy in another folder out; and
+    # --version that waits for the guard.
+    def test_a_second_start_brings_the_open_copy_to_the_front(self):
+        first = self.start()
+        first.wait_main()
+        self.click_control(first, TEXT1)
+        first.type("-first copy")
+        elsewhere = self.other_folder().start()
+        elsewhere.wait_main()
+        DESKTOP.xdotool("windowfocus", "--sync", str(elsewhere.main))
+        self.assertEqual(self.focused(), elsewhere.main)
+        files_before = _folder_bytes(self.prog_dir)
+        runtime_before = sorted(os.listdir(first.runtime_dir()))
+
+        again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+        self.programs.append(again)
+        started = time.monotonic()
+        again.start()
+        self.assertEqual(again.wait_exit(10), 0)
+        self.assertLess(time.monotonic() - started, 4.0)
+        wait_until(lambda: self.focused() == first.main, "the open copy to take the focus", 3)
+        self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
+        self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
+
+        version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
+        self.assertEqual((version.returncode, version.stdout), (0, b"kestrune-wadbrook 2.7.0\n"))
+
+        self.close(first)
+        self.assertProject(self.prog_file("doom.cfg"), params="-first copy")
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
+        self.close(elsewhere)
+        self.assertEqual(os.listdir(first.runtime_dir()), [])
+
+    # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
+    # leftovers of a killed save kept (or a file of another name removed with them).
+    def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
+        first = self.start()
+        first.wait_main()
+        first.stop()
+        self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
+        write(self.prog_file(".launch.ini.k1LL3d"), "half a save")
+        write(self.prog_file(".notes.txt.k1LL3d"), "not the program's")
+        again = self.start()
+        again.wait_main()
+        again.assert_no_dialog(0.3)
+        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.k1LL3d")))
+        self.assertEqual(read(self.prog_file(".notes.txt.k1LL3d")), b"not the program's")
+        self.close(again)
+
+    # Catches a second start that waits for ever on a copy that does not answer, ends without a
+    # word, or starts a second window anyway; the open copy goes on once it runs again.
+    def test_a_copy_that_does_not_answer_is_named_in_one_message(self):
+        first = self.start()
+        first.wait_main()
+        files_before = _folder_bytes(self.prog_dir)
+        first.signal(signal.SIGSTOP)
+        try:
+            again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+            self.programs.append(again)
+            started = time.monotonic()
+            again.start()
+            box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
+            self.assertLess(time.monotonic() - started, 8.0)
+            self.assertEqual(DESKTOP.window_type(box), "DIALOG")
+            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
+            self.assertEqual(self.main_windows(), [first.main])
+            DESKTOP.key(box, "Return")
+            self.assertEqual(again.wait_exit(), 1)
+            self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        finally:
+            first.signal(signal.SIGCONT)
+        self.close(first)
+
+
 class WithoutADisplay(unittest.TestCase):
+    """The program copied into a fresh folder, started with no display and a home of its own."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
+        self.program = os.path.join(self.folder, "kestrune-wadbrook")
+        shutil.copy2(PROGRAM, self.program)
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(self.home)
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
+        self.env["HOME"] = self.home
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run_program(self, *arguments, env=None):
+        return subprocess.run([self.program, *arguments], cwd=self.folder, env=env or self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+
     # Catches --version or --help that need a display (Qt would abort without one), print
     # elsewhere than standard output, end with another status, or read or write a settings file.
     def test_version_and_help(self):
-        folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
-        try:
-            program = os.path.join(folder, "kestrune-wadbrook")
-            shutil.copy2(PROGRAM, program)
-            home = os.path.join(folder, "home")
-            os.makedirs(home)
-            env = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY") and not k.startswith(("QT_", "XDG_"))}
-            env["HOME"] = home
-            for argument, first_line in (("--version", "kestrune-wadbrook 2.7.0"),
-                                         ("--help", "Usage: kestrune-wadbrook [--help | --version]")):
-                with self.subTest(argument):
-                    done = subprocess.run([program, argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                          capture_output=True, timeout=15)
-                    self.assertEqual(done.returncode, 0)
-                    self.assertEqual(done.stderr, b"")
-                    self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
-                    self.assertEqual(sorted(os.listdir(folder)), ["home", "kestrune-wadbrook"])
-                    self.assertEqual(os.listdir(home), [])
-            self.assertEqual(subprocess.run([program, "--version"], env=env, capture_output=True).stdout,
-                             b"kestrune-wadbrook 2.7.0\n")
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        for argument, first_line in (("--version", "kestrune-wadbrook 2.7.0"),
+                                     ("--help", "Usage: kestrune-wadbrook [--help | --version]")):
+            with self.subTest(argument):
+                done = self.run_program(argument)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stderr, b"")
+                self.assertEqual(done.stdout.decode().splitlines()[0], first_line)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["home", "kestrune-wadbrook"])
+                self.assertEqual(os.listdir(self.home), [])
+        self.assertEqual(self.run_program("--version").stdout, b"kestrune-wadbrook 2.7.0\n")
+
+    # Catches a start without a display that aborts inside Qt (SIGABRT, advice to reinstall), says
+    # more than one line or not which variables it looked at, or reads or writes a settings file.
+    def test_no_display_one_line_and_status_1(self):
+        listed = registry(0, [("Mine", "mine.cfg")])
+        write(os.path.join(self.folder, "launch.ini"), listed)
+        for label, extra in (("unset", {}), ("empty", {"DISPLAY": "", "WAYLAND_DISPLAY": ""})):
+            with self.subTest(label):
+                done = self.run_program(env={**self.env, **extra})
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stdout, b"")
+                lines = done.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("DISPLAY", lines[0])
+                self.assertIn("WAYLAND_DISPLAY", lines[0])
+                self.assertEqual(sorted(os.listdir(self.folder)), ["home", "kestrune-wadbrook", "launch.ini"])
+                self.assertEqual(read(os.path.join(self.folder, "launch.ini")), listed)
+                self.assertEqual(os.listdir(self.home), [])
 
 
 class DamagedSettings(Case):
@@ -394,12 +536,7 @@ class DamagedSettings(Case):
         originals = self.write_projects(["other.cfg"])
         write(self.prog_file("launch.ini"), registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
         program = self.start()
-        box = program.wait_dialog("Kestrune Wadbrook")
-        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "load-problem.png"))
-        red, blue = DESKTOP.icon_colours(box)
-        self.assertGreater(red, 50, "the critical icon")
-        DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        self.dismiss_critical(program, "load-problem.png")
         program.wait_main()
         program.assert_no_dialog(0.5)
         self.assertEqual(read(self.prog_file("old.cfg")), old)
@@ -410,6 +547,27 @@ class DamagedSettings(Case):
         self.assertEqual(read(self.prog_file("other.cfg")), originals["other.cfg"])
         self.assertEqual(read(self.prog_file("launch.ini")),
                          registry(0, [("Old", "old.cfg"), ("Other", "other.cfg")]))
+
+
+class TheProgramsOwnFilesInTheList(Case):
+    # Catches a hand-edited list naming one of the program's own files as a project file read as a
+    # project without the load message, or written over at Exit (the program, the list, or a project
+    # created as the response file); Exit must say that it could not save it and still end.
+    def test_exit_writes_over_none_of_them(self):
+        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP"):
+            with self.subTest(own):
+                for name in os.listdir(self.prog_dir):
+                    os.remove(self.prog_file(name))
+                listed = registry(0, [("Own", own), ("Other", "other.cfg")])
+                write(self.prog_file("launch.ini"), listed)
+                program = self.start()
+                self.dismiss_critical(program, "own-file-load.png")
+                program.wait_main()
+                program.key("alt+x")
+                self.dismiss_critical(program, "own-file-exit.png", last=True)
+                self.assertEqual(read(self.prog_file("launch.ini")), listed)
+                self.assertEqual(read(self.prog_file("kestrune-wadbrook")), read(PROGRAM))
+                self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
 
 
 class PlayWithARealPort(Case):
@@ -474,6 +632,34 @@ class PlayWithARealPort(Case):
         self.assertEqual(read(self.prog_file(RESPONSE)), crlf_lines(f'-iwad "{FREEDOOM2}"'))
         self.assertEqual(read(self.prog_file("launch.ini")), listed)
         self.close(program)
+
+
+class PlayWithAQuoteInThePortsPath(Case):
+    # Catches Play starting the program named by the part of the port's path before a quote inside
+    # it (a decoy standing there gets the rest as arguments), or failing without the critical message.
+    def test_the_decoy_at_the_prefix_never_runs(self):
+        decoy = os.path.join(self.files, "we")
+        write(decoy, b"#!/bin/sh\necho ran > " + self.record("decoy.ran").encode() + b"\n")
+        os.chmod(decoy, 0o755)
+        real = os.path.join(self.files, 'we"ird', "port")
+        os.makedirs(os.path.dirname(real))
+        write(real, b"#!/bin/sh\necho ran > " + self.record("port.ran").encode() + b"\n")
+        os.chmod(real, 0o755)
+        settings = dict(exe=stored(real), iwad=stored(FREEDOOM2))
+        write(self.prog_file("odd.cfg"), project(**settings))
+        listed = registry(0, [("Odd", "odd.cfg")])
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        self.dismiss_critical(program, "quote-in-the-port-path.png")
+        time.sleep(1)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertFalse(os.path.exists(self.record("port.ran")))
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+        self.close(program)
+        self.assertFalse(os.path.exists(self.record("decoy.ran")), "the decoy ran")
+        self.assertProject(self.prog_file("odd.cfg"), **settings)
 
 
 class FileListsThroughTheOpenDialog(Case):

@@ -82,7 +82,9 @@ class Desktop:
         return self.run("xdotool", *args, check=check)
 
     def visible_windows(self, pid):
-        out = self.xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "", check=False)
+        # --all: the window must be the process's; by default any one condition would do, and an
+        # empty name matches every window on the display.
+        out = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "", check=False)
         return [int(w) for w in out.split()]
 
     def title(self, window):
@@ -165,7 +167,9 @@ class Program:
         self.program_dir = program_dir
         os.makedirs(program_dir, exist_ok=True)
         self.path = os.path.join(program_dir, "kestrune-wadbrook")
-        shutil.copy2(built, self.path)
+        # A second start in the same folder runs the copy already there (one that runs can't be replaced).
+        if not os.path.exists(self.path):
+            shutil.copy2(built, self.path)
         self.work_dir = work_dir
         self.home = home
         self.extra_env = extra_env or {}
@@ -272,6 +276,9 @@ class Program:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program did not end; windows: {self.windows()!r}")
+
+    def runtime_dir(self):
+        return self.environment()["XDG_RUNTIME_DIR"]
 
     def signal(self, number):
         self.process.send_signal(number)

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <vector>
 
 #include <QDragEnterEvent>
@@ -176,23 +177,48 @@ TEST_F(ListWindow, AMoveKeepsTheScrollPositionAndTheCurrentEntry)
 TEST_F(ListWindow, DroppedFilesAreAppendedInOrder)
 {
     start();
-    fill(0, {"a.wad"});
-    const Qt::DropAction action = drop(0, {QUrl::fromLocalFile(QStringLiteral("/w/c.wad")),
-                                           QUrl(QStringLiteral("https://example.invalid/x.wad")),
-                                           QUrl::fromLocalFile(QStringLiteral("/w/a.wad")),
-                                           QUrl::fromLocalFile(QStringLiteral("/w/b wad #1.wad"))});
+    const std::string w = dir->file("w");
+    std::filesystem::create_directory(w);
+    for (const char* name : {"a.wad", "c.wad", "b wad #1.wad"})
+        writeBytes(w + "/" + name, "");
+    form->wadlist[0].AddItem("\"" + w + "/a.wad\"");
+    window->refresh();
+    const auto url = [&w](const char* name) { return QUrl::fromLocalFile(QString::fromLocal8Bit(w + "/" + name)); };
+    const Qt::DropAction action = drop(0, {url("c.wad"), QUrl(QStringLiteral("https://example.invalid/x.wad")),
+                                           url("a.wad"), url("b wad #1.wad")});
     EXPECT_EQ(action, Qt::CopyAction);
     ASSERT_EQ(window->list(0)->model()->rowCount(), 3);
-    EXPECT_EQ(shownText(0, 1), QStringLiteral("\"/w/c.wad\""));
-    EXPECT_EQ(shownText(0, 2), QStringLiteral("\"/w/b wad #1.wad\""));
+    EXPECT_EQ(shownText(0, 1), QString::fromLocal8Bit("\"" + w + "/c.wad\""));
+    EXPECT_EQ(shownText(0, 2), QString::fromLocal8Bit("\"" + w + "/b wad #1.wad\""));
     ASSERT_EQ(services.script.messages.size(), 1u);
     EXPECT_EQ(services.script.messages[0].prompt,
-              "You've already selected these files, so they were not added again:\r/w/a.wad");
+              "You've already selected these files, so they were not added again:\r" + w + "/a.wad");
     EXPECT_EQ(form->wadlist[1].ListCount(), 0);
 
     EXPECT_EQ(drop(1, {QUrl(QStringLiteral("https://example.invalid/x.deh"))}), Qt::IgnoreAction);
-    EXPECT_EQ(drop(1, {QUrl::fromLocalFile(QStringLiteral("/w/a.wad"))}, Qt::MoveAction), Qt::IgnoreAction);
+    EXPECT_EQ(drop(1, {url("a.wad")}, Qt::MoveAction), Qt::IgnoreAction);
     EXPECT_EQ(form->wadlist[1].ListCount(), 0);
+}
+
+// Catches a dropped name that isn't UTF-8 reaching the core as Qt's text of it (U+FFFD in place of
+// its bytes, a path that does not exist, stored without a word) instead of the file's own bytes.
+TEST_F(ListWindow, ADroppedNameThatIsNotUtf8ReachesTheCoreAsItsOwnBytesAndIsRefused)
+{
+    start();
+    const std::string latin1 = dir->file("caf\xe9.wad");
+    writeBytes(latin1, "");
+    writeBytes(dir->file("good.wad"), "");
+    const QByteArray folder = QUrl::fromLocalFile(QString::fromLocal8Bit(dir->path())).toEncoded();
+    const QUrl url = QUrl::fromEncoded(folder + "/caf%E9.wad");
+    ASSERT_TRUE(url.isLocalFile());
+    drop(1, {url, QUrl::fromLocalFile(QString::fromLocal8Bit(dir->file("good.wad")))});
+    EXPECT_EQ(texts(form->wadlist[1]), std::vector<std::string> {"\"" + dir->file("good.wad") + "\""});
+    ASSERT_EQ(services.script.messages.size(), 1u);
+    EXPECT_EQ(services.script.messages[0].style, 16);
+    EXPECT_EQ(services.script.messages[0].prompt,
+              "These names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them and add "
+              "them again:\r" +
+                  dir->file("caf\xef\xbf\xbd.wad"));
 }
 
 // Catches a Delete key that does nothing, removes unselected entries, or skips the Remove message.

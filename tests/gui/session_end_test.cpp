@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +32,28 @@ protected:
 
     void click(const char* button) { widget<QPushButton>(button)->click(); }
 
+    // New as far as its switch: the name typed, the project file chosen, then act on the next dialog.
+    void newProjectUpToItsSwitch(std::function<void(QFileDialog*)> act)
+    {
+        whenShown<QInputDialog>([this, act](QInputDialog* input) {
+            input->setTextValue(QStringLiteral("Second"));
+            input->accept();
+            whenShown<QFileDialog>([this, act](QFileDialog* files) {
+                whenShown<QFileDialog>(act);
+                choose(files, dir->file("Second.cfg"));
+            });
+        });
+        click("Command8");
+    }
+
+    static void choose(QFileDialog* dialog, const std::string& path)
+    {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromLocal8Bit(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+    }
+
     // The window closed as Exit closes it, with the typed parameters and the PWAD saved.
     void expectClosedAndSaved()
     {
@@ -50,7 +73,8 @@ protected:
 
 // Catches a session end that leaves a dialog open (the program never ends), lets the dialog's
 // command go on as if confirmed (Rename to the typed name or to the empty name a cancel gives,
-// New adding its project, Clear emptying the list), or closes before the command has unwound.
+// New adding its project or, from a picker, keeping it with a file of its own, Clear emptying
+// the list), or closes before the command has unwound.
 TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
 {
     struct Case {
@@ -76,6 +100,14 @@ TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
              });
              click("Command8");
          }},
+        {"New's port picker", [this] { newProjectUpToItsSwitch([this](QFileDialog*) { window->endSession(); }); }},
+        {"New's IWAD picker",
+         [this] {
+             newProjectUpToItsSwitch([this](QFileDialog* port) {
+                 whenShown<QFileDialog>([this](QFileDialog*) { window->endSession(); });
+                 choose(port, "/bin/sh");
+             });
+         }},
         {"Clear's question",
          [this] {
              whenShown<QMessageBox>([this](QMessageBox*) { window->endSession(); });
@@ -92,7 +124,7 @@ TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
         EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
         EXPECT_EQ(form->Label2.Caption, "A");
         EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/maps/a.wad\""}));
-        EXPECT_FALSE(fileExists(dir->file("Second.cfg")));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 2) << "more than launch.ini and a.cfg";
     }
 }
 

@@ -1,12 +1,16 @@
 // The PWAD and patch lists: Add, Remove, Move Up, Move Down, Clear and the selection summary.
 #include "file_lists.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "file_names.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -79,6 +83,8 @@ void Form1::Command5_Click(int16_t Index)
             loader.FileName.clear();
             loader.Flags = cdlFileMustExist | cdlHideReadOnly;
             ShowOpen();
+            if (!isStorablePath(*this, loader.FileName))
+                return;
             std::string candidate = storedPath(loader.FileName);
             if (!contains(list, candidate)) {
                 list.AddItem(std::move(candidate));
@@ -179,10 +185,32 @@ std::string_view Form1::FileNameOfPath(std::string_view text)
 void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
     ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
+    // What Add's dialog would refuse is skipped: names a project can't keep, names that are gone
+    // and folders. The rest are candidates.
+    std::vector<size_t> breaksOrQuotes;
+    std::vector<size_t> notUtf8;
+    std::vector<size_t> missing;
+    std::vector<size_t> folders;
+    std::vector<size_t> files;
+    files.reserve(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const NameFault fault = nameFault(paths[i]);
+        struct stat st {};
+        if (fault == NameFault::LineBreakOrQuote)
+            breaksOrQuotes.push_back(i);
+        else if (fault == NameFault::NotUtf8)
+            notUtf8.push_back(i);
+        else if (::stat(paths[i].c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            missing.push_back(i);
+        else if (S_ISDIR(st.st_mode))
+            folders.push_back(i);
+        else
+            files.push_back(i);
+    }
     std::vector<std::string> candidates;
-    candidates.reserve(paths.size());
-    for (const auto& path : paths)
-        candidates.push_back(storedPath(path));
+    candidates.reserve(files.size());
+    for (const size_t i : files)
+        candidates.push_back(storedPath(paths[i]));
 
     // The set's views stay valid because nothing is appended before the last look-up.
     TextSet present(list.entries().size() + candidates.size());
@@ -193,36 +221,43 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     std::vector<size_t> accepted;
     std::vector<size_t> duplicates;
     std::vector<size_t> notAdded;
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (size_t c = 0; c < candidates.size(); ++c) {
         if (accepted.size() >= room)
-            (present.contains(candidates[i]) ? duplicates : notAdded).push_back(i);
-        else if (present.insert(candidates[i]))
-            accepted.push_back(i);
+            (present.contains(candidates[c]) ? duplicates : notAdded).push_back(files[c]);
+        else if (present.insert(candidates[c]))
+            accepted.push_back(c);
         else
-            duplicates.push_back(i);
+            duplicates.push_back(files[c]);
     }
-    for (const size_t i : accepted)
-        list.AddItem(std::move(candidates[i]));
+    for (const size_t c : accepted)
+        list.AddItem(std::move(candidates[c]));
     form.wadlist_Click(Index);
 
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.
     constexpr size_t kNamesShown = 20;
-    const auto name = [&message, &paths](const std::vector<size_t>& files, const char* heading) {
-        if (files.empty())
+    const auto name = [&message, &paths](const std::vector<size_t>& skipped, const std::string& heading) {
+        if (skipped.empty())
             return;
         if (!message.empty())
             message += '\r';
         message += heading;
-        for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
-            message += "\r" + paths[files[i]];
-        if (files.size() > kNamesShown)
-            message += "\r... and " + std::to_string(files.size() - kNamesShown) + " more.";
+        for (size_t i = 0; i < skipped.size() && i < kNamesShown; ++i)
+            message += "\r" + shownPath(paths[skipped[i]]);
+        if (skipped.size() > kNamesShown)
+            message += "\r... and " + std::to_string(skipped.size() - kNamesShown) + " more.";
     };
+    for (const auto& [refused, fault] : {std::pair {&breaksOrQuotes, NameFault::LineBreakOrQuote},
+                                         std::pair {&notUtf8, NameFault::NotUtf8}})
+        name(*refused, std::string("These names hold ") + nameFaultWhat(fault) +
+                           ", which a project file can't keep. Rename them and add them again:");
+    name(missing, "These files no longer exist, so they were not added:");
+    name(folders, "These are folders, not files, so they were not added:");
+    const bool critical = !message.empty();
     name(duplicates, "You've already selected these files, so they were not added again:");
     name(notAdded, "The list is full (32,767 entries), so these files were not added:");
     if (!message.empty())
-        form.MsgBox(message);
+        form.MsgBox(message, critical ? vbCritical : vbOKOnly);
 }
 
 } // namespace kw

@@ -1,9 +1,7 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
 #include <filesystem>
 
-#include "launch/response_file.h"
 #include "storage/registry.h"
-#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -17,25 +15,28 @@ void removeLast(ComboBox& combo, int16_t keep)
         combo.RemoveItem(combo.ListCount() - 1);
 }
 
-// The program's own files in the program directory: a project file of one of these names would be
-// overwritten by the registry, replaced by Play or deleted on closing, or would replace the program.
-bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
-{
-    return name == kRegistryFileName || equalsIgnoringCase(name, kResponseFileName) ||
-           name == executablePath.substr(executablePath.rfind('/') + 1);
-}
-
 } // namespace
 
 void Form1::Combo1_Click()
 {
+    switchRefused_ = false;
     if (Loading)
         return;
     // The heading shows the name of the project being left; with none current nothing is renamed.
     if (CurrentProject >= 0 && CurrentProject < Combo1.ListCount())
         Combo1.setList(CurrentProject, Label2.Caption);
     // The registry already records the new selection while the project being left is saved.
-    SaveSettings(ProjectSave::Always);
+    if (!SaveSettings(ProjectSave::Always)) {
+        switchRefused_ = true;
+        // Its edits exist only in the window: it stays, and the next save point tries again. The
+        // registry is told so quietly; the message has named whatever could not be written.
+        Combo1.selectWithoutClick(CurrentProject >= 0 && CurrentProject < Combo1.ListCount() ? CurrentProject : -1);
+        try {
+            writeRegistry();
+        } catch (const VbError&) {
+        }
+        return;
+    }
     CurrentProject = Combo1.ListIndex();
     LoadProject();
     Label2.Caption = Combo1.Text();
@@ -107,6 +108,12 @@ bool Form1::newProjectFileIsUsable(int16_t file)
         Combo2.RemoveItem(file);
         return false;
     }
+    // The project list keeps each file name on a line of its own.
+    if (name.find_first_of("\r\n") != std::string::npos) {
+        MsgBox("That name holds a line break, which the project list can't keep.\r\nPlease choose another.");
+        Combo2.RemoveItem(file);
+        return false;
+    }
     // File names are compared exactly: the file system tells letter cases apart.
     bool used = false;
     for (int i = 0; i < file && !used; ++i)
@@ -125,6 +132,8 @@ void Form1::switchToNewProject()
 {
     const auto added = static_cast<int16_t>(Combo1.ListCount() - 1);
     Combo1.setListIndex(added);
+    if (switchRefused_)
+        throw VbError(errCancel, "The project shown could not be saved.");
     // A reused file loses its lists at the next save: keep a copy of it as it was.
     std::error_code ignored;
     if ((wadlist[0].ListCount() > 0 || wadlist[1].ListCount() > 0) &&
@@ -156,6 +165,9 @@ void Form1::removeNewProject(int16_t projectsBefore)
         // Delete refuses to remove the only project, so New fails and puts the empty list back itself.
         throw VbError(errCancel, "The new project has no executable or IWAD.");
     deleteSelectedProject();
+    // Its file could not be written, so it is still shown: the roll back takes it away instead.
+    if (switchRefused_)
+        throw VbError(errCancel, "The new project could not be saved.");
 }
 
 // Both lists lose what New added; once the switch has begun, the project shown before is shown again.
@@ -197,8 +209,11 @@ void Form1::deleteSelectedProject()
         MsgBox("You can't delete the only project.");
         return;
     }
-    // The switch saves the project being deleted to its own file and loads the first project.
+    // The switch saves the project being deleted to its own file and loads the first project; a
+    // project whose settings could not be saved is not deleted.
     Combo1.setListIndex(0);
+    if (switchRefused_)
+        return;
     Combo1.RemoveItem(selected);
     Combo2.RemoveItem(selected);
     if (selected != 0)

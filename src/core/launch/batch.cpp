@@ -14,6 +14,11 @@ void Form1::batch_click()
     } catch (const VbError& error) {
         reportWriteFailure(error);
     }
+    // A script without a port would start nothing: the user hears what Play would tell them.
+    if (exePath.Text.empty()) {
+        showPortNotFound();
+        return;
+    }
 
     try {
         loader.FileName.clear();
@@ -21,16 +26,27 @@ void Form1::batch_click()
         loader.Filter = "Batch files (.bat)|*.bat";
         loader.DefaultExt = kBatchExtension;
         loader.Flags = cdlOverwritePrompt | cdlHideReadOnly;
-        ShowSave();
+        try {
+            ShowSave();
+        } catch (const VbError&) {
+            // Cancelled: nothing is written and nothing said.
+            return;
+        }
         const std::string path = withBatchExtension(loader.FileName);
         if (path != loader.FileName) {
             loader.FileName = path;
             loader.FileTitle = path.substr(path.rfind('/') + 1);
         }
-        replaceFile(path, batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text), FileKind::Script);
+        try {
+            replaceFile(path, batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text), FileKind::Script);
+        } catch (const VbError& error) {
+            // A script that was not written must not be taken for one that was.
+            reportWriteFailure(error);
+            return;
+        }
         MsgBox("Your batch file is ready.  Double click:\r" + path + "\rto play your game.", vbOKOnly);
     } catch (const std::exception&) {
-        // Cancel, a file that can't be written, or any other failure: the command ends without a word.
+        // Any other failure ends the command without a word.
     }
 }
 

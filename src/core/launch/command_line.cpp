@@ -1,8 +1,36 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 #include "batch_line.h"
+#include "window/errors.h"
 
 namespace kw {
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+void checkProgramPath(std::string_view executableField)
+{
+    if (executableField.empty() || executableField.front() != '"')
+        return;
+    const size_t close = executableField.find('"', 1);
+    // An unclosed quote runs to the end of the text, so the program is the whole of it.
+    if (close == std::string_view::npos)
+        return;
+    const bool inWord = close + 1 < executableField.size() && !isBlank(executableField[close + 1]);
+    const bool unpaired = std::count(executableField.begin(), executableField.end(), '"') % 2 != 0;
+    if (inWord || unpaired)
+        throw VbError(errInvalidProperty,
+                      "Its path holds a double quote, so another program would start in its place. Rename the "
+                      "file or its folder and choose it again with the EXE button.",
+                      std::string(executableField));
+}
 
 ProcessStart portStart(std::string_view executableField, std::string_view responseFile)
 {

@@ -14,4 +14,11 @@ namespace kw {
 // whatever the path holds. Never fails: an empty program is the caller's file-not-found.
 ProcessStart portStart(std::string_view executableField, std::string_view responseFile);
 
+// Throws VbError naming the field when its program is not the whole stored path the user chose: a
+// double quote inside a stored path ends the program there, and the system would start the program
+// named by the part before it (/games/we for "/games/we"ird/port"). That is the case when the
+// program's closing quote is followed by more of the same word, or when the field's quotes don't
+// pair up. A program name followed by its own arguments passes.
+void checkProgramPath(std::string_view executableField);
+
 } // namespace kw

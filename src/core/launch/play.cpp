@@ -41,10 +41,11 @@ void Form1::play_click()
     start.workingDirectory = workingDirectory;
     long processId = 0;
     try {
+        checkProgramPath(exePath.Text);
         processId = system_.Shell(start);
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound) {
-            MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
+            showPortNotFound();
         } else if (error.number() == errArgumentsTooLong) {
             const long files = (IWAD.Text.empty() ? 0 : 1) + wadlist[0].ListCount() + wadlist[1].ListCount();
             MsgBox(fileNameOf(start.program) + " gets the project's files on its command line, and " +
@@ -62,6 +63,11 @@ void Form1::play_click()
     // Closing keeps the response file while this port may still read it.
     rememberPort(processId, responseFile);
     SaveSettings(ProjectSave::IfListSaved);
+}
+
+void Form1::showPortNotFound()
+{
+    MsgBox("I couldn't find the Doom executable.\rTry using the browse button to find it.");
 }
 
 } // namespace kw

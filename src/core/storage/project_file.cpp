@@ -1,4 +1,5 @@
 // Project files: SaveProject and LoadProject.
+#include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
 
@@ -13,6 +14,18 @@ std::string versionLine()
 
 enum class Section { Version, Parameters, Executable, Iwad, Patches, Pwads };
 
+// The additional parameters as their line in the file. A line that begins with ";" is a comment to
+// the reader, so such parameters get one space before them: the port still gets the same words.
+// Line breaks pasted into the box become spaces, so no later value moves up a line.
+std::string_view parametersLine(std::string_view parameters, std::string& buffer)
+{
+    const std::string_view line = oneLine(parameters, buffer);
+    if (line.empty() || line.front() != ';')
+        return line;
+    buffer = " " + std::string(line);
+    return buffer;
+}
+
 } // namespace
 
 void Form1::SaveProject()
@@ -24,10 +37,14 @@ void Form1::SaveProject()
     // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
     if (name.empty())
         throw VbError(errPathNotFound, "The project has no file name.", programFile(name));
+    if (isLaunchersOwnFile(name, system_.ExecutablePath()))
+        throw VbError(errNotAProjectFile, "It is one of the launcher's own files, not a project file.",
+                      programFile(name));
     const ListBox& patches = wadlist[1];
     const ListBox& pwads = wadlist[0];
     const std::string modified = ";Last modified " + system_.Now();
     const std::string version = versionLine();
+    std::string parameters;
     const std::string out = linesText([&](auto line) {
         line(modified);
         line(version);
@@ -35,7 +52,7 @@ void Form1::SaveProject()
         line(";how the entries must be in order for Kestrune Wadbrook");
         line(";to read them correctly.");
         line(";Additional Parameters");
-        line(Text1.Text);
+        line(parametersLine(Text1.Text, parameters));
         line(";Doom executable");
         line(exePath.Text);
         line(";Current IWAD");
@@ -81,8 +98,9 @@ void Form1::LoadProject()
     if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
         return;
     const std::string name = Combo2.List(CurrentProject);
-    // Without a file name the path is the program directory itself, which can't be opened as a file.
-    if (name.empty()) {
+    // Without a file name the path is the program directory itself, which can't be opened as a file;
+    // one of the program's own files is not a project and is never read as one.
+    if (name.empty() || isLaunchersOwnFile(name, system_.ExecutablePath())) {
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "launch/response_file.h"
 #include "padded_number.h"
 #include "registry.h"
@@ -33,6 +35,14 @@ bool sameFile(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
+{
+    // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
+    const std::string plain = std::filesystem::path(name).lexically_normal().string();
+    return plain == kRegistryFileName || equalsIgnoringCase(plain, kResponseFileName) ||
+           plain == executablePath.substr(executablePath.rfind('/') + 1);
+}
 
 void Form1::Form_Load()
 {
@@ -80,11 +90,13 @@ void Form1::writeRegistry()
     const std::string count = paddedNumber(Combo1.ListCount());
     const auto& names = Combo1.items();
     const auto& files = Combo2.items();
+    std::string flat;
     const std::string out = linesText([&](auto line) {
         line(selected);
         line(count);
         for (size_t i = 0; i < names.size(); ++i) {
-            line(names[i]);
+            // A name pasted with line breaks into the name box would otherwise become two lines.
+            line(oneLine(names[i], flat));
             // A project without a file name is written with an empty one, as Combo2.List gives it.
             line(i < files.size() ? std::string_view(files[i]) : std::string_view());
         }
@@ -92,9 +104,10 @@ void Form1::writeRegistry()
     replaceFile(programFile(kRegistryFileName), out);
 }
 
-void Form1::SaveSettings(ProjectSave projectSave)
+bool Form1::SaveSettings(ProjectSave projectSave)
 {
     std::vector<VbError> failures;
+    bool projectSaved = true;
     try {
         writeRegistry();
     } catch (const VbError& error) {
@@ -106,10 +119,24 @@ void Form1::SaveSettings(ProjectSave projectSave)
             SaveProject();
         } catch (const VbError& error) {
             failures.push_back(error);
+            // A project that names one of the program's own files can never be saved: a switch that
+            // stayed on it would keep the user there for good, so it counts as nothing to keep.
+            projectSaved = error.number() == errNotAProjectFile;
         }
         deleteLeftoverResponseFile();
     }
     reportWriteFailures(failures);
+    return projectSaved;
+}
+
+void Form1::removeLeftoverTemporaryFiles()
+{
+    std::vector<std::string> names {kRegistryFileName, kResponseFileName};
+    for (const std::string& name : Combo2.items()) {
+        if (!name.empty())
+            names.push_back(name);
+    }
+    removeReplaceLeftovers(ProgramDirectory(), names);
 }
 
 void Form1::deleteLeftoverResponseFile()

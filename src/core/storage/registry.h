@@ -1,8 +1,16 @@
 #pragma once
 
+#include <string>
+
 namespace kw {
 
 // The project registry, in the program directory.
 inline constexpr const char* kRegistryFileName = "launch.ini";
+
+// True when a project file of this name in the program directory would be one of the program's own
+// files: the project list, the response file (in any letter case) or the executable. Such a file
+// would be overwritten by the list, replaced by Play or deleted on closing, or would replace the
+// program, so it is never read or written as a project.
+bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath);
 
 } // namespace kw

@@ -118,6 +118,20 @@ std::string followLinks(const std::string& path)
     throw errorFromErrno(ELOOP, path);
 }
 
+// What stands at a path that is not a regular file, in the words of a message.
+const char* whatItIs(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something other than a file";
+}
+
 // The status of an open file, which must be a regular file; failures name the path.
 struct stat regularFileStatus(int fd, const std::string& path)
 {
@@ -186,14 +200,21 @@ std::string readFile(const std::string& path)
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
 {
     const std::string target = followLinks(path);
+    // Only a regular file is replaced: renaming a new file over a FIFO or a device (or over
+    // /dev/null behind a link) would replace something that is not ours, and a folder is no file.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        throw VbError(errPermissionDenied,
+                      (target == path ? std::string("It is ") : "It leads to " + target + ", ") +
+                          whatItIs(old.st_mode) + ", not a regular file.",
+                      path);
     const auto slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     // A read-only file is not replaced: renaming over it would get past its protection.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         throw errorFromErrno(errno, path);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
@@ -240,16 +261,48 @@ void keepBackup(const std::string& path)
     }
     const std::string first = path + ".bak";
     try {
-        replaceFile(first, bytes);
-        return;
+        if (createNewFile(first, bytes))
+            return;
     } catch (const VbError&) {
-        // A .bak that can't be written (read-only, a folder in its place) must not cost the copy.
+        // A .bak that can't be written (a folder that refuses it) must not cost the copy.
     }
-    // Numbered names already taken are earlier copies: they are passed over, never written.
+    // Names already taken are earlier copies, kept by an earlier run: passed over, never written.
     for (unsigned long n = 1;; ++n) {
         const std::string numbered = first + "." + std::to_string(n);
         if (createNewFile(numbered, bytes))
             return;
+    }
+}
+
+void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names)
+{
+    // The template's last six characters, as mkostemp fills them.
+    constexpr size_t kSuffix = 6;
+    const auto isTemplateSuffix = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    };
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < kSuffix + 3 || name.front() != '.' || name[name.size() - kSuffix - 1] != '.' ||
+            !isTemplateSuffix(name.substr(name.size() - kSuffix)))
+            continue;
+        const std::string_view base = name.substr(1, name.size() - kSuffix - 2);
+        if (std::find(names.begin(), names.end(), base) != names.end())
+            leftovers.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : leftovers) {
+        const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+        // Only a file the replace made: a link or a folder of that name is someone else's.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
     }
 }
 
@@ -280,17 +333,35 @@ bool LineReader::next(std::string_view& line)
 {
     if (pos_ >= text_.size())
         return false;
-    const size_t cr = text_.find('\r', pos_);
-    if (cr == std::string_view::npos) {
+    const size_t end = text_.find_first_of("\r\n", pos_);
+    if (end == std::string_view::npos) {
         line = text_.substr(pos_);
         pos_ = text_.size();
         return true;
     }
-    line = text_.substr(pos_, cr - pos_);
-    pos_ = cr + 1;
-    if (pos_ < text_.size() && text_[pos_] == '\n')
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
         ++pos_;
     return true;
+}
+
+std::string_view oneLine(std::string_view text, std::string& buffer)
+{
+    if (text.find_first_of("\r\n") == std::string_view::npos)
+        return text;
+    buffer.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            buffer += c;
+            continue;
+        }
+        buffer += ' ';
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return buffer;
 }
 
 } // namespace kw

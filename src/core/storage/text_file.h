@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -15,17 +16,29 @@ enum class FileKind {
               // is locked but the file itself may be written
 };
 
+// The text as one line of a text file: each CR LF, CR or LF in it becomes a space, so a value
+// pasted with line breaks can't split into lines that a reader takes for the next values. Text
+// without a line break is given back as it is; otherwise the line is built in buffer.
+std::string_view oneLine(std::string_view text, std::string& buffer);
+
 // Replaces the file with the bytes as one step: written to a temporary file in the same folder,
 // flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
 // may not write is refused, as writing it in place would be. A symbolic link is written through:
-// the file it leads to is replaced and the link stays.
+// the file it leads to is replaced and the link stays. Only a regular file (or none) is replaced:
+// a folder, FIFO, device or socket there is refused before anything is created beside it.
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Settings);
 
-// Keeps a copy of an existing file as path + ".bak", or, when that can't be written, under the
-// first free name of path + ".bak.1", ".bak.2", ... A missing file, or one that is not a regular
-// file, has nothing to keep. Throws VbError when no copy can be made at all.
+// Keeps a copy of an existing file as path + ".bak", or, when that name is taken or can't be
+// written, under the first free name of path + ".bak.1", ".bak.2", ...: an earlier copy is never
+// written over. A missing file, or one that is not a regular file, has nothing to keep.
+// Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
+
+// Removes the temporary files that replaceFile leaves when it is killed before its rename: regular
+// files named "." + one of the names + "." + six letters or digits, in the folder. Nothing else is
+// touched; failures are ignored.
+void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names);
 
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
@@ -58,8 +71,9 @@ std::string linesText(Write write)
     return out;
 }
 
-// Reads text line by line: a line ends at a carriage return, a line feed directly after it belongs
-// to the line end, and the line end at the very end of the text starts no further line.
+// Reads text line by line: a line ends at a carriage return or a line feed, a line feed directly
+// after a carriage return belongs to the same line end (so CR LF, LF and CR files read alike), and
+// the line end at the very end of the text starts no further line.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}

@@ -67,8 +67,9 @@ public:
     // Settings storage (storage/)
     void Form_Load();
     // The closing procedure: no failure to write escapes it; every file that could not be written
-    // is collected and named in one critical message at the end.
-    void SaveSettings(ProjectSave projectSave);
+    // is collected and named in one critical message at the end. False when the project it was to
+    // save could not be saved (one named by one of the program's own files has nothing to keep).
+    bool SaveSettings(ProjectSave projectSave);
     void SaveProject();
     void LoadProject();
 
@@ -122,6 +123,10 @@ public:
     // Called by Play after a port started, so that closing keeps the response file while any of
     // them may still read it.
     void rememberPort(long processId, std::string responseFile);
+    // Removes what saves killed halfway left beside the settings files: the atomic replace's hidden
+    // temporary files of the registry, the response file and every listed project file. Only for a
+    // program that holds its folder, where no other copy can be saving.
+    void removeLeftoverTemporaryFiles();
 
     // Whether the window shows the file that an entry or the IWAD field names as missing: its
     // stored path (or, without the quotes, its text) names no file. Empty text names none.
@@ -148,6 +153,8 @@ private:
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
     void showDialog(bool save);
+    // Play's message for a port that isn't there, also Save to Batch's for an empty executable field.
+    void showPortNotFound();
     void writeRegistry();
     void deleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
@@ -162,6 +169,9 @@ private:
     std::string damagedProjectFile_;
     // No copy of it could be made, and the user has been told: the message is not repeated.
     bool backupFailureShown_ = false;
+    // The last switch could not save the project it was to leave, so it stayed on it: New and
+    // Delete, which switch from inside, stop there.
+    bool switchRefused_ = false;
     // The ports that Play started, so closing never deletes the response file under one.
     std::vector<long> portsReading_;
     std::string responseFileWritten_;

@@ -25,4 +25,19 @@ std::optional<std::string> commandLineAnswer(const std::vector<std::string>& arg
     return std::nullopt;
 }
 
+std::optional<std::string> missingDisplay(const std::vector<std::string>& arguments, const char* display,
+                                          const char* waylandDisplay, const char* qtPlatform)
+{
+    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (set(display) || set(waylandDisplay) || set(qtPlatform))
+        return std::nullopt;
+    // Qt takes the platform's name from the argument after the option.
+    for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "-platform" || arguments[i] == "--platform")
+            return std::nullopt;
+    }
+    return std::string("kestrune-wadbrook: no graphical desktop session found (neither DISPLAY nor "
+                       "WAYLAND_DISPLAY is set); start it from a desktop session.\n");
+}
+
 } // namespace kw

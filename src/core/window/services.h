@@ -47,7 +47,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Shows the dialog; true when confirmed, with FileName filled in; false when cancelled.
+    // Shows the dialog; true when confirmed, with FileName filled in; false when cancelled; throws
+    // SessionEnded when it was abandoned because the session ends.
     // workingDirectory is where it opens when neither InitDir nor the offered file name names a folder.
     virtual bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) = 0;
     virtual bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) = 0;

@@ -1,0 +1,221 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "storage/text_file.h"
+#include "support/fixture.h"
+#include "support/unprivileged.h"
+
+namespace kw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRegistry = crlf({" 0 ", " 1 ", "Mine", "mine.cfg"});
+const std::string kProject = crlf({";Last modified yesterday", "Version  2. 7. 0", "-warp 1 1", "\"/doom/port\"",
+                                   "\"/doom/doom2.wad\"", "end", "\"/maps/a.wad\""});
+
+enum class Node { Fifo, Device };
+
+struct SpecialCase {
+    const char* link; // the file of the program directory that leads to the node
+    Node node;
+    bool unprivileged;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os)
+{
+    *os << c.link << (c.node == Node::Fifo ? " to a FIFO" : " to a device") << (c.unprivileged ? " as nobody" : " as root");
+}
+
+std::string specialCaseName(const SpecialCase& c)
+{
+    return caseName(std::string(c.link) + (c.node == Node::Fifo ? " fifo" : " device") +
+                    (c.unprivileged ? " nobody" : " root"));
+}
+
+class SpecialTargets : public FormTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+// Catches a save that renames a new file over a FIFO or a device a settings file leads to (as root
+// against /dev/null, that replaces /dev/null for the whole system), leaves a temporary file beside
+// it, or fails without the one message naming the file: after start-up, Play, Save to Batch and Exit
+// the node is still what it was.
+TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
+{
+    const SpecialCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    TempDir nodes("kw nodes ");
+    ::chmod(nodes.path().c_str(), 0777);
+    const std::string node = nodes.file(c.node == Node::Fifo ? "fifo" : "device");
+    // A node of our own with the null device's numbers, never the real /dev/null; writable by anyone,
+    // so that only what it is can stop a save.
+    ASSERT_EQ(c.node == Node::Fifo ? ::mkfifo(node.c_str(), 0666) : ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ::chmod(node.c_str(), 0666);
+    struct stat before {};
+    ASSERT_EQ(::stat(node.c_str(), &before), 0);
+
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), kProject);
+    const std::string link = dir->file(c.link);
+    fs::remove(link);
+    fs::create_symlink(node, link);
+    if (c.unprivileged) {
+        ::chmod(dir->path().c_str(), 0777);
+        for (const auto& entry : fs::directory_iterator(dir->path()))
+            ::lchown(entry.path().c_str(), 65534, 65534);
+    }
+    services.shell = [](const ProcessStart&) { return 4242L; };
+    services.isRunning = [](long) { return false; };
+
+    const auto scenario = [&]() -> int {
+        Form1& window = restart();
+        window.workingDirectory = dir->path();
+        window.Form_Load();
+        window.play_click();
+        services.fileAnswers = {dir->file("game.bat")};
+        window.batch_click();
+        window.Form_Unload();
+        const bool named = std::any_of(services.messages.begin(), services.messages.end(), [&](const MessageShown& m) {
+            return m.style == vbCritical && m.title == "Kestrune Wadbrook" && m.prompt.find(link + "\r") != std::string::npos &&
+                   m.prompt.find("It leads to " + node + ", a ") != std::string::npos &&
+                   m.prompt.find(", not a regular file.") != std::string::npos;
+        });
+        return named ? 0 : 1;
+    };
+    const int result = c.unprivileged ? runWithoutPrivileges(scenario) : scenario();
+    ASSERT_NE(result, -1) << "could not drop privileges";
+    EXPECT_EQ(result, 0) << "no message named " << link;
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(std::distance(fs::directory_iterator(nodes.path()), {}), 1) << "something was made beside the node";
+    // Closing deletes a leftover response file by its name: only the link goes, never what it leads to.
+    if (std::string(c.link) != "whatever.rsp")
+        EXPECT_EQ(fs::read_symlink(link), node);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialTargets,
+                         ::testing::Values(SpecialCase {"launch.ini", Node::Fifo, false},
+                                           SpecialCase {"launch.ini", Node::Device, true},
+                                           SpecialCase {"mine.cfg", Node::Device, false},
+                                           SpecialCase {"mine.cfg", Node::Fifo, true},
+                                           SpecialCase {"game.bat", Node::Fifo, false},
+                                           SpecialCase {"game.bat", Node::Device, true},
+                                           SpecialCase {"whatever.rsp", Node::Device, false},
+                                           SpecialCase {"whatever.rsp", Node::Fifo, true}),
+                         [](const auto& info) { return specialCaseName(info.param); });
+
+// Catches a folder in a settings file's place reported with another reason than what stands there.
+TEST(ReplaceFile, SaysWhatStandsWhereTheFileShouldBe)
+{
+    TempDir folder;
+    fs::create_directory(folder.file("a folder"));
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0644), 0);
+    fs::create_symlink("pipe", folder.file("link"));
+    const std::pair<std::string, std::string> cases[] = {
+        {folder.file("a folder"), "It is a folder, not a regular file."},
+        {folder.file("pipe"), "It is a FIFO (named pipe), not a regular file."},
+        {folder.file("link"), "It leads to " + folder.file("pipe") + ", a FIFO (named pipe), not a regular file."},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            replaceFile(path, "bytes");
+            ADD_FAILURE() << "replaced";
+        } catch (const VbError& error) {
+            EXPECT_EQ(error.reason(), reason);
+            EXPECT_EQ(error.path(), path);
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);
+}
+
+struct OwnFileCase {
+    const char* name;
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OwnFiles : public FormTest, public ::testing::WithParamInterface<OwnFileCase> {};
+
+// Catches a hand-edited list whose project file is one of the program's own (the executable, the
+// list itself, the response file in another letter case) read as a project or written over at
+// Exit, a load that fails without its message, and the other projects of the list no longer saved.
+TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
+{
+    const std::string own = GetParam().name;
+    const std::string program = "\x7f" "ELF the program itself";
+    writeBytes(dir->file("kestrune-wadbrook"), program);
+    const std::string listed = crlf({" 0 ", " 2 ", "Own", own, "Other", "other.cfg"});
+    writeBytes(dir->file("launch.ini"), listed);
+    writeBytes(dir->file("other.cfg"), kProject);
+    const bool existed = fileExists(dir->file(own));
+    const std::string ownBytes = existed ? readBytes(dir->file(own)) : std::string();
+    form->workingDirectory = dir->path();
+
+    form->Form_Load();
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
+    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(form->CurrentProject, 0);
+
+    // Leaving it for the other project: the switch can't save it and says so.
+    services.messages.clear();
+    form->Combo1.setListIndex(1);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages[0].prompt.find("I couldn't save " + dir->file(own) + "\r"), std::string::npos);
+    EXPECT_EQ(form->Text1.Text, "-warp 1 1");
+    form->Text1.Text = "-edited";
+    form->Form_Unload();
+    EXPECT_NE(readBytes(dir->file("other.cfg")).find("\r\n-edited\r\n"), std::string::npos);
+
+    // Back on it: Delete removes it from the list, and its file stays as it was.
+    Form1& deleting = restart();
+    deleting.workingDirectory = dir->path();
+    writeBytes(dir->file("launch.ini"), listed);
+    services.messages.clear();
+    deleting.Form_Load();
+    deleting.Command11_Click();
+    EXPECT_EQ(deleting.Combo2.items(), std::vector<std::string> {"other.cfg"});
+    EXPECT_EQ(deleting.Text1.Text, "-edited");
+    deleting.Form_Unload();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "Other", "other.cfg"}));
+
+    // Back on it, and out with Exit.
+    Form1& again = restart();
+    again.workingDirectory = dir->path();
+    writeBytes(dir->file("launch.ini"), listed);
+    services.messages.clear();
+    again.Form_Load();
+    again.Text1.Text = "-never written";
+    again.Form_Unload();
+    ASSERT_EQ(services.messages.size(), 2u);
+    EXPECT_EQ(services.messages[1].prompt, "I couldn't save " + dir->file(own) +
+                                               "\rIt is one of the launcher's own files, not a project file.\rThe "
+                                               "copy on disk, if there was one, is unchanged.");
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), listed);
+    EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook")), program);
+    if (existed)
+        EXPECT_EQ(readBytes(dir->file(own)), ownBytes);
+    else
+        EXPECT_FALSE(fileExists(dir->file(own)));
+    EXPECT_FALSE(fileExists(dir->file(own + ".bak")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnFiles,
+                         ::testing::Values(OwnFileCase {"kestrune-wadbrook"}, OwnFileCase {"launch.ini"},
+                                           OwnFileCase {"WHATEVER.RSP"}, OwnFileCase {"./launch.ini"}),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+} // namespace
+} // namespace kw::test
