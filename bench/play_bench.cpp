@@ -1,6 +1,10 @@
 // Play at the largest list sizes: the response file alone, and the whole command starting a port
 // that exits at once.
 
+#include <unistd.h>
+
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "launch/response_file.h"
@@ -24,26 +28,21 @@ void fillForPlay(Form1& form, int entries)
 struct PlayBench {
     explicit PlayBench(int entries)
     {
-        fillForPlay(form, entries);
+        services.programDirectory = dir.path();
+        // Made once the services know the program directory: the form reads it once.
+        formMade = std::make_unique<Form1>(services, services);
+        fillForPlay(form(), entries);
     }
+    Form1& form() { return *formMade; }
     TempDir dir;
-    ScriptedServices services = inFolder(dir);
-    // Constructed after the services know the program directory: the form reads it once.
-    Form1 form {services, services};
-
-private:
-    static ScriptedServices inFolder(const TempDir& folder)
-    {
-        ScriptedServices services;
-        services.programDirectory = folder.path();
-        return services;
-    }
+    ScriptedServices services;
+    std::unique_ptr<Form1> formMade;
 };
 
 void BM_WriteResponseFile(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
-    const Form1& form = bench.form;
+    const Form1& form = bench.form();
     const std::string path = form.programFile(kResponseFileName);
     for (auto _ : state)
         replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
@@ -55,16 +54,38 @@ BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillise
 void BM_PlayPortThatExitsAtOnce(benchmark::State& state)
 {
     PlayBench bench(static_cast<int>(state.range(0)));
-    bench.form.exePath.Text = "\"/bin/true\"";
+    bench.form().exePath.Text = "\"/bin/true\"";
     // Closing deletes "Whatever.rsp" in the working directory: keep that inside the bench's folder.
-    bench.form.workingDirectory = bench.dir.path();
+    bench.form().workingDirectory = bench.dir.path();
     for (auto _ : state)
-        bench.form.play_click();
+        bench.form().play_click();
     if (!bench.services.messages.empty())
         state.SkipWithError(bench.services.messages.front().prompt.c_str());
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PlayPortThatExitsAtOnce)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The same with a port of the table (a link named chocolate-doom to /bin/true): it gets the files
+// on its command line; at 32,767 entries per list more than the system allows, so Play tells so
+// and starts nothing.
+void BM_PlayPortOfTheTable(benchmark::State& state)
+{
+    PlayBench bench(static_cast<int>(state.range(0)));
+    const std::string port = bench.dir.file("chocolate-doom");
+    if (::symlink("/bin/true", port.c_str()) != 0) {
+        state.SkipWithError("no link");
+        return;
+    }
+    bench.form().exePath.Text = "\"" + port + "\"";
+    bench.form().workingDirectory = bench.dir.path();
+    for (auto _ : state) {
+        bench.services.messages.clear();
+        bench.form().play_click();
+    }
+    state.counters["messages"] = static_cast<double>(bench.services.messages.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlayPortOfTheTable)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The start alone, without lists: what posix_spawn and the reaping cost.
 void BM_StartPortThatExitsAtOnce(benchmark::State& state)

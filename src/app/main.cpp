@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "gui/main_window.h"
+#include "gui/port_watch.h"
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
 #include "gui/single_instance.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     }
     guard.bringToFrontOnRequest(&window);
     kw::SessionEnd sessionEnd(window);
+    kw::PortWatch portWatch(system, window);
     window.run([&form, &guard] {
         form.Form_Load();
         // What a killed save left behind is removed only where no other copy can be saving.

@@ -1,9 +1,13 @@
 #include "file_list_model.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 namespace kw {
 
-FileListModel::FileListModel(const ListBox& list, QObject* parent)
-    : QAbstractListModel(parent), list_(list), seenRevision_(list.contentRevision()), shownCount_(list.ListCount())
+FileListModel::FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent)
+    : QAbstractListModel(parent), list_(list), isMissing_(std::move(isMissing)), seenRevision_(list.contentRevision()),
+      shownCount_(list.ListCount())
 {
 }
 
@@ -12,13 +16,37 @@ int FileListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : shownCount_;
 }
 
+bool FileListModel::missing(int row) const
+{
+    if (!isMissing_)
+        return false;
+    const std::string& text = list_.List(row);
+    const auto known = missing_.find(text);
+    if (known != missing_.end())
+        return known->second;
+    const bool missing = isMissing_(text);
+    missing_.emplace(text, missing);
+    return missing;
+}
+
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= list_.ListCount() || index.row() >= shownCount_)
         return {};
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return QString::fromLocal8Bit(list_.List(index.row()));
-    return {};
+    case Qt::ForegroundRole:
+        if (missing(index.row()))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::ToolTipRole:
+        if (missing(index.row()))
+            return QStringLiteral("File not found");
+        return {};
+    default:
+        return {};
+    }
 }
 
 bool FileListModel::refresh()
@@ -29,13 +57,20 @@ bool FileListModel::refresh()
     if (shownCount_ == list_.ListCount()) {
         // Moves keep the count: the rows stay, so do the scroll position and the current row.
         if (shownCount_ > 0)
-            emit dataChanged(index(0), index(shownCount_ - 1), {Qt::DisplayRole});
+            emit dataChanged(index(0), index(shownCount_ - 1), {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
         return true;
     }
     beginResetModel();
     shownCount_ = list_.ListCount();
     endResetModel();
     return true;
+}
+
+void FileListModel::recheckFiles()
+{
+    missing_.clear();
+    if (shownCount_ > 0)
+        emit dataChanged(index(0), index(shownCount_ - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 } // namespace kw

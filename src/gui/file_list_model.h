@@ -1,28 +1,43 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 #include <QAbstractListModel>
 
 #include "window/controls.h"
 
 namespace kw {
 
-// A read-only view of a core ListBox: 32,767 entries cost no widget each.
+// A read-only view of a core ListBox: 32,767 entries cost no widget each. An entry whose file is
+// missing is drawn in the disabled text colour with "File not found" as its tooltip; only the
+// entries the view asks for are checked, once per text until recheckFiles, so that a list command
+// checks none but the entries it brings into view.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    explicit FileListModel(const ListBox& list, QObject* parent = nullptr);
+    FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Re-reads the entries when they changed since the last call; true when they did.
     bool refresh();
+    // Forgets which files were found: each entry shown is checked again.
+    void recheckFiles();
 
 private:
+    bool missing(int row) const;
+
     const ListBox& list_;
+    std::function<bool(std::string_view)> isMissing_;
     uint64_t seenRevision_ = 0;
     // The count the view was last told, so that it never sees rows it has not been told of.
     int shownCount_ = 0;
+    // Whether the file of an entry's text is missing, for the entries checked so far.
+    mutable std::unordered_map<std::string, bool> missing_;
 };
 
 } // namespace kw

@@ -16,6 +16,7 @@
 #include "file_list_model.h"
 #include "file_list_view.h"
 #include "layout.h"
+#include "project_combo_box.h"
 #include "qt_services.h"
 
 // The icon is compiled into the static library kw_gui: naming its initialiser here links it into
@@ -119,7 +120,7 @@ void MainWindow::buildControls()
             widget = new QGroupBox(caption, parent);
             break;
         case ControlKind::DropDownList:
-            widget = new QComboBox(parent);
+            widget = new ProjectComboBox(parent);
             break;
         case ControlKind::Button: {
             auto* button = new QPushButton(caption, parent);
@@ -146,7 +147,7 @@ void MainWindow::buildControls()
     Label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2_->setWordWrap(false);
     Label2_->setFont(sansFont(12));
-    Combo1_ = findChild<QComboBox*>(QStringLiteral("Combo1"));
+    Combo1_ = findChild<ProjectComboBox*>(QStringLiteral("Combo1"));
     exePath_ = findChild<QLineEdit*>(QStringLiteral("exePath"));
     IWAD_ = findChild<QLineEdit*>(QStringLiteral("IWAD"));
     Text1_ = findChild<QLineEdit*>(QStringLiteral("Text1"));
@@ -159,7 +160,9 @@ void MainWindow::buildControls()
 
     for (int i = 0; i < 2; ++i) {
         lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
-        models_[static_cast<size_t>(i)] = new FileListModel(form_.wadlist[static_cast<size_t>(i)], this);
+        models_[static_cast<size_t>(i)] = new FileListModel(
+            form_.wadlist[static_cast<size_t>(i)], [this](std::string_view text) { return form_.namesMissingFile(text); },
+            this);
         lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
     }
 
@@ -270,6 +273,22 @@ void MainWindow::run(const std::function<void()>& handler)
     // The last command has unwound from its dialogs' event loops: now the window may close.
     if (sessionEnding_ && running_ == 0 && !closed_)
         QTimer::singleShot(0, this, &MainWindow::finishSession);
+    if (running_ == 0 && !waiting_.empty() && !sessionEnding_)
+        QTimer::singleShot(0, this, [this] {
+            for (auto& handler : std::exchange(waiting_, {}))
+                runWhenIdle(std::move(handler));
+        });
+}
+
+void MainWindow::runWhenIdle(std::function<void()> handler)
+{
+    if (closed_ || sessionEnding_)
+        return;
+    if (running_ > 0) {
+        waiting_.push_back(std::move(handler));
+        return;
+    }
+    run(handler);
 }
 
 void MainWindow::showUncaught(const std::string& message)
@@ -296,7 +315,14 @@ void MainWindow::finishSession()
 
 void MainWindow::refresh()
 {
-    Label2_->setText(local(form_.Label2.Caption));
+    // A heading too long for its line is cut at the end, the whole of it in the tooltip.
+    const QString heading = local(form_.Label2.Caption);
+    const QString shownHeading = Label2_->fontMetrics().elidedText(heading, Qt::ElideRight, Label2_->width());
+    if (Label2_->text() != shownHeading)
+        Label2_->setText(shownHeading);
+    const QString headingTip = shownHeading == heading ? QString() : heading;
+    if (Label2_->toolTip() != headingTip)
+        Label2_->setToolTip(headingTip);
     if (shownProjects_ != form_.Combo1.revision()) {
         shownProjects_ = form_.Combo1.revision();
         QStringList names;
@@ -316,11 +342,47 @@ void MainWindow::refresh()
         if (edit->text() != value)
             edit->setText(value);
     };
+    Combo1_->updateToolTip();
     showText(exePath_, form_.exePath.Text);
     showText(IWAD_, form_.IWAD.Text);
     showText(Text1_, form_.Text1.Text);
+    showFound(exePath_, form_.exePath, checkedExe_, [this](const std::string& text) { return form_.namesMissingProgram(text); });
+    showFound(IWAD_, form_.IWAD, checkedIwad_, [this](const std::string& text) { return form_.namesMissingFile(text); });
     refreshList(0);
     refreshList(1);
+}
+
+void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
+                           const std::function<bool(const std::string&)>& isMissing)
+{
+    // Checked when the text changes and when the window becomes active again.
+    if (checked == field.Text)
+        return;
+    checked = field.Text;
+    const bool missing = isMissing(field.Text);
+    QPalette palette = edit->palette();
+    palette.setBrush(QPalette::Active, QPalette::Text, QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    palette.setBrush(QPalette::Inactive, QPalette::Text, QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
+    edit->setPalette(palette);
+    const QString tip = local(field.ToolTipText);
+    edit->setToolTip(missing ? tip + QStringLiteral("\nFile not found") : tip);
+}
+
+void MainWindow::recheckFiles()
+{
+    checkedExe_.reset();
+    checkedIwad_.reset();
+    for (FileListModel* model : models_)
+        model->recheckFiles();
+    refresh();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // A file moved in a file manager meanwhile shows as soon as the player comes back.
+    if (event->type() == QEvent::WindowActivate && !closed_)
+        recheckFiles();
+    return QMainWindow::event(event);
 }
 
 void MainWindow::refreshList(int index)

@@ -2,13 +2,15 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QMainWindow>
 
 #include "window/form1.h"
 
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,7 @@ QIcon programIcon();
 
 class FileListModel;
 class FileListView;
+class ProjectComboBox;
 class QtServices;
 
 // The real window: built from the window table, it forwards each user event to the Form1 handler
@@ -35,6 +38,10 @@ public:
     void refresh();
     // Runs a handler as a user event: an error that no handler caught is shown, then the window refreshes.
     void run(const std::function<void()>& handler);
+    // Runs it as run does once no command is running (at once when none is), so that an event from
+    // outside never breaks into a command's dialog; dropped once the window has closed.
+    void runWhenIdle(std::function<void()> handler);
+    Form1& form() const { return form_; }
 
     // The session ends (a signal, the session manager): open dialogs are abandoned, then the
     // window closes as Exit closes it, once every command they belonged to has unwound. Only the
@@ -48,6 +55,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,12 +65,16 @@ private:
     void refreshList(int index);
     void listSelectionChanged(int index);
     void showUncaught(const std::string& message);
+    // Draws the field as missing when its file is, once per text until recheckFiles.
+    void showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
+                   const std::function<bool(const std::string&)>& isMissing);
+    void recheckFiles();
 
     Form1& form_;
     QtServices& services_;
     QWidget* client_ = nullptr;
     QLabel* Label2_ = nullptr;
-    QComboBox* Combo1_ = nullptr;
+    ProjectComboBox* Combo1_ = nullptr;
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
@@ -70,10 +82,15 @@ private:
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};
     uint64_t shownProjects_ = ~uint64_t {0};
+    // The field texts last checked for a missing file.
+    std::optional<std::string> checkedExe_;
+    std::optional<std::string> checkedIwad_;
     bool closed_ = false;
     bool sessionEnding_ = false;
     // Handlers running: more than one while a dialog's event loop runs another.
     int running_ = 0;
+    // Events from outside that came while a command was running.
+    std::vector<std::function<void()>> waiting_;
 };
 
 } // namespace kw

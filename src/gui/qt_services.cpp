@@ -203,6 +203,8 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     QMessageBox box(window_);
     box.setObjectName(QStringLiteral("MsgBox"));
     box.setWindowTitle(QString::fromLocal8Bit(title));
+    // Shown as written, never as markup: a message can carry a port's own lines or a file's name.
+    box.setTextFormat(Qt::PlainText);
     box.setText(messageText(prompt));
     switch (style & kMsgBoxIcon) {
     case vbCritical:

@@ -1,15 +1,24 @@
 #include "posix_platform.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "window/errors.h"
@@ -41,7 +50,175 @@ int enteringFails(const std::string& folder)
     return ::access(folder.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
+// The most a port's line keeps, and how many of its last lines are kept.
+constexpr size_t kLineKept = 4096;
+constexpr size_t kLinesKept = 20;
+// What one call reads from one pipe at the most, so that a port writing without pause cannot hold
+// the window: the rest waits for the next call.
+constexpr size_t kReadPerCall = 1 << 20;
+
+// Writes what this program's own output can take now and drops the rest: a terminal or pipe that
+// nobody reads must never stop the window (or a port). Each write is at most PIPE_BUF bytes, which
+// a pipe that polls writable takes whole. Only poll and write: the drain process runs it too.
+void relay(int target, const char* data, size_t size)
+{
+    while (size > 0) {
+        struct pollfd ready {target, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, 0);
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled != 1 || (ready.revents & POLLOUT) == 0)
+            return;
+        const ssize_t written = ::write(target, data, std::min<size_t>(size, PIPE_BUF));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// The detached process that copies the pipes on until every one has closed; it takes no signal of
+// the session (it has its own) and calls nothing but what is safe after fork.
+[[noreturn]] void drain(struct pollfd* pipes, const int* targets, size_t count, const int* keep, size_t kept)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+        ::sigaction(number, &ignore, nullptr);
+    // Nothing else of this program stays open in it (the display's connection, settings files).
+    unsigned int from = 0;
+    for (size_t i = 0; i < kept; ++i) {
+        const auto fd = static_cast<unsigned int>(keep[i]);
+        if (fd > from)
+            ::close_range(from, fd - 1, 0);
+        from = fd + 1;
+    }
+    ::close_range(from, ~0U, 0);
+
+    char buffer[16384];
+    size_t open = count;
+    while (open > 0) {
+        if (::poll(pipes, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (pipes[i].fd < 0 || pipes[i].revents == 0)
+                continue;
+            const ssize_t got = ::read(pipes[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                relay(targets[i], buffer, static_cast<size_t>(got));
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(pipes[i].fd);
+                pipes[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    ::_exit(0);
+}
+
+void closeBoth(int ends[2])
+{
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i] >= 0)
+            ::close(ends[i]);
+        ends[i] = -1;
+    }
+}
+
+// What the arguments and the environment take of the room the system gives a new program: every
+// string with its end and a pointer to it. More than the system's limit always fails.
+bool argumentsTooLong(const ProcessStart& start)
+{
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    if (limit <= 0)
+        return false;
+    size_t size = (start.arguments.size() + 2) * sizeof(char*) + start.program.size() + 1;
+    for (const auto& argument : start.arguments)
+        size += argument.size() + 1 + sizeof(char*);
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        size += std::strlen(*variable) + 1 + sizeof(char*);
+    return size > static_cast<size_t>(limit);
+}
+
+uint64_t eventKey(long processId, int which)
+{
+    return (static_cast<uint64_t>(processId) << 2) | static_cast<uint64_t>(which);
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string inFolder(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || path.front() == '/' || folder.empty())
+        return path;
+    return folder + (folder.back() == '/' ? "" : "/") + path;
+}
+
 } // namespace
+
+PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
+{
+    if (output_ != PortOutput::Relayed)
+        return;
+    events_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeUp_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (events_ >= 0 && wakeUp_ >= 0) {
+        epoll_event watch {};
+        watch.events = EPOLLIN;
+        watch.data.u64 = eventKey(0, 3);
+        ::epoll_ctl(events_, EPOLL_CTL_ADD, wakeUp_, &watch);
+    }
+    // Relaying to an output whose reader has gone must fail the write, not end this program.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+PosixPlatform::PosixPlatform(PosixPlatform&& other) noexcept : output_(PortOutput::Inherited)
+{
+    *this = std::move(other);
+}
+
+PosixPlatform& PosixPlatform::operator=(PosixPlatform&& other) noexcept
+{
+    std::swap(output_, other.output_);
+    std::swap(events_, other.events_);
+    std::swap(wakeUp_, other.wakeUp_);
+    std::swap(ports_, other.ports_);
+    std::swap(endings_, other.endings_);
+    return *this;
+}
+
+PosixPlatform::~PosixPlatform()
+{
+    handOverOutput();
+    for (auto& [id, port] : ports_) {
+        if (port.pidfd >= 0)
+            ::close(port.pidfd);
+    }
+    if (events_ >= 0)
+        ::close(events_);
+    if (wakeUp_ >= 0)
+        ::close(wakeUp_);
+}
+
+void PosixPlatform::wake()
+{
+    if (wakeUp_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeUp_, &one, sizeof one);
+    }
+}
 
 std::string runningExecutable()
 {
@@ -87,26 +264,236 @@ std::string PosixPlatform::Now()
     return text;
 }
 
+
+std::string PosixPlatform::ProgramFile(const std::string& program, const std::string& workingDirectory)
+{
+    std::string path;
+    if (program.empty())
+        return {};
+    if (program.find('/') != std::string::npos) {
+        path = inFolder(program, workingDirectory);
+    } else {
+        // As posix_spawnp looks: each PATH folder in turn, the system's default without PATH.
+        const char* variable = std::getenv("PATH");
+        const std::string folders = variable ? variable : "/bin:/usr/bin";
+        size_t from = 0;
+        for (;;) {
+            const size_t colon = folders.find(':', from);
+            const std::string folder = folders.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+            const std::string candidate = inFolder((folder.empty() ? std::string(".") : folder) + "/" + program, workingDirectory);
+            if (isExecutableFile(candidate)) {
+                path = candidate;
+                break;
+            }
+            if (colon == std::string::npos)
+                return {};
+            from = colon + 1;
+        }
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+void PosixPlatform::keepLine(Port& port, std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    port.lastLines.push_back(std::move(line));
+    if (port.lastLines.size() > kLinesKept)
+        port.lastLines.pop_front();
+}
+
+void PosixPlatform::closePipe(Port& port, int which)
+{
+    int& fd = port.pipes[which];
+    if (fd < 0)
+        return;
+    ::epoll_ctl(events_, EPOLL_CTL_DEL, fd, nullptr);
+    ::close(fd);
+    fd = -1;
+}
+
+void PosixPlatform::readPipe(Port& port, int which)
+{
+    const int fd = port.pipes[which];
+    if (fd < 0)
+        return;
+    char buffer[65536];
+    size_t taken = 0;
+    while (taken < kReadPerCall) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return;
+        if (got <= 0) {
+            closePipe(port, which);
+            return;
+        }
+        taken += static_cast<size_t>(got);
+        relay(which == 0 ? STDOUT_FILENO : STDERR_FILENO, buffer, static_cast<size_t>(got));
+        std::string& partial = port.partial[which];
+        const char* next = buffer;
+        const char* const end = buffer + got;
+        while (next < end) {
+            const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
+            const char* stop = newline ? newline : end;
+            partial.append(next, std::min(static_cast<size_t>(stop - next), kLineKept - std::min(kLineKept, partial.size())));
+            if (!newline)
+                break;
+            keepLine(port, std::move(partial));
+            partial.clear();
+            next = newline + 1;
+        }
+    }
+}
+
+void PosixPlatform::reaped(long processId, Port& port, int status)
+{
+    port.ended = true;
+    if (port.pidfd >= 0) {
+        ::epoll_ctl(events_, EPOLL_CTL_DEL, port.pidfd, nullptr);
+        ::close(port.pidfd);
+        port.pidfd = -1;
+    }
+    if (output_ != PortOutput::Relayed)
+        return;
+    // What the port wrote before it ended is in the pipes now: its last lines come with its end.
+    for (int which = 0; which < 2; ++which)
+        readPipe(port, which);
+    PortEnding ending;
+    ending.processId = processId;
+    ending.program = port.program;
+    ending.signalled = WIFSIGNALED(status);
+    ending.status = ending.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+    if (ending.signalled) {
+        if (const char* name = ::strsignal(ending.status))
+            ending.signalName = name;
+    }
+    ending.lastLines.assign(port.lastLines.begin(), port.lastLines.end());
+    for (int which = 0; which < 2; ++which) {
+        if (!port.partial[which].empty())
+            ending.lastLines.push_back(port.partial[which]);
+    }
+    if (ending.lastLines.size() > kLinesKept)
+        ending.lastLines.erase(ending.lastLines.begin(),
+                               ending.lastLines.begin() + static_cast<long>(ending.lastLines.size() - kLinesKept));
+    endings_.push_back(std::move(ending));
+    // Reaped by IsRunning or Shell, this port's end has no pidfd left to announce it.
+    wake();
+}
+
+void PosixPlatform::forget(long processId)
+{
+    const auto it = ports_.find(processId);
+    if (it != ports_.end() && it->second.ended && it->second.pipes[0] < 0 && it->second.pipes[1] < 0)
+        ports_.erase(it);
+}
+
 void PosixPlatform::reapEnded()
 {
-    for (auto it = children_.begin(); it != children_.end();) {
+    std::vector<long> done;
+    for (auto& [id, port] : ports_) {
+        if (port.ended)
+            continue;
         int status = 0;
         pid_t result = 0;
         do
-            result = ::waitpid(static_cast<pid_t>(*it), &status, WNOHANG);
+            result = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);
         while (result < 0 && errno == EINTR);
         // Reaped now, or no longer ours to wait for: ended either way.
-        if (result != 0)
-            it = children_.erase(it);
-        else
-            ++it;
+        if (result != 0) {
+            reaped(id, port, result > 0 ? status : 0);
+            done.push_back(id);
+        }
     }
+    for (const long id : done)
+        forget(id);
 }
 
 bool PosixPlatform::IsRunning(long processId)
 {
     reapEnded();
-    return children_.count(processId) != 0;
+    const auto it = ports_.find(processId);
+    return it != ports_.end() && !it->second.ended;
+}
+
+std::vector<PortEnding> PosixPlatform::takeEndings()
+{
+    if (events_ >= 0) {
+        epoll_event ready[64];
+        int count = 0;
+        do
+            count = ::epoll_wait(events_, ready, 64, 0);
+        while (count < 0 && errno == EINTR);
+        std::vector<long> touched;
+        for (int i = 0; i < count; ++i) {
+            const long id = static_cast<long>(ready[i].data.u64 >> 2);
+            const int which = static_cast<int>(ready[i].data.u64 & 3);
+            const auto it = ports_.find(id);
+            if (it == ports_.end())
+                continue;
+            if (which < 2)
+                readPipe(it->second, which);
+            touched.push_back(id);
+        }
+        // An ended port's pidfd is readable: the reaping below takes it.
+        for (const long id : touched)
+            forget(id);
+    }
+    reapEnded();
+    // Every ending found so far goes now.
+    if (wakeUp_ >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wakeUp_, &count, sizeof count);
+    }
+    return std::exchange(endings_, {});
+}
+
+void PosixPlatform::handOverOutput()
+{
+    if (output_ != PortOutput::Relayed)
+        return;
+    std::vector<struct pollfd> pipes;
+    std::vector<int> targets;
+    for (auto& [id, port] : ports_) {
+        for (int which = 0; which < 2; ++which) {
+            readPipe(port, which);
+            if (port.pipes[which] >= 0) {
+                pipes.push_back({port.pipes[which], POLLIN, 0});
+                targets.push_back(which == 0 ? STDOUT_FILENO : STDERR_FILENO);
+            }
+        }
+    }
+    if (pipes.empty())
+        return;
+    std::vector<int> keep {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    for (const auto& pipe : pipes)
+        keep.push_back(pipe.fd);
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+
+    // Twice forked: the drain is nobody's child here and outlives this program in a session of its own.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::setsid();
+        if (::fork() == 0)
+            drain(pipes.data(), targets.data(), pipes.size(), keep.data(), keep.size());
+        ::_exit(0);
+    }
+    if (middle > 0) {
+        int status = 0;
+        while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    for (auto& [id, port] : ports_) {
+        for (int which = 0; which < 2; ++which)
+            closePipe(port, which);
+    }
 }
 
 long PosixPlatform::Shell(const ProcessStart& start)
@@ -125,34 +512,85 @@ long PosixPlatform::Shell(const ProcessStart& start)
     for (const auto& argument : start.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    // An argument list the system is sure to refuse is refused here, before the start copies
+    // megabytes of it only to fail.
+    if (argumentsTooLong(start))
+        throw errorFromErrno(E2BIG, start.program);
 
-    // Its own session, so the port outlives a terminal's hang-up or Ctrl+C meant for us; no signal blocked.
+    // Its own session, so the port outlives a terminal's hang-up or Ctrl+C meant for us; no signal
+    // blocked, and a broken pipe ends it as it would anywhere else (this program ignores it).
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     sigset_t noSignals;
     sigemptyset(&noSignals);
     ::posix_spawnattr_setsigmask(&attributes, &noSignals);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     if (!start.workingDirectory.empty())
         ::posix_spawn_file_actions_addchdir_np(&actions, start.workingDirectory.c_str());
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    const bool relayed = output_ == PortOutput::Relayed;
+    if (relayed) {
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+            const int reason = errno;
+            closeBoth(out);
+            closeBoth(err);
+            ::posix_spawn_file_actions_destroy(&actions);
+            ::posix_spawnattr_destroy(&attributes);
+            throw errorFromErrno(reason, start.program);
+        }
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    }
 
     pid_t processId = 0;
     // No shell: the program is executed directly, looked up on PATH only when it has no '/'.
     const bool onPath = start.program.find('/') == std::string::npos;
-    const int err = onPath ? ::posix_spawnp(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ)
-                           : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int failure = onPath ? ::posix_spawnp(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ)
+                               : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
 
-    // A file standing where a folder of the path should be is as good as a missing program.
-    if (err == ENOTDIR)
-        throw VbError(errFileNotFound, std::strerror(err), start.program);
-    if (err != 0)
-        throw errorFromErrno(err, start.program);
-    children_.insert(processId);
+    Port port;
+    port.program = start.program;
+    if (relayed) {
+        ::close(out[1]);
+        ::close(err[1]);
+        port.pipes[0] = out[0];
+        port.pipes[1] = err[0];
+    }
+    if (failure != 0) {
+        closeBoth(port.pipes);
+        // A file standing where a folder of the path should be is as good as a missing program.
+        if (failure == ENOTDIR)
+            throw VbError(errFileNotFound, std::strerror(failure), start.program);
+        throw errorFromErrno(failure, start.program);
+    }
+    if (relayed) {
+        for (int which = 0; which < 2; ++which) {
+            ::fcntl(port.pipes[which], F_SETFL, ::fcntl(port.pipes[which], F_GETFL) | O_NONBLOCK);
+            epoll_event watch {};
+            watch.events = EPOLLIN;
+            watch.data.u64 = eventKey(processId, which);
+            ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pipes[which], &watch);
+        }
+        // By number: the C library of Debian 12 declares pidfd_open without C linkage for C++.
+        port.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
+        if (port.pidfd >= 0) {
+            epoll_event watch {};
+            watch.events = EPOLLIN;
+            watch.data.u64 = eventKey(processId, 2);
+            ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pidfd, &watch);
+        }
+    }
+    ports_[processId] = std::move(port);
     return processId;
 }
 

@@ -1,29 +1,80 @@
 #pragma once
 
-#include <set>
+#include <deque>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "window/services.h"
 
 namespace kw {
 
-// The system as POSIX gives it: the program directory, the working directory, the clock and the port's process.
+// Where a started port writes.
+enum class PortOutput {
+    Relayed,   // into pipes that this program reads, relays to its own output and keeps the end of
+    Inherited, // to this program's own standard output and error, unwatched
+};
+
+// The system as POSIX gives it: the program directory, the working directory, the clock and the ports' processes.
 class PosixPlatform : public System {
 public:
+    explicit PosixPlatform(PortOutput output = PortOutput::Relayed);
+    ~PosixPlatform() override;
+    // Moved whole: the ports and their pipes go with it, and the other's are ended by it.
+    PosixPlatform(PosixPlatform&& other) noexcept;
+    PosixPlatform& operator=(PosixPlatform&& other) noexcept;
+
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
+    std::string ProgramFile(const std::string& program, const std::string& workingDirectory) override;
     std::string ProgramDirectory() override;
     std::string ExecutablePath() override;
     std::string WorkingDirectory() override;
     std::string Now() override;
 
-private:
-    // Reaps every started port that has ended, so none lingers as a zombie.
-    void reapEnded();
+    // Readable whenever a relayed port has written or ended: the window's event loop watches it,
+    // then calls takeEndings. -1 with PortOutput::Inherited.
+    int eventDescriptor() const { return events_; }
+    // Relays what the ports wrote to this program's standard output and error, line for line as
+    // they wrote it, without ever waiting, and gives how each port that ended since the last call
+    // ended. A port's last lines are those read by then.
+    std::vector<PortEnding> takeEndings();
+    // At this program's end: the output pipes of ports still writing go to a detached process of
+    // their own that copies them on to this program's standard output and error until they close,
+    // so that a port never meets a full or broken pipe. Also run by the destructor.
+    void handOverOutput();
 
-    // Ports started here that have not been reaped: only these count as running, so a process
-    // that later gets an ended port's id is never taken for it.
-    std::set<long> children_;
+private:
+    struct Port {
+        std::string program;
+        int pidfd = -1;
+        // Standard output and standard error, -1 once closed.
+        int pipes[2] = {-1, -1};
+        std::string partial[2];
+        std::deque<std::string> lastLines;
+        bool ended = false;
+    };
+
+    // Reaps every started port that has ended, so none lingers as a zombie; its ending is kept.
+    void reapEnded();
+    void reaped(long processId, Port& port, int status);
+    // Reads what is waiting in the pipe, relays it and keeps its lines; closes it at its end.
+    void readPipe(Port& port, int which);
+    void keepLine(Port& port, std::string line);
+    void closePipe(Port& port, int which);
+    void forget(long processId);
+
+    // Makes the event descriptor readable for an ending found outside takeEndings.
+    void wake();
+
+    PortOutput output_;
+    int events_ = -1;
+    // An eventfd in the events_ set.
+    int wakeUp_ = -1;
+    // Ports started here that have not been forgotten: only those not ended count as running, so
+    // a process that later gets an ended port's id is never taken for it.
+    std::map<long, Port> ports_;
+    std::vector<PortEnding> endings_;
 };
 
 // The folder of an executable's path: no trailing '/', except at the root.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "launch/batch_line.h"
+#include "launch/response_file.h"
 #include "support/fixture.h"
 #include "support/port_scripts.h"
 
@@ -417,6 +419,139 @@ TEST_F(Play, ResponseFileSurvivesClosingWhileThePortRuns)
     form->Form_Unload();
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches a port of the table given the response file (it would lose files) or another argument
+// list than the saved script gives it when its shell runs it (quotes left on, paths split, a flag
+// for an empty list, the parameters' quotes not grouping), a port outside the table no longer
+// given "@" and the response file, and a response file not written byte for byte in every case.
+TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
+{
+    fs::create_directories(dir->file("my ports"));
+    fs::create_directories(out());
+    writeRecordingPort(dir->file("my ports/dsda-doom"), out());
+    fs::create_symlink("dsda-doom", dir->file("my ports/doom"));
+    keepProcessIds(services, ids);
+    // Elsewhere than the program directory, where closing would delete the response file.
+    fs::create_directories(dir->file("cwd"));
+    form->workingDirectory = dir->file("cwd");
+    form->IWAD.Text = stored("/usr/share/games/doom/freedoom2.wad");
+    const std::vector<std::string> pwads = {"/my maps/first map.wad", "/my maps/odd $HOME `x` \\ \"q\".wad"};
+    const std::vector<std::string> patches = {"/my patches/a.deh", "/my patches/b.bex"};
+    form->Text1.Text = "-nosound -timedemo \"demo dir/demo1.lmp\"  -skill 4";
+    const std::vector<std::string> parameters = {"-nosound", "-timedemo", "demo dir/demo1.lmp", "-skill", "4"};
+
+    struct Case {
+        std::string label;
+        std::string port;
+        bool pwadsListed;
+        bool patchesListed;
+        bool argumentList;
+    };
+    const Case cases[] = {
+        {"a port of the table", "chocolate-doom", true, true, true},
+        {"a version suffix", "crispy-doom-5.12", true, false, true},
+        {"no lists", "WOOF.EXE", false, false, true},
+        {"a link to one", "doom", false, true, true},
+        {"a wrapper script", "port wrapper.sh", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string port = dir->file("my ports/" + c.port);
+        if (!fs::exists(fs::symlink_status(port)))
+            writeRecordingPort(port, out());
+        form->exePath.Text = stored(port);
+        form->wadlist[0].Clear();
+        form->wadlist[1].Clear();
+        for (const auto& p : pwads)
+            if (c.pwadsListed)
+                form->wadlist[0].AddItem(stored(p));
+        for (const auto& p : patches)
+            if (c.patchesListed)
+                form->wadlist[1].AddItem(stored(p));
+        ids.clear();
+        form->play_click();
+        ASSERT_EQ(ids.size(), 1u);
+        ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+        EXPECT_EQ(readBytes(responseFile()),
+                  responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text));
+        const std::vector<std::string> played = recordedArguments(out());
+        if (!c.argumentList) {
+            EXPECT_EQ(played, std::vector<std::string> {responseArgument()});
+            continue;
+        }
+        std::vector<std::string> expected = {"-iwad", "/usr/share/games/doom/freedoom2.wad"};
+        if (c.pwadsListed) {
+            expected.push_back("-file");
+            expected.insert(expected.end(), pwads.begin(), pwads.end());
+        }
+        if (c.patchesListed) {
+            expected.push_back("-deh");
+            expected.insert(expected.end(), patches.begin(), patches.end());
+        }
+        expected.insert(expected.end(), parameters.begin(), parameters.end());
+        EXPECT_EQ(played, expected);
+
+        // The saved script, run by its shell, gives the port the same words.
+        writeBytes(dir->file("game.bat"),
+                   batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text));
+        // The recording port ends with a failing copy: it finds no "@" argument.
+        std::system(("/bin/sh " + shellQuote(dir->file("game.bat")) + " 2>/dev/null").c_str());
+        EXPECT_EQ(recordedArguments(out()), played);
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches an argument list too long for the system started in part, reported as a missing
+// executable or not at all: one message names the port and the number of files, and nothing starts.
+TEST_F(Play, TooManyFilesForTheCommandLineAreToldAndNothingStarts)
+{
+    const std::string port = recordingPort("woof");
+    form->exePath.Text = stored(port);
+    form->IWAD.Text = stored("/usr/share/games/doom/freedoom2.wad");
+    // Long enough for any system: more than 6 MB of arguments.
+    const std::string folder = "/home/player/" + std::string(100, 'm') + "/";
+    for (int i = 0; i < 32767; ++i) {
+        form->wadlist[0].AddItem(stored(folder + "map " + std::to_string(i) + ".wad"));
+        form->wadlist[1].AddItem(stored(folder + "fix " + std::to_string(i) + ".deh"));
+    }
+    form->play_click();
+    EXPECT_TRUE(ids.empty());
+    EXPECT_FALSE(fileExists(out() + "/args"));
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
+    EXPECT_EQ(services.messages[0].prompt,
+              "woof gets the project's files on its command line, and 65535 files are more than the system "
+              "allows there.\rNothing was started: remove some PWADs or patches to play.");
+    // The response file was written as in every case.
+    EXPECT_EQ(readBytes(responseFile()).size(),
+              responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text).size());
+}
+
+// Catches closing that remembers only the last port Play started: an earlier port still reading
+// loses the response file when the last one has ended already.
+TEST_F(Play, ResponseFileKeptWhileAnyPortStartedMayStillReadIt)
+{
+    const std::string slow = recordingPort("slow port", dir->file("go"));
+    writeRecordingPort(dir->file("quick port"), dir->file("quick"));
+    fs::create_directories(dir->file("quick"));
+    form->workingDirectory = dir->path();
+    form->IWAD.Text = stored("/d/doom2.wad");
+
+    form->exePath.Text = stored(slow);
+    form->play_click();
+    form->exePath.Text = stored(dir->file("quick port"));
+    form->play_click();
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_TRUE(waitForEnd(services, ids[1], 10s));
+    EXPECT_TRUE(services.IsRunning(ids[0]));
+    form->Form_Unload();
+    EXPECT_TRUE(fileExists(responseFile()));
+
+    writeBytes(dir->file("go"), "");
+    ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+    form->Form_Unload();
+    EXPECT_FALSE(fileExists(responseFile()));
 }
 
 // Catches Play's own closing step deleting the response file under a port that still runs, or

@@ -18,7 +18,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREEDOOM2, MODIFIED_LINE,
-                            PORT_LIMIT, PORTS, dehacked, loaded_files, lump, port_wrapper, project, pwad,
+                            PORT_LIMIT, PORTS, dehacked, loaded_files, loaded_in_order, lump, port_wrapper,
+                            project, pwad,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
 from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
@@ -897,23 +898,25 @@ def _everything_in(folder):
 
 PORT_FILES = ("IWAD", "PWAD 1", "PWAD 2", "patch 1", "patch 2")
 EVERY_FILE = list(PORT_FILES)
-# What each port took of the project, measured: Play hands over a response file (one -file line
-# per PWAD, one -deh line per patch, quoted paths); the saved script passes the arguments directly.
+# What each port took of the project, measured: Play gives these ports the saved script's
+# arguments on their command line (a response file would lose files); the saved script passes the
+# same arguments itself.
 PORTS_MEASURED = {
-    "chocolate-doom": {"Play": ["IWAD", "PWAD 1", "patch 1"], "saved script": EVERY_FILE},
-    "crispy-doom": {"Play": ["IWAD", "PWAD 1", "patch 1"], "saved script": EVERY_FILE},
-    "woof": {"Play": [], "saved script": EVERY_FILE},
-    "dsda-doom": {"Play": [], "saved script": EVERY_FILE},
+    "chocolate-doom": {"Play": EVERY_FILE, "saved script": EVERY_FILE},
+    "crispy-doom": {"Play": EVERY_FILE, "saved script": EVERY_FILE},
+    "woof": {"Play": EVERY_FILE, "saved script": EVERY_FILE},
+    "dsda-doom": {"Play": EVERY_FILE, "saved script": EVERY_FILE},
 }
-# The line of a port's output that says why it took nothing, else how it read the response file.
-PORT_REMARKS = ("Unable to find", "not found", "Found response file")
 
 
 class PortsPlayAndSavedScript(Case):
-    # Catches the README's "Ports" table no longer saying what Debian's ports do: each port plays
-    # one project (freedoom2.wad, two one-lump PWADs, two patches, in folders with spaces) through
-    # Play and through the saved script started directly, and its own output tells which files it
-    # took. The table of results is left in the artifacts as ports.md.
+    # Catches the README's "Ports" table no longer saying what Debian's ports do, and Play handing
+    # one of them anything but the saved script's arguments: each port plays one project
+    # (freedoom2.wad, two one-lump PWADs, two patches, in folders with spaces) through Play and
+    # through the saved script started directly, and its own output tells which files it took, in
+    # which order. The port is reached through a recording wrapper of its own name, which keeps
+    # it off the display (its end-of-demo box would wait there). The table of results is left in
+    # the artifacts as ports.md.
     def test_every_debian_port(self):
         pwads = [self.game_file("my maps/first map.wad", pwad("KWFIRST", b"first")),
                  self.game_file("my maps/second map.wad", pwad("KWSECOND", b"second"))]
@@ -923,44 +926,50 @@ class PortsPlayAndSavedScript(Case):
         demo = self.game_file("demo dir/demo1.lmp", lump(FREEDOOM2, "DEMO1"))
         files = [FREEDOOM2, *pwads, *patches]
         params = f'-nosound -timedemo "{demo}"'
-        results, remarks = {}, {}
+        arguments = ["-iwad", FREEDOOM2, "-file", *pwads, "-deh", *patches, "-nosound", "-timedemo", demo]
+        results = {}
         for name, port in PORTS.items():
             with self.subTest(port=name):
                 records = os.path.join(self.records, name)
                 os.makedirs(records)
-                wrapper = port_wrapper(os.path.join(self.files, f"{name} port"), records, port)
+                wrapper = port_wrapper(os.path.join(self.files, f"{name} port", name), records, port)
                 settings = dict(params=params, exe=stored(wrapper), iwad=stored(FREEDOOM2),
                                 patches=[stored(p) for p in patches], pwads=[stored(p) for p in pwads])
                 write(self.prog_file("ports.cfg"), project(**settings))
                 write(self.prog_file("launch.ini"), registry(0, [("Ports", "ports.cfg")]))
-                play_output = self.play(records)
+                play_output, play_arguments = self.play(records)
+                self.assertEqual(play_arguments, arguments)
                 script = self.save_script(os.path.join(self.files, f"{name} game"))
-                script_output, arguments = self.run_script(script, records)
-                self.assertEqual(arguments, ["-iwad", FREEDOOM2, "-file", *pwads, "-deh", *patches,
-                                             "-nosound", "-timedemo", demo])
-                results[name] = {route: [PORT_FILES[files.index(f)] for f in loaded_files(output, files)]
-                                 for route, output in (("Play", play_output), ("saved script", script_output))}
-                remarks[name] = next((line.strip() for remark in PORT_REMARKS
-                                      for line in play_output.splitlines() if remark in line), "")
-        report = ["| Port | Play | Saved script | Play: what the port said |", "|---|---|---|---|"]
+                script_output, script_arguments = self.run_script(script, records)
+                self.assertEqual(script_arguments, arguments)
+                results[name] = {}
+                for route, output in (("Play", play_output), ("saved script", script_output)):
+                    order = loaded_in_order(output, files)
+                    self.assertEqual([f for f in order if f in pwads], [f for f in pwads if f in order], route)
+                    self.assertEqual([f for f in order if f in patches], [f for f in patches if f in order], route)
+                    results[name][route] = [PORT_FILES[files.index(f)] for f in loaded_files(output, files)]
+        report = ["| Port | Play | Saved script |", "|---|---|---|"]
         for name, routes in results.items():
-            said = remarks[name].replace(self.root, "…")
             report.append(f"| {name} | {', '.join(routes['Play']) or 'nothing'} | "
-                          f"{', '.join(routes['saved script']) or 'nothing'} | {said} |")
+                          f"{', '.join(routes['saved script']) or 'nothing'} |")
         write(os.path.join(ARTIFACTS, "ports.md"), "\n".join(report) + "\n")
         self.assertEqual(results, PORTS_MEASURED)
 
     def play(self, records):
-        """Play through the menu bar; the port's output once it has ended."""
+        """Play through the menu bar; the port's output and arguments once it has ended."""
         program = self.start()
         program.wait_main()
         program.key("alt+p")
         wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end", PORT_TIMEOUT)
+        program.assert_no_dialog(0.3)
+        # Written as in every case, though this port does not read it.
+        self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
         self.close(program)
         output = read(os.path.join(records, "port.out")).decode(errors="replace")
+        arguments = read(os.path.join(records, "port.args")).decode().splitlines()
         for name in os.listdir(records):
             os.remove(os.path.join(records, name))
-        return output
+        return output, arguments
 
     def save_script(self, path):
         program = self.start()
@@ -982,6 +991,157 @@ class PortsPlayAndSavedScript(Case):
                        stderr=subprocess.DEVNULL, timeout=PORT_LIMIT + 30, check=False)
         output = read(os.path.join(records, "port.out")).decode(errors="replace")
         return output, read(os.path.join(records, "port.args")).decode().splitlines()
+
+
+class PortsThatFail(Case):
+    """What the player sees when a port ends badly; the port's own words reach the program's output."""
+
+    def play_port(self, port, iwad=FREEDOOM2):
+        write(self.prog_file("fail.cfg"), project(exe=stored(port), iwad=stored(iwad)))
+        write(self.prog_file("launch.ini"), registry(0, [("Failing", "fail.cfg")]))
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        return program
+
+    def log(self, program):
+        return read(program.log).decode(errors="replace")
+
+    # Catches a port that fails without a word in the window, a message without the line the port
+    # wrote or with another box than the critical one, and port output that no longer reaches the
+    # program's own standard error.
+    def test_a_port_that_exits_3_is_told_with_its_last_line(self):
+        port = self.game_file("broken port", "#!/bin/sh\necho 'about to fail'\n"
+                                             "echo 'R_Init: no such texture \u00abMIDGRATE\u00bb' >&2\nexit 3\n")
+        os.chmod(port, 0o755)
+        program = self.play_port(port)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        red, _ = DESKTOP.icon_colours(box)
+        self.assertGreater(red, 50, "the critical icon")
+        # The text itself is checked by the window tests; here it is left for a look.
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed.png"))
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        self.assertIn("about to fail\n", self.log(program))
+        self.assertIn("R_Init: no such texture \u00abMIDGRATE\u00bb\n", self.log(program))
+
+    # Catches a message for a port that ended well.
+    def test_a_port_that_exits_0_shows_nothing(self):
+        port = self.game_file("fine port", f"#!/bin/sh\necho 'all fine'\ntouch '{self.record('done')}'\n")
+        os.chmod(port, 0o755)
+        program = self.play_port(port)
+        wait_until(lambda: os.path.exists(self.record("done")), "the port to end")
+        program.assert_no_dialog(1.0)
+        self.close(program)
+        self.assertIn("all fine\n", self.log(program))
+
+    # Catches dsda-doom's fatal error (it only prints it, then ends with status 255) going unseen;
+    # the words in the box are checked by the window test that runs the same port.
+    def test_dsda_doom_without_its_iwad_is_told(self):
+        program = self.play_port(PORTS["dsda-doom"], iwad=os.path.join(self.files, "no such.wad"))
+        box = program.wait_dialog("Kestrune Wadbrook", timeout=PORT_TIMEOUT)
+        red, _ = DESKTOP.icon_colours(box)
+        self.assertGreater(red, 50, "the critical icon")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "dsda-doom-without-iwad.png"))
+        self.assertIn("IdentifyVersion: IWAD not found\n", self.log(program))
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.close(program)
+
+    # Catches a port that outlives the program and then meets a broken pipe (SIGPIPE ends it, or
+    # its writes fail) or a full one (it stops): it writes for three seconds after Exit, and every
+    # line reaches the program's output.
+    def test_a_port_writing_after_exit_writes_every_line(self):
+        failed, done = self.record("failed"), self.record("done")
+        port = self.game_file("chatty port", f"""#!/bin/sh
+i=1
+while [ $i -le 40 ]; do
+  echo "line $i" || echo "out $i" >> '{failed}'
+  echo "error line $i" >&2 || echo "err $i" >> '{failed}'
+  sleep 0.1
+  i=$((i+1))
+done
+echo done > '{done}'
+""")
+        os.chmod(port, 0o755)
+        program = self.play_port(port)
+        wait_until(lambda: "line 3\n" in self.log(program), "the port to write")
+        self.close(program)
+        self.assertNotIn("line 40\n", self.log(program), "the port was done before the program")
+        wait_until(lambda: os.path.exists(done), "the port to end", 20)
+        self.assertFalse(os.path.exists(failed), read(failed) if os.path.exists(failed) else "")
+        wait_until(lambda: "error line 40\n" in self.log(program) and "\nline 40\n" in self.log(program),
+                   "the last lines to reach the output", 10)
+        log = self.log(program)
+        for i in range(1, 41):
+            self.assertEqual(log.count(f"\nline {i}\n") + log.startswith(f"line {i}\n"), 1, i)
+            self.assertIn(f"error line {i}\n", log)
+
+
+class MissingFiles(Case):
+    # Catches a missing PWAD, patch or IWAD drawn like the others, and a file moved away while the
+    # window was inactive still drawn as there when the player comes back. Leaves the screenshot
+    # that the README shows.
+    def test_missing_entries_are_drawn_as_missing(self):
+        # A short folder, so that the screenshot shows the names as a player's own folder would.
+        games = tempfile.mkdtemp(prefix="doom ")
+        self.addCleanup(shutil.rmtree, games, True)
+        maps = [os.path.join(games, "my maps", n) for n in ("mapsofchaos.wad", "eviternity.wad", "sunlust.wad")]
+        patches = [os.path.join(games, "my patches", n) for n in ("colours.deh", "weapons.bex")]
+        for path in maps:
+            write(path, pwad("KWMAP", os.path.basename(path).encode()))
+        for path in patches:
+            write(path, dehacked(os.path.basename(path)))
+        gone = os.path.join(games, "my maps", "moved away.wad")
+        settings = dict(params="-skill 4 -warp 1", exe=stored(PORTS["dsda-doom"]), iwad=stored(FREEDOOM2),
+                        pwads=[stored(p) for p in (maps[0], gone, maps[1], maps[2])],
+                        patches=[stored(p) for p in patches])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom: Phase 2 with a few megawads", "doom2.cfg")]))
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "window.png"))
+        self.assertEqual(self.dark_rows(main, 0), [True, False, True, True])
+        self.assertEqual(self.dark_rows(main, 1), [True, True])
+
+        # Away in another window (the Info box) while a file manager moves a patch.
+        program.key("alt+i")
+        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+        os.remove(patches[1])
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        DESKTOP.key(main, "Tab")
+        time.sleep(0.5)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "missing-after-return.png"))
+        self.assertEqual(self.dark_rows(main, 1), [True, False])
+        self.close(program)
+        self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+    def dark_rows(self, main, index):
+        """For each of the list's first entries, whether its row shows text in the normal (dark)
+        colour: an entry drawn as missing shows only the lighter disabled colour."""
+        width, height, rgb = DESKTOP.pixels(main)
+        _, _, _, window_height = DESKTOP.geometry(main)
+        menu_bar = window_height - CLIENT_HEIGHT
+        left, top, list_width, _ = list_blank(index)
+        frame_top = (1320, 3060)[index] + 180
+        rows = 4 if index == 0 else 2
+        x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
+        found = []
+        row_height = 16
+        for row in range(rows):
+            y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+            dark = 0
+            for y in range(y0, y0 + row_height - 2):
+                for x in range(x0, x1):
+                    i = (y * width + x) * 3
+                    if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
+                        dark += 1
+            found.append(dark > 20)
+        return found
 
 
 class ScaledWindowAndLongPaths(Case):

@@ -149,3 +149,12 @@ def loaded_files(output, files):
     """Which of the files the port's own output reports as taken, in the order given."""
     taken = {m.group(1) for m in map(LOAD_LINE.match, output.splitlines()) if m}
     return [f for f in files if f in taken]
+
+
+def loaded_in_order(output, files):
+    """The files the port's own output reports as taken, in the order it reports them."""
+    order = []
+    for m in map(LOAD_LINE.match, output.splitlines()):
+        if m and m.group(1) in files and m.group(1) not in order:
+            order.append(m.group(1))
+    return order

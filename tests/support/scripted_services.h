@@ -48,6 +48,10 @@ public:
 
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
+    std::string ProgramFile(const std::string& program, const std::string& workingDirectory) override
+    {
+        return real.ProgramFile(program, workingDirectory);
+    }
     std::string ProgramDirectory() override { return programDirectory; }
     std::string ExecutablePath() override { return programDirectory + "/" + executableName; }
     std::string WorkingDirectory() override { return workingDirectory; }
@@ -57,10 +61,10 @@ public:
     // The running program's file name, in the program directory.
     std::string executableName = "kestrune-wadbrook";
     // Where the program was started: a form made now begins there.
-    std::string workingDirectory = PosixPlatform().WorkingDirectory();
+    std::string workingDirectory = PosixPlatform(PortOutput::Inherited).WorkingDirectory();
     std::string now = "2026-12-22 10:00:00";
-    // Starts and watches the ports when no test replaces them.
-    PosixPlatform real;
+    // Starts and watches the ports when no test replaces them; their output goes where ours goes.
+    PosixPlatform real {PortOutput::Inherited};
 
     // Answers: a full path confirms the dialog with that file; nullopt cancels it.
     std::deque<std::optional<std::string>> fileAnswers;

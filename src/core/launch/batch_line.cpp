@@ -21,6 +21,11 @@ bool isStoredPath(std::string_view text)
     return text.size() >= 2 && text.front() == '"' && text.back() == '"';
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 bool isSpecialInQuotes(char c)
 {
     return c == '\\' || c == '$' || c == '`' || c == '"';
@@ -143,16 +148,56 @@ size_t entriesSize(std::string_view parameter, const ListBox& list)
     return size;
 }
 
-void putEntries(ScriptWriter& script, std::string_view parameter, const ListBox& list)
+template <class Line>
+void putEntries(Line& line, std::string_view parameter, const ListBox& list)
 {
     if (list.ListCount() == 0)
         return;
-    script.put(parameter);
+    line.put(parameter);
     for (const auto& entry : list.entries()) {
-        script.putForShell(entry.text);
-        script.put(' ');
+        line.putForShell(entry.text);
+        line.put(' ');
     }
 }
+
+// The one line of the script, piece by piece: the script writes it, and the argument list is what
+// the script's shell makes of it.
+template <class Line>
+void putLine(Line& line, const std::string& executable, const std::string& iwad, const ListBox& pwads,
+             const ListBox& patches, const std::string& parameters)
+{
+    line.putForShell(executable);
+    line.put(kIwad);
+    line.putForShell(iwad);
+    putEntries(line, kFile, pwads);
+    putEntries(line, kDeh, patches);
+    if (!parameters.empty()) {
+        line.put(' ');
+        line.put(parameters);
+    }
+}
+
+// The words the shell reads from the pieces of the line: a stored path is the one word between its
+// quotes (the script escapes what it holds), any other text splits at spaces, double quotes grouping.
+class ShellWords {
+public:
+    explicit ShellWords(size_t reserve) { words_.reserve(reserve); }
+
+    void put(char) {}
+    void put(std::string_view text) { appendWords(words_, text); }
+    void putForShell(std::string_view text)
+    {
+        if (isStoredPath(text))
+            words_.emplace_back(text.substr(1, text.size() - 2));
+        else
+            put(text);
+    }
+
+    std::vector<std::string> finish() { return std::move(words_); }
+
+private:
+    std::vector<std::string> words_;
+};
 
 } // namespace
 
@@ -163,17 +208,37 @@ std::string batchScript(const std::string& executable, const std::string& iwad, 
                         entriesSize(kFile, pwads) + entriesSize(kDeh, patches) +
                         (parameters.empty() ? 0 : 1 + parameters.size()) + 1);
     script.put(kScriptStart);
-    script.putForShell(executable);
-    script.put(kIwad);
-    script.putForShell(iwad);
-    putEntries(script, kFile, pwads);
-    putEntries(script, kDeh, patches);
-    if (!parameters.empty()) {
-        script.put(' ');
-        script.put(parameters);
-    }
+    putLine(script, executable, iwad, pwads, patches, parameters);
     script.put('\n');
     return script.finish();
+}
+
+std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
+                                        const ListBox& patches, const std::string& parameters)
+{
+    ShellWords words(static_cast<size_t>(pwads.ListCount()) + static_cast<size_t>(patches.ListCount()) + 8);
+    putLine(words, executable, iwad, pwads, patches, parameters);
+    return words.finish();
+}
+
+void appendWords(std::vector<std::string>& words, std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            break;
+        std::string word;
+        bool quoted = false;
+        for (; i < text.size() && (quoted || !isBlank(text[i])); ++i) {
+            if (text[i] == '"')
+                quoted = !quoted;
+            else
+                word += text[i];
+        }
+        words.push_back(std::move(word));
+    }
 }
 
 std::string withBatchExtension(const std::string& path)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "window/controls.h"
 
@@ -14,6 +16,17 @@ namespace kw {
 // text, and the parameters, is written as it stands, for the user's own shell words.
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters);
+
+// The words the script's shell makes of its line, which a port started directly gets: the
+// executable, "-iwad" and the IWAD, "-file" and each PWAD, "-deh" and each patch (each flag only
+// where its list is not empty), then the parameters' words. A stored path is one word without its
+// quotes; other text, the parameters too, is split as appendWords splits it.
+std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
+                                        const ListBox& patches, const std::string& parameters);
+
+// Appends the words of text split as a shell splits text that holds no shell syntax: spaces and
+// tabs separate words, double quotes group (and are removed; an unclosed one runs to the end).
+void appendWords(std::vector<std::string>& words, std::string_view text);
 
 // The extension a batch file name gets, without its dot.
 inline constexpr const char* kBatchExtension = "bat";

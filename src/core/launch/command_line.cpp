@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch_line.h"
 #include "window/errors.h"
 
 namespace kw {
@@ -46,23 +47,7 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
         rest = space == std::string_view::npos ? std::string_view() : executableField.substr(space);
     }
 
-    size_t i = 0;
-    while (i < rest.size()) {
-        while (i < rest.size() && isBlank(rest[i]))
-            ++i;
-        if (i == rest.size())
-            break;
-        std::string argument;
-        bool quoted = false;
-        for (; i < rest.size() && (quoted || !isBlank(rest[i])); ++i) {
-            if (rest[i] == '"')
-                quoted = !quoted;
-            else
-                argument += rest[i];
-        }
-        start.arguments.push_back(std::move(argument));
-    }
-
+    appendWords(start.arguments, rest);
     start.arguments.push_back("@" + std::string(responseFile));
     return start;
 }

@@ -1,6 +1,8 @@
 // launch.ini: start-up (the Load event) and the closing procedure SaveSettings.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -145,7 +147,9 @@ void Form1::deleteLeftoverResponseFile()
     if (found.empty())
         return;
     // A port that Play started may not have read its response file yet.
-    if (portProcessId_ != 0 && system_.IsRunning(portProcessId_) && sameFile(found, responseFileWritten_))
+    const bool read = std::none_of(portsReading_.begin(), portsReading_.end(),
+                                   [this](long id) { return system_.IsRunning(id); });
+    if (!read && sameFile(found, responseFileWritten_))
         return;
     ::unlink(found.c_str());
 }

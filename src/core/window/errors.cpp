@@ -15,6 +15,9 @@ VbError errorFromErrno(int err, const std::string& path)
     case ENOTDIR:
         number = errPathNotFound;
         break;
+    case E2BIG:
+        number = errArgumentsTooLong;
+        break;
     case ENOSPC:
     case EDQUOT:
         number = errDiskFull;

@@ -15,6 +15,7 @@ enum ErrorNumber : int {
     errInvalidArrayIndex = 381,
     errInvalidFormat = 32001,  // a settings file that does not read as its format says
     errTooManyEntries = 32002, // a list or the project list is full (32,767 entries)
+    errArgumentsTooLong = 32003, // a port's argument list is longer than the system takes
     errNotAProjectFile = 32004, // a project's file name is one of the program's own files
     errCancel = 32755,
 };

@@ -71,7 +71,9 @@ void Form1::reportWriteFailures(const std::vector<VbError>& errors)
 
 void Form1::rememberPort(long processId, std::string responseFile)
 {
-    portProcessId_ = processId;
+    // Ports that have ended need no keeping: the list stays as long as the ports still running.
+    std::erase_if(portsReading_, [this](long id) { return !system_.IsRunning(id); });
+    portsReading_.push_back(processId);
     responseFileWritten_ = std::move(responseFile);
 }
 

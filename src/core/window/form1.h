@@ -105,6 +105,8 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // A port that Play started has ended (launch/port_end.cpp): a failure is told with its last lines.
+    void Port_Ended(const PortEnding& ending);
 
     // Shared services, as the commands use them
     std::string ProgramDirectory() const { return programDirectory_; }
@@ -122,12 +124,19 @@ public:
     void reportWriteFailures(const std::vector<VbError>& errors);
 
 
-    // Called by Play after the port started, so that closing keeps the response file it reads.
+    // Called by Play after a port started, so that closing keeps the response file while any of
+    // them may still read it.
     void rememberPort(long processId, std::string responseFile);
     // Removes what saves killed halfway left beside the settings files: the atomic replace's hidden
     // temporary files of the registry, the response file and every listed project file. Only for a
     // program that holds its folder, where no other copy can be saving.
     void removeLeftoverTemporaryFiles();
+
+    // Whether the window shows the file that an entry or the IWAD field names as missing: its
+    // stored path (or, without the quotes, its text) names no file. Empty text names none.
+    bool namesMissingFile(std::string_view text) const;
+    // The same for the executable field: no program that Play could start is found.
+    bool namesMissingProgram(std::string_view field) const;
 
 private:
     // What New puts back when it fails: the lists' lengths, and the project shown once a switch has begun.
@@ -167,8 +176,8 @@ private:
     // The last switch could not save the project it was to leave, so it stayed on it: New and
     // Delete, which switch from inside, stop there.
     bool switchRefused_ = false;
-    // The port that Play started last, so closing never deletes a response file it may still read.
-    long portProcessId_ = 0;
+    // The ports that Play started, so closing never deletes the response file under one.
+    std::vector<long> portsReading_;
     std::string responseFileWritten_;
 };
 

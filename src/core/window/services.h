@@ -31,6 +31,19 @@ struct ProcessStart {
     std::string workingDirectory;
 };
 
+// How a port that Play started ended, with the last lines it wrote to its standard output and
+// standard error (as bytes, without their line ends).
+struct PortEnding {
+    long processId = 0;
+    std::string program;
+    // Killed by a signal, whose number is then in status; otherwise status is the exit status.
+    bool signalled = false;
+    int status = 0;
+    // The system's name of the signal, such as "Segmentation fault".
+    std::string signalName;
+    std::vector<std::string> lastLines;
+};
+
 // The user's side of the way out of the core: every modal dialog and the window itself.
 class Dialogs {
 public:
@@ -59,6 +72,9 @@ public:
     virtual long Shell(const ProcessStart& start) = 0;
     // True while a process started by Shell has not ended.
     virtual bool IsRunning(long processId) = 0;
+    // The file a program name leads to: looked up on PATH when it holds no '/' (a relative one in
+    // workingDirectory otherwise), then through every symbolic link. Empty when there is none.
+    virtual std::string ProgramFile(const std::string& program, const std::string& workingDirectory) = 0;
     // The folder of the running executable: no trailing '/', except at the root.
     virtual std::string ProgramDirectory() = 0;
     // The full path of the running executable.
