@@ -449,11 +449,14 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         bool argumentList;
     };
     const Case cases[] = {
-        {"a port of the table", "chocolate-doom", true, true, true},
-        {"a version suffix", "crispy-doom-5.12", true, false, true},
-        {"no lists", "WOOF.EXE", false, false, true},
-        {"a link to one", "doom", false, true, true},
-        {"a wrapper script", "port wrapper.sh", true, true, false},
+        {.label = "a port of the table", .port = "chocolate-doom", .pwadsListed = true, .patchesListed = true,
+         .argumentList = true},
+        {.label = "a version suffix", .port = "crispy-doom-5.12", .pwadsListed = true, .patchesListed = false,
+         .argumentList = true},
+        {.label = "no lists", .port = "WOOF.EXE", .pwadsListed = false, .patchesListed = false, .argumentList = true},
+        {.label = "a link to one", .port = "doom", .pwadsListed = false, .patchesListed = true, .argumentList = true},
+        {.label = "a wrapper script", .port = "port wrapper.sh", .pwadsListed = true, .patchesListed = true,
+         .argumentList = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
