@@ -1,17 +1,18 @@
 #include "layout.h"
 
+#include "window/form1.h"
+
 namespace kw {
 
 using K = ControlKind;
 
 const ControlSpec kLayout[] = {
-    {"Label2", K::Label, "ZDoom/Ultimate Doom", nullptr, 0, 0, 7215, 315},
+    {"Label2", K::Label, kBuiltInProjectName, nullptr, 0, 0, 7215, 315},
     {"Frame1", K::Frame, "Project Name", nullptr, 0, 300, 2475, 1035},
     {"Combo1", K::DropDownList, "", "Frame1", 60, 180, 2355, 315},
     {"Command8", K::Button, "N&ew...", "Frame1", 60, 600, 795, 315},
     {"Command9", K::Button, "Re&name", "Frame1", 840, 600, 795, 315},
     {"Command11", K::Button, "&Delete", "Frame1", 1620, 600, 795, 315},
-    {"Combo2", K::ComboBox, "Combo2", "Frame1", 120, 540, 1515, 315},
     {"Frame3", K::Frame, "Name of ZDoom.exe and IWAD", nullptr, 2520, 300, 4695, 1035},
     {"exePath", K::TextField, "", "Frame3", 60, 240, 3555, 315},
     {"Command1", K::Button, "&EXE", "Frame3", 3660, 240, 915, 315},

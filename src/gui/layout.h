@@ -2,7 +2,9 @@
 
 namespace kw {
 
-enum class ControlKind { Label, Frame, DropDownList, ComboBox, Button, TextField, List };
+// Combo2, the project file names, is the core's data alone: no user sees it, so the window has no
+// widget for it.
+enum class ControlKind { Label, Frame, DropDownList, Button, TextField, List };
 
 // One row of the window table: positions in twips, relative to the parent frame when there is one.
 struct ControlSpec {

@@ -122,16 +122,6 @@ void MainWindow::buildControls()
         case ControlKind::DropDownList:
             widget = new ProjectComboBox(parent);
             break;
-        case ControlKind::ComboBox: {
-            // Combo2 stays a hidden control of the table and is never filled: the project file names
-            // are the core's data, and no user sees them.
-            auto* combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->setEditText(caption);
-            combo->setVisible(false);
-            widget = combo;
-            break;
-        }
         case ControlKind::Button: {
             auto* button = new QPushButton(caption, parent);
             // Enter presses the focused button, as Space does; outside a dialog Qt leaves Enter unused.

@@ -30,7 +30,6 @@ public:
     // answers would still let the command go on (a picker's cancel keeps New going, an input box's
     // empty text is taken as the name typed).
     void abandonDialogs();
-    bool dialogsAbandoned() const { return abandoned_; }
     // True while one of the dialogs runs its own event loop.
     bool dialogOpen() const { return dialogsOpen_ > 0; }
 

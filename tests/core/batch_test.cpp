@@ -118,12 +118,13 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
     form->batch_click();
 
     const std::string bytes = readBytes(target);
-    // 116 characters with "C:" before each of the five paths; without the drives 10 fewer, and
-    // without the "@" one fewer again.
     const std::string line = "\"/Doom/port.exe\" -iwad \"/Doom/doom2.wad\" -file \"/Maps/a.wad\" \"/Maps/b.wad\""
                              "  -deh \"/Maps/c.deh\"  -warp 1 1";
-    ASSERT_EQ(line.size(), 116u - 5 * 2 - 1);
-    const std::string expected = "#!/bin/sh\n" + line + "\n";
+    const std::string header = "#!/bin/sh\n";
+    const std::string expected = header + line + "\n";
+    // The script's line, between its first line and its line end: 116 characters with "C:" before
+    // each of the five paths; without the drives 10 fewer, and without the "@" one fewer again.
+    ASSERT_EQ(bytes.size() - header.size() - 1, 116u - 5 * 2 - 1);
     ASSERT_EQ(bytes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
@@ -136,23 +137,31 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
 TEST(BatchScript, SpacingFollowsFromThePieces)
 {
     const std::vector<SpacingCase> cases = {
-        {"PWADs without patches or parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}, {"\"/b\"", false}}, {}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
-        {"only parameters", "\"/p\"", "\"/i\"", {}, {}, "-warp 1", "\"/p\" -iwad \"/i\" -warp 1"},
-        {"both lists and the parameters empty", "\"/p\"", "\"/i\"", {}, {}, "", "\"/p\" -iwad \"/i\""},
-        {"everything empty", "", "", {}, {}, "", " -iwad "},
-        {"parameters of spaces alone", "\"/p\"", "\"/i\"", {}, {}, "  ", "\"/p\" -iwad \"/i\"   "},
-        {"an empty IWAD with PWADs", "\"/p\"", "", {{"\"/a\"", false}}, {}, "", "\"/p\" -iwad  -file \"/a\" "},
-        {"only patches, with parameters", "\"/p\"", "\"/i\"", {}, {{"\"/c\"", false}}, "-fast",
-         "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
-        {"PWADs and patches, no parameters", "\"/p\"", "\"/i\"", {{"\"/a\"", false}}, {{"\"/c\"", false}}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
-        {"unselected entries written as well as selected ones", "\"/p\"", "\"/i\"",
-         {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}}, {{"\"/d\"", false}, {"\"/e\"", true}}, "",
-         "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
-        {"entries and fields as held, unquoted and with spaces", "/my port", "/my doom.wad",
-         {{"/maps/my map.wad", false}}, {}, " -nomonsters ",
-         "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
+        {.name = "PWADs without patches or parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}, {"\"/b\"", false}}, .patches = {}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
+        {.name = "only parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
+         .parameters = "-warp 1", .expected = "\"/p\" -iwad \"/i\" -warp 1"},
+        {.name = "both lists and the parameters empty", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
+         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad \"/i\""},
+        {.name = "everything empty", .executable = "", .iwad = "", .pwads = {}, .patches = {}, .parameters = "",
+         .expected = " -iwad "},
+        {.name = "parameters of spaces alone", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
+         .parameters = "  ", .expected = "\"/p\" -iwad \"/i\"   "},
+        {.name = "an empty IWAD with PWADs", .executable = "\"/p\"", .iwad = "", .pwads = {{"\"/a\"", false}},
+         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad  -file \"/a\" "},
+        {.name = "only patches, with parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
+         .patches = {{"\"/c\"", false}}, .parameters = "-fast", .expected = "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
+        {.name = "PWADs and patches, no parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}}, .patches = {{"\"/c\"", false}}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
+        {.name = "unselected entries written as well as selected ones", .executable = "\"/p\"", .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}},
+         .patches = {{"\"/d\"", false}, {"\"/e\"", true}}, .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
+        {.name = "entries and fields as held, unquoted and with spaces", .executable = "/my port",
+         .iwad = "/my doom.wad", .pwads = {{"/maps/my map.wad", false}}, .patches = {}, .parameters = " -nomonsters ",
+         .expected = "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,14 +174,17 @@ TEST(BatchScript, SpacingFollowsFromThePieces)
 TEST(BatchScript, EscapesOnlyInsideStoredPaths)
 {
     const std::vector<SpacingCase> cases = {
-        {"every special character inside stored paths", "\"/g $HOME/p`id`\"", "\"/i\\d\"",
-         {{"\"/m/say \"hi\".wad\"", false}}, {{"\"/$(x)\\\\.deh\"", false}}, "",
-         "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\"  -deh \"/\\$(x)\\\\\\\\.deh\" "},
-        {"text not in stored-path form stands as typed", "$HOME/port", "\"/i", {{"\"", false}, {"a\"b\"", false}},
-         {{"'/my patch.deh'", false}}, "",
-         "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
-        {"the parameters stand as typed", "\"/p\"", "\"\"", {}, {}, "-config \"$HOME/my.cfg\" `x` \\",
-         "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
+        {.name = "every special character inside stored paths", .executable = "\"/g $HOME/p`id`\"",
+         .iwad = "\"/i\\d\"", .pwads = {{"\"/m/say \"hi\".wad\"", false}}, .patches = {{"\"/$(x)\\\\.deh\"", false}},
+         .parameters = "",
+         .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
+                     "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
+        {.name = "text not in stored-path form stands as typed", .executable = "$HOME/port", .iwad = "\"/i",
+         .pwads = {{"\"", false}, {"a\"b\"", false}}, .patches = {{"'/my patch.deh'", false}}, .parameters = "",
+         .expected = "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
+        {.name = "the parameters stand as typed", .executable = "\"/p\"", .iwad = "\"\"", .pwads = {}, .patches = {},
+         .parameters = "-config \"$HOME/my.cfg\" `x` \\",
+         .expected = "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +305,7 @@ TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
     EXPECT_EQ(shown.fileName, "");
     EXPECT_EQ(shown.title, "Type a Batch file name");
     EXPECT_EQ(shown.filter, "Batch files (.bat)|*.bat");
-    EXPECT_EQ(shown.flags, 6);
+    EXPECT_EQ(shown.flags, cdlOverwritePrompt | cdlHideReadOnly);
     EXPECT_EQ(shown.initDir, "/Doom");
     EXPECT_EQ(form->loader.FileName, target);
     EXPECT_EQ(form->loader.DialogTitle, "Type a Batch file name");
@@ -301,7 +313,7 @@ TEST_F(BatchTest, SavesTheProjectSetsUpLoaderAndConfirmsWithTheFullPath)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
               "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
-    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].style, vbOKOnly);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
 
     EXPECT_TRUE(form->wadlist[0].Selected(0));
@@ -362,22 +374,25 @@ TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
     form->batch_click();
 
     ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
     EXPECT_EQ(services.dialogs.size(), 1u);
     EXPECT_EQ(readBytes(target), kSmallScript);
     EXPECT_EQ(services.messages[1].prompt.rfind("Your batch file is ready.", 0), 0u);
 }
 
-// What a Save to Batch whose script could not be written showed: 0 when it was one critical message
-// naming the file, otherwise what was wrong.
-int writeFailureShown(const ScriptedServices& services, const std::string& file)
+// Whether a Save to Batch whose script could not be written showed one critical message naming
+// the file; otherwise what it showed.
+::testing::AssertionResult writeFailureShown(const ScriptedServices& services, const std::string& file)
 {
     if (services.messages.size() != 1)
-        return 1;
+        return ::testing::AssertionFailure() << "instead of one message, these: " << promptsOf(services.messages);
     if (services.messages[0].style != vbCritical)
-        return 2;
-    return services.messages[0].prompt.rfind("I couldn't save " + file + "\r", 0) == 0 ? 0 : 3;
+        return ::testing::AssertionFailure() << "the message is not critical: " << promptsOf(services.messages);
+    if (services.messages[0].prompt.rfind("I couldn't save " + file + "\r", 0) != 0)
+        return ::testing::AssertionFailure() << "the message does not name " << file << ": "
+                                             << promptsOf(services.messages);
+    return ::testing::AssertionSuccess();
 }
 
 // Catches a script that was not written passing without a word (or with the confirmation), a half
@@ -401,12 +416,12 @@ TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept
         ::chmod(folder.c_str(), c.folderMode);
         services.fileAnswers = {target};
         services.messages.clear();
-        const int result = runWithoutPrivileges([this] {
+        const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
             form->batch_click();
-            return writeFailureShown(services, target);
+            return failureOf(writeFailureShown(services, target));
         });
-        ASSERT_NE(result, -1) << "could not drop privileges";
-        EXPECT_EQ(result, 0) << "not the one message naming the script";
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(readBytes(target), kOldBatch);
         EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
     }
@@ -417,7 +432,7 @@ TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept
     services.fileAnswers = {folder + "/notes.txt/deathmatch.bat"};
     services.messages.clear();
     form->batch_click();
-    EXPECT_EQ(writeFailureShown(services, folder + "/notes.txt/deathmatch.bat"), 0);
+    EXPECT_TRUE(writeFailureShown(services, folder + "/notes.txt/deathmatch.bat"));
     EXPECT_EQ(readBytes(folder + "/notes.txt"), "keep");
 }
 
@@ -436,7 +451,7 @@ TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
         const FileSizeLimit limit(16384);
         form->batch_click();
     }
-    EXPECT_EQ(writeFailureShown(services, target), 0);
+    EXPECT_TRUE(writeFailureShown(services, target));
     EXPECT_EQ(readBytes(target), kOldBatch);
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 
@@ -448,7 +463,7 @@ TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
     services.fileAnswers = {onFullDisk};
     services.messages.clear();
     form->batch_click();
-    EXPECT_EQ(writeFailureShown(services, onFullDisk), 0);
+    EXPECT_TRUE(writeFailureShown(services, onFullDisk));
     EXPECT_NE(services.messages[0].prompt.find("space"), std::string::npos) << services.messages[0].prompt;
     EXPECT_EQ(readBytes(onFullDisk), kOldBatch);
     EXPECT_EQ(namesIn(full.path()), std::set<std::string> {"deathmatch.bat"});
@@ -467,7 +482,7 @@ TEST_F(BatchTest, AnEmptyExecutableFieldGetsPlaysMessageAndNoScript)
     EXPECT_TRUE(services.dialogs.empty());
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, "I couldn't find the Doom executable.\rTry using the browse button to find it.");
-    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].style, vbOKOnly);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     EXPECT_TRUE(namesIn(folder).empty());
     EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-warp 1 1\r\n"), std::string::npos);
@@ -495,33 +510,37 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
     };
     const std::string real = folder + "/real dir/game.sh";
     const std::vector<Case> cases = {
-        {"a new file", [] {}, target, 0755, false},
-        {"a replaced file keeps its mode and gains execute where it reads",
-         [this] {
+        {.name = "a new file", .prepare = [] {}, .written = target, .mode = 0755, .lockedFolder = false},
+        {.name = "a replaced file keeps its mode and gains execute where it reads",
+         .prepare = [this] {
              writeBytes(target, kOldBatch);
              ::chmod(target.c_str(), 0604);
          },
-         target, 0705, false},
-        {"a replaced private file", [this] {
+         .written = target, .mode = 0705, .lockedFolder = false},
+        {.name = "a replaced private file",
+         .prepare = [this] {
              writeBytes(target, kOldBatch);
              ::chmod(target.c_str(), 0640);
          },
-         target, 0750, false},
-        {"a symbolic link is written through", [this, &real] {
+         .written = target, .mode = 0750, .lockedFolder = false},
+        {.name = "a symbolic link is written through",
+         .prepare = [this, &real] {
              writeBytes(real, kOldBatch);
              ::chmod(real.c_str(), 0644);
              std::filesystem::create_symlink("real dir/game.sh", target);
          },
-         real, 0755, false},
-        {"a dangling symbolic link gets its target", [this] {
+         .written = real, .mode = 0755, .lockedFolder = false},
+        {.name = "a dangling symbolic link gets its target",
+         .prepare = [this] {
              std::filesystem::create_symlink("real dir/game.sh", target);
          },
-         real, 0755, false},
-        {"a writable file in a locked folder is written in place", [this] {
+         .written = real, .mode = 0755, .lockedFolder = false},
+        {.name = "a writable file in a locked folder is written in place",
+         .prepare = [this] {
              writeBytes(target, kOldBatch + std::string(4096, 'x'));
              ::chmod(target.c_str(), 0644);
          },
-         target, 0755, true},
+         .written = target, .mode = 0755, .lockedFolder = true},
     };
     const mode_t savedMask = ::umask(022);
     fillExample();
@@ -544,13 +563,15 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
             ::chmod(folder.c_str(), 0555);
         services.fileAnswers = {target};
         services.messages.clear();
-        const int messages = runWithoutPrivileges([this] {
+        const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
             form->batch_click();
-            return static_cast<int>(services.messages.size());
+            if (services.messages.size() != 1)
+                return "instead of the confirmation alone, the messages were: " + promptsOf(services.messages);
+            return {};
         });
         ::chmod(folder.c_str(), 0777);
-        ASSERT_NE(messages, -1) << "could not drop privileges";
-        EXPECT_EQ(messages, 1) << "the confirmation";
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(readBytes(c.written), script);
         struct stat st {};
         ASSERT_EQ(::stat(c.written.c_str(), &st), 0);

@@ -88,7 +88,7 @@ TEST_P(ListCommands, GiveTheDescribedEntriesAndFlags)
         if (c.asksForSelection) {
             ASSERT_EQ(services.messages.size(), 1u);
             EXPECT_EQ(services.messages[0].prompt, kSelectFirst);
-            EXPECT_EQ(services.messages[0].style, 0);
+            EXPECT_EQ(services.messages[0].style, vbOKOnly);
             EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         } else {
             EXPECT_TRUE(services.messages.empty());
@@ -244,7 +244,7 @@ TEST_F(FileLists, ClearAsksOnlyWhenThereIsSomethingToClear)
     form->Command6_Click(0);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, "Are you sure?");
-    EXPECT_EQ(services.messages[0].style, 4);
+    EXPECT_EQ(services.messages[0].style, vbYesNo);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     EXPECT_EQ(show(form->wadlist[0]), "[A] B");
 
@@ -271,7 +271,7 @@ TEST_F(FileLists, AddShowsTheDialogOfEachList)
     for (const DialogShown& shown : services.dialogs) {
         EXPECT_FALSE(shown.save);
         EXPECT_EQ(shown.fileName, "");
-        EXPECT_EQ(shown.flags, 4100);
+        EXPECT_EQ(shown.flags, cdlFileMustExist | cdlHideReadOnly);
     }
     // A path of 10 characters makes an entry of 12: the quotes and nothing else.
     ASSERT_EQ(form->wadlist[0].ListCount(), 1);
@@ -293,13 +293,13 @@ TEST_F(FileLists, AddAsksAgainAfterADuplicateAndYes)
     form->Command5_Click(0);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, kDuplicate);
-    EXPECT_EQ(services.messages[0].style, 36);
+    EXPECT_EQ(services.messages[0].style, vbYesNo | vbQuestion);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     ASSERT_EQ(services.dialogs.size(), 2u);
     EXPECT_EQ(services.dialogs[1].fileName, "");
     EXPECT_EQ(services.dialogs[1].title, services.dialogs[0].title);
     EXPECT_EQ(services.dialogs[1].filter, services.dialogs[0].filter);
-    EXPECT_EQ(services.dialogs[1].flags, 4100);
+    EXPECT_EQ(services.dialogs[1].flags, cdlFileMustExist | cdlHideReadOnly);
     EXPECT_EQ(show(form->wadlist[0]), R"("/w/a.wad" ["/w/b.wad"] "/w/c.wad")");
     EXPECT_EQ(form->wadlist[0].ToolTipText, "File(s):  b.wad");
 }
@@ -390,7 +390,7 @@ TEST_F(Drops, AppendNewFilesInOrderAndNameTheDuplicates)
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt,
               "You've already selected these files, so they were not added again:\r" + a + "\r" + c);
-    EXPECT_EQ(services.messages[0].style, 0);
+    EXPECT_EQ(services.messages[0].style, vbOKOnly);
     EXPECT_EQ(form->wadlist[0].ToolTipText, "File(s):  a.wad");
     EXPECT_EQ(form->wadlist[1].ListCount(), 0);
 
@@ -460,7 +460,7 @@ TEST_F(Drops, SkipWhatAddWouldRefuseAndSayWhich)
     dropFiles(*form, 0, {feed, good, latin1, folder, cr, gone, quote, dangling, linkToFolder, later, good});
     EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/old.wad\"", quoted(good), quoted(later)}));
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     const std::string replaced = "\xef\xbf\xbd";
     EXPECT_EQ(services.messages[0].prompt,
@@ -535,7 +535,7 @@ TEST_P(RefusedNames, AreRefusedEverywhereTheyComeInAndNothingChanges)
             break;
         }
         ASSERT_FALSE(services.messages.empty());
-        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         if (offer == Offer::Drop)
             EXPECT_NE(services.messages[0].prompt.find("\r" + shown), std::string::npos);

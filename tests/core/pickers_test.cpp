@@ -27,8 +27,11 @@ TEST_F(Pickers, EachSetsItsOwnPropertiesAndLeavesTheRest)
 
     ASSERT_EQ(services.dialogs.size(), 2u);
     const DialogShown expected[] = {
-        {false, "Choose the ZDoom EXE or Batch", kExeFilter, "/maps/last one.wad", "/somewhere/else", 4100, 2},
-        {false, "Set the IWAD for the game", kWadFilter, "", "/somewhere/else", 4100, 2},
+        {.save = false, .title = "Choose the ZDoom EXE or Batch", .filter = kExeFilter,
+         .fileName = "/maps/last one.wad", .initDir = "/somewhere/else", .flags = cdlFileMustExist | cdlHideReadOnly,
+         .filterIndex = 2},
+        {.save = false, .title = "Set the IWAD for the game", .filter = kWadFilter, .fileName = "",
+         .initDir = "/somewhere/else", .flags = cdlFileMustExist | cdlHideReadOnly, .filterIndex = 2},
     };
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(expected[i].title);

@@ -90,11 +90,12 @@ TEST_F(Play, WorkedExample)
 
     const std::string expected = crlf({"-iwad \"/Doom/doom2.wad\"", "-file \"/Maps/a.wad\"", "-file \"/Maps/b.wad\"",
                                        "-deh \"/Maps/c.deh\"", "-warp 1 1"});
-    // 106 bytes with the example's Windows paths, less the "C:" of each of its four paths.
-    EXPECT_EQ(expected.size(), 98u);
     ASSERT_EQ(atStart.size(), 1u);
     EXPECT_EQ(atStart[0], expected);
-    EXPECT_EQ(readBytes(responseFile()), expected);
+    const std::string written = readBytes(responseFile());
+    EXPECT_EQ(written, expected);
+    // 106 bytes with the example's Windows paths, less the "C:" of each of its four paths.
+    EXPECT_EQ(written.size(), 98u);
 
     ASSERT_EQ(services.started.size(), 1u);
     EXPECT_EQ(services.started[0].program, "/Doom/port.exe");
@@ -119,16 +120,16 @@ TEST_F(Play, ResponseFileEdgeCases)
         std::string expected;
     };
     const Case cases[] = {
-        {"nothing but the IWAD", stored("/d/doom2.wad"), {}, {}, "", crlf({"-iwad \"/d/doom2.wad\""})},
-        {"empty IWAD", "", {}, {}, "", crlf({"-iwad "})},
-        {"parameters of spaces", "", {}, {}, "   ", crlf({"-iwad ", "   "})},
-        {"selection ignored",
-         stored("/d/doom2.wad"),
-         {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
-         {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}},
-         "-fast",
-         crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
-               "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
+        {.name = "nothing but the IWAD", .iwad = stored("/d/doom2.wad"), .pwads = {}, .patches = {}, .parameters = "",
+         .expected = crlf({"-iwad \"/d/doom2.wad\""})},
+        {.name = "empty IWAD", .iwad = "", .pwads = {}, .patches = {}, .parameters = "", .expected = crlf({"-iwad "})},
+        {.name = "parameters of spaces", .iwad = "", .pwads = {}, .patches = {}, .parameters = "   ",
+         .expected = crlf({"-iwad ", "   "})},
+        {.name = "selection ignored", .iwad = stored("/d/doom2.wad"),
+         .pwads = {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
+         .patches = {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}}, .parameters = "-fast",
+         .expected = crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
+                           "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
     };
     fakePort();
     for (const Case& c : cases) {
@@ -188,7 +189,7 @@ TEST_F(Play, MissingProgramShowsTheNotFoundMessage)
         form->play_click();
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, kNotFound);
-        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         EXPECT_EQ(readBytes(responseFile()), crlf({"-iwad \"/d/doom2.wad\""}));
         EXPECT_FALSE(fileExists(dir->file("launch.ini")));
@@ -215,7 +216,7 @@ TEST_F(Play, ProgramThatCannotStartGivesTheSystemsReason)
         form->exePath.Text = stored(dir->file(name));
         form->play_click();
         ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         EXPECT_NE(services.messages[0].prompt.find(std::strerror(err)), std::string::npos)
             << services.messages[0].prompt;
@@ -237,7 +238,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     fs::create_directories(dir->file("doom.cfg"));
     form->play_click();
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("doom.cfg")), std::string::npos);
     EXPECT_FALSE(fileExists(responseFile()));
     EXPECT_TRUE(services.started.empty());
@@ -247,7 +248,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     fs::create_directories(responseFile());
     form->play_click();
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(responseFile()), std::string::npos);
     EXPECT_TRUE(services.started.empty());
     EXPECT_FALSE(fileExists(dir->file("launch.ini")));
@@ -259,7 +260,7 @@ TEST_F(Play, WriteFailuresAreReportedAndStopPlay)
     form->play_click();
     EXPECT_EQ(services.started.size(), 1u);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
 }
 
@@ -334,7 +335,7 @@ TEST_F(Play, AQuoteInsideTheExecutablesPathStartsNothing)
     form->play_click();
     EXPECT_TRUE(ids.empty());
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     EXPECT_EQ(services.messages[0].prompt,
               "I couldn't start the Doom executable.\r" + form->exePath.Text +
@@ -448,11 +449,14 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         bool argumentList;
     };
     const Case cases[] = {
-        {"a port of the table", "chocolate-doom", true, true, true},
-        {"a version suffix", "crispy-doom-5.12", true, false, true},
-        {"no lists", "WOOF.EXE", false, false, true},
-        {"a link to one", "doom", false, true, true},
-        {"a wrapper script", "port wrapper.sh", true, true, false},
+        {.label = "a port of the table", .port = "chocolate-doom", .pwadsListed = true, .patchesListed = true,
+         .argumentList = true},
+        {.label = "a version suffix", .port = "crispy-doom-5.12", .pwadsListed = true, .patchesListed = false,
+         .argumentList = true},
+        {.label = "no lists", .port = "WOOF.EXE", .pwadsListed = false, .patchesListed = false, .argumentList = true},
+        {.label = "a link to one", .port = "doom", .pwadsListed = false, .patchesListed = true, .argumentList = true},
+        {.label = "a wrapper script", .port = "port wrapper.sh", .pwadsListed = true, .patchesListed = true,
+         .argumentList = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -565,15 +569,14 @@ TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
         bool responseFileKept;
     };
     const Case cases[] = {
-        {"the port has ended", false, true, false},
-        {"the port still runs", true, true, true},
-        {"the registry can't be written", false, false, true},
+        {.name = "the port has ended", .portRuns = false, .registryWritable = true, .responseFileKept = false},
+        {.name = "the port still runs", .portRuns = true, .registryWritable = true, .responseFileKept = true},
+        {.name = "the registry can't be written", .portRuns = false, .registryWritable = false,
+         .responseFileKept = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
+        freshRun();
         form->Form_Load();
         form->workingDirectory = dir->path();
         form->exePath.Text = stored("/games/port");

@@ -16,22 +16,23 @@ TEST(PortEnd, MessageOnlyForAFailureWithHowItEndedAndTheLastLines)
         const char* expected; // nullptr: no message
     };
     const Case cases[] = {
-        {"exit 0", false, 0, nullptr},
-        {"SIGINT", true, SIGINT, nullptr},
-        {"SIGTERM", true, SIGTERM, nullptr},
-        {"SIGHUP", true, SIGHUP, nullptr},
-        {"SIGKILL", true, SIGKILL, nullptr},
-        {"exit 3", false, 3,
-         "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rfirst\rsecond"},
-        {"exit 255", false, 255,
-         "The Doom executable /games/port ended with exit status 255.\rThe last it wrote:\rfirst\rsecond"},
-        {"SIGSEGV", true, SIGSEGV,
-         "The Doom executable /games/port was ended by signal 11 (Segmentation fault).\rThe last it wrote:\rfirst\rsecond"},
+        {.label = "exit 0", .signalled = false, .status = 0, .expected = nullptr},
+        {.label = "SIGINT", .signalled = true, .status = SIGINT, .expected = nullptr},
+        {.label = "SIGTERM", .signalled = true, .status = SIGTERM, .expected = nullptr},
+        {.label = "SIGHUP", .signalled = true, .status = SIGHUP, .expected = nullptr},
+        {.label = "SIGKILL", .signalled = true, .status = SIGKILL, .expected = nullptr},
+        {.label = "exit 3", .signalled = false, .status = 3,
+         .expected = "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rfirst\rsecond"},
+        {.label = "exit 255", .signalled = false, .status = 255,
+         .expected = "The Doom executable /games/port ended with exit status 255.\rThe last it wrote:\rfirst\rsecond"},
+        {.label = "SIGSEGV", .signalled = true, .status = SIGSEGV,
+         .expected = "The Doom executable /games/port was ended by signal 11 (Segmentation fault).\r"
+                     "The last it wrote:\rfirst\rsecond"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        PortEnding ending {4242, "/games/port", c.signalled, c.status, c.signalled ? "Segmentation fault" : "",
-                           {"first", "second"}};
+        PortEnding ending {.processId = 4242, .program = "/games/port", .signalled = c.signalled, .status = c.status,
+                           .signalName = c.signalled ? "Segmentation fault" : "", .lastLines = {"first", "second"}};
         const auto message = portEndMessage(ending);
         if (c.expected == nullptr)
             EXPECT_FALSE(message.has_value());

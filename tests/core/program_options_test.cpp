@@ -53,15 +53,18 @@ TEST(MissingDisplay, OnlyWhenNoDisplayAndNoPlatformWasChosen)
         bool missing;
     };
     const Case cases[] = {
-        {{}, nullptr, nullptr, nullptr, true},
-        {{}, "", "", "", true},
-        {{"-platform"}, nullptr, nullptr, nullptr, true}, // Qt wants the platform's name after it
-        {{"/games/doom.wad", "platform", "offscreen"}, nullptr, nullptr, nullptr, true},
-        {{}, ":0", nullptr, nullptr, false},
-        {{}, nullptr, "wayland-0", nullptr, false},
-        {{}, nullptr, nullptr, "offscreen", false},
-        {{"-platform", "offscreen"}, nullptr, nullptr, nullptr, false},
-        {{"--platform", "vnc"}, "", nullptr, nullptr, false},
+        {.arguments = {}, .display = nullptr, .wayland = nullptr, .platform = nullptr, .missing = true},
+        {.arguments = {}, .display = "", .wayland = "", .platform = "", .missing = true},
+        // Qt wants the platform's name after it.
+        {.arguments = {"-platform"}, .display = nullptr, .wayland = nullptr, .platform = nullptr, .missing = true},
+        {.arguments = {"/games/doom.wad", "platform", "offscreen"}, .display = nullptr, .wayland = nullptr,
+         .platform = nullptr, .missing = true},
+        {.arguments = {}, .display = ":0", .wayland = nullptr, .platform = nullptr, .missing = false},
+        {.arguments = {}, .display = nullptr, .wayland = "wayland-0", .platform = nullptr, .missing = false},
+        {.arguments = {}, .display = nullptr, .wayland = nullptr, .platform = "offscreen", .missing = false},
+        {.arguments = {"-platform", "offscreen"}, .display = nullptr, .wayland = nullptr, .platform = nullptr,
+         .missing = false},
+        {.arguments = {"--platform", "vnc"}, .display = "", .wayland = nullptr, .platform = nullptr, .missing = false},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -52,9 +52,12 @@ std::string registryOf(int selected, const std::vector<std::string>& names, cons
     return out;
 }
 
-const Settings kA {"-warp 1 1", "\"/games/a/port\"", "\"/games/a/doom.wad\"", {"\"/maps/a.deh\""}, {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
-const Settings kB {"-fast", "\"/games/b/port\"", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {"\"/maps/b1.wad\""}};
-const Settings kC {"-nomonsters", "\"/games/c/port\"", "\"/games/c/tnt.wad\"", {}, {"\"/maps/c1.wad\""}};
+const Settings kA {.params = "-warp 1 1", .exe = "\"/games/a/port\"", .iwad = "\"/games/a/doom.wad\"",
+                   .patches = {"\"/maps/a.deh\""}, .pwads = {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
+const Settings kB {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "\"/games/b/doom2.wad\"",
+                   .patches = {"\"/maps/b.deh\""}, .pwads = {"\"/maps/b1.wad\""}};
+const Settings kC {.params = "-nomonsters", .exe = "\"/games/c/port\"", .iwad = "\"/games/c/tnt.wad\"", .patches = {},
+                   .pwads = {"\"/maps/c1.wad\""}};
 
 using Snapshot = std::map<std::string, std::string>;
 
@@ -103,27 +106,25 @@ protected:
         return written;
     }
 
-    void expectWindowShows(const Settings& s) const
+    ::testing::AssertionResult windowShows(const Settings& s) const
     {
-        EXPECT_EQ(form->Text1.Text, s.params);
-        EXPECT_EQ(form->exePath.Text, s.exe);
-        EXPECT_EQ(form->IWAD.Text, s.iwad);
-        std::vector<std::string> patches;
-        std::vector<std::string> pwads;
-        for (const auto& e : form->wadlist[1].entries())
-            patches.push_back(e.text);
-        for (const auto& e : form->wadlist[0].entries())
-            pwads.push_back(e.text);
-        EXPECT_EQ(patches, s.patches);
-        EXPECT_EQ(pwads, s.pwads);
+        Differences differences;
+        differences.check("Text1", form->Text1.Text, s.params);
+        differences.check("exePath", form->exePath.Text, s.exe);
+        differences.check("IWAD", form->IWAD.Text, s.iwad);
+        differences.check("the patch list", texts(form->wadlist[1]), s.patches);
+        differences.check("the PWAD list", texts(form->wadlist[0]), s.pwads);
+        return differences.result();
     }
 
     // The invariants every command keeps: parallel lists, the selection on the current project, the heading its name.
-    void expectConsistent() const
+    ::testing::AssertionResult consistent() const
     {
-        EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
-        EXPECT_EQ(form->Combo1.ListIndex(), form->CurrentProject);
-        EXPECT_EQ(form->Label2.Caption, form->Combo1.Text());
+        Differences differences;
+        differences.check("the number of project file names", form->Combo2.ListCount(), form->Combo1.ListCount());
+        differences.check("the selection, against CurrentProject", form->Combo1.ListIndex(), form->CurrentProject);
+        differences.check("the heading, against the selected name", form->Label2.Caption, form->Combo1.Text());
+        return differences.result();
     }
 
     // Edits the window showing the project and returns the settings it then holds.
@@ -137,21 +138,15 @@ protected:
     }
 
     // Both lists, the current project and its name in the heading, the invariants included.
-    void expectProjects(const std::vector<std::string>& expectedNames, const std::vector<std::string>& expectedFiles,
-                        int current) const
+    ::testing::AssertionResult projectsAre(const std::vector<std::string>& expectedNames,
+                                           const std::vector<std::string>& expectedFiles, int current) const
     {
-        EXPECT_EQ(names(), expectedNames);
-        EXPECT_EQ(files(), expectedFiles);
-        EXPECT_EQ(form->CurrentProject, current);
-        expectConsistent();
-    }
-
-    // A fresh program directory, services and window for the next case of a loop.
-    void freshRun()
-    {
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
+        Differences differences;
+        differences.check("the project names", names(), expectedNames);
+        differences.check("the project file names", files(), expectedFiles);
+        differences.check("CurrentProject", static_cast<int>(form->CurrentProject), current);
+        differences.include(consistent());
+        return differences.result();
     }
 
     std::vector<std::string> names() const { return form->Combo1.items(); }
@@ -177,8 +172,8 @@ TEST_F(ProjectsTest, SwitchSavesTheProjectLeftThenLoadsTheOneChosen)
     EXPECT_EQ(writtenSince(before), (std::set<std::string> {"a.cfg", "launch.ini"}));
     EXPECT_EQ(form->CurrentProject, 1);
     EXPECT_EQ(form->Label2.Caption, "B");
-    expectWindowShows(kB);
-    expectConsistent();
+    EXPECT_TRUE(windowShows(kB));
+    EXPECT_TRUE(consistent());
     EXPECT_TRUE(services.messages.empty());
 }
 
@@ -196,8 +191,8 @@ TEST_F(ProjectsTest, SwitchWithNoCurrentProjectRenamesAndSavesNothing)
     EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C"}));
     EXPECT_EQ(writtenSince(before), (std::set<std::string> {"launch.ini"}));
     EXPECT_EQ(form->Label2.Caption, "B");
-    expectWindowShows(kB);
-    expectConsistent();
+    EXPECT_TRUE(windowShows(kB));
+    EXPECT_TRUE(consistent());
 }
 
 // Catches a switch that saves or loads while start-up is still filling the lists.
@@ -210,7 +205,7 @@ TEST_F(ProjectsTest, SwitchDoesNothingWhileLoading)
     EXPECT_TRUE(writtenSince(before).empty());
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_EQ(form->Label2.Caption, "A");
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
 }
 
 // Rename
@@ -234,7 +229,7 @@ TEST_F(ProjectsTest, RenameTakesTheAnswerAsItIsEmptyOrCancelledIncluded)
         EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg"}));
         EXPECT_EQ(form->Label2.Caption, answer);
         EXPECT_TRUE(writtenSince(before).empty());
-        expectConsistent();
+        EXPECT_TRUE(consistent());
 
         // The new name reaches the registry with its next rewrite, and the switch keeps it.
         form->Combo1.setListIndex(0);
@@ -269,9 +264,9 @@ TEST_F(ProjectsTest, DeleteOfAMiddleProjectMakesTheFirstCurrent)
 
     form->Command11_Click();
 
-    expectProjects({"A", "C"}, {"a.cfg", "c.cfg"}, 0);
+    EXPECT_TRUE(projectsAre({"A", "C"}, {"a.cfg", "c.cfg"}, 0));
     EXPECT_EQ(form->Label2.Caption, "A");
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
     EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
     // Until the next rewrite the registry still lists the deleted project.
     EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
@@ -297,9 +292,9 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
 
         form->Command11_Click();
 
-        expectProjects({"B", "C"}, {"b.cfg", "c.cfg"}, 0);
+        EXPECT_TRUE(projectsAre({"B", "C"}, {"b.cfg", "c.cfg"}, 0));
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectWindowShows(movedUpHasFile ? kB : Settings {});
+        EXPECT_TRUE(windowShows(movedUpHasFile ? kB : Settings {}));
         EXPECT_EQ(readBytes(dir->file("a.cfg")), fileOf(editedA, services.now));
         EXPECT_EQ(fileExists(dir->file("b.cfg")), movedUpHasFile);
 
@@ -322,7 +317,7 @@ TEST_F(ProjectsTest, DeleteRefusesToRemoveTheOnlyProject)
     EXPECT_EQ(names(), (std::vector<std::string> {"A"}));
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_TRUE(writtenSince(before).empty());
-    expectWindowShows(kA);
+    EXPECT_TRUE(windowShows(kA));
 }
 
 // New: the outcomes
@@ -349,8 +344,10 @@ void PrintTo(const NewCase& c, std::ostream* os)
 
 class NewOutcomes : public ProjectsTest, public ::testing::WithParamInterface<NewCase> {};
 
-const Settings kNoExe {"-fast", "", "\"/games/b/doom2.wad\"", {"\"/maps/b.deh\""}, {}};
-const Settings kNoIwad {"-fast", "\"/games/b/port\"", "", {}, {"\"/maps/b1.wad\""}};
+const Settings kNoExe {.params = "-fast", .exe = "", .iwad = "\"/games/b/doom2.wad\"", .patches = {"\"/maps/b.deh\""},
+                       .pwads = {}};
+const Settings kNoIwad {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "", .patches = {},
+                        .pwads = {"\"/maps/b1.wad\""}};
 
 // Catches a failure that leaves a stray name or file name behind or writes a file, a Delete that
 // removes the wrong project, and a completed New that is not selected or saves the new project early.
@@ -383,19 +380,19 @@ TEST_P(NewOutcomes, ListsCurrentProjectAndFilesWritten)
     filesAfter.push_back("new.cfg");
     switch (c.ends) {
     case Ends::Failing:
-        expectProjects(namesBefore, filesBefore, 1);
+        EXPECT_TRUE(projectsAre(namesBefore, filesBefore, 1));
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectWindowShows(c.previous);
+        EXPECT_TRUE(windowShows(c.previous));
         break;
     case Ends::ByDelete:
-        expectProjects(namesBefore, filesBefore, 0);
+        EXPECT_TRUE(projectsAre(namesBefore, filesBefore, 0));
         EXPECT_EQ(form->Label2.Caption, "A");
-        expectWindowShows(kA);
+        EXPECT_TRUE(windowShows(kA));
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, namesAfter, filesAfter));
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(c.previous, services.now));
         break;
     case Ends::Completed:
-        expectProjects(namesAfter, filesAfter, 2);
+        EXPECT_TRUE(projectsAre(namesAfter, filesAfter, 2));
         EXPECT_EQ(form->Label2.Caption, "New");
         EXPECT_TRUE(form->wadlist[0].entries().empty());
         EXPECT_TRUE(form->wadlist[1].entries().empty());
@@ -414,18 +411,27 @@ const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
 INSTANTIATE_TEST_SUITE_P(
     NewProjectWizard, NewOutcomes,
     ::testing::Values(
-        NewCase {"NameCancelledOrEmpty", {""}, {}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"FileDialogCancelled", {"New"}, {std::nullopt}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"EmptyFileTitle", {"New"}, {"/"}, {}, kB, Ends::Failing, kNothing},
-        NewCase {"UsedFileNameAnsweredNo", {"New"}, {"a.cfg"}, {vbNo}, kB, Ends::Failing, kNothing},
-        NewCase {"UsedFileNameYesThenCancelled", {"New"}, {"b", std::nullopt}, {vbYes}, kB, Ends::Failing, kNothing},
-        NewCase {"ProjectListFull", {"New"}, {}, {}, kB, Ends::Failing, kNothing, true},
-        NewCase {"NoExecutableAtStep7", {"New"}, {"new", std::nullopt}, {}, kNoExe, Ends::ByDelete, kSwitchedInAndOut},
-        NewCase {"NoIwadAtStep9", {"New"}, {"new.cfg", "port", std::nullopt}, {}, kNoIwad, Ends::ByDelete,
-                 kSwitchedInAndOut},
-        NewCase {"BothPicked", {"New"}, {"new.cfg", "port", "doom2.wad"}, {}, kB, Ends::Completed, kSwitchedIn},
-        NewCase {"BothPickersCancelledKeepWhatWasTakenOver", {"New"}, {"new.cfg", std::nullopt, std::nullopt}, {}, kB,
-                 Ends::Completed, kSwitchedIn}),
+        NewCase {.name = "NameCancelledOrEmpty", .inputs = {""}, .dialogs = {}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "FileDialogCancelled", .inputs = {"New"}, .dialogs = {std::nullopt}, .answers = {},
+                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "EmptyFileTitle", .inputs = {"New"}, .dialogs = {"/"}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "UsedFileNameAnsweredNo", .inputs = {"New"}, .dialogs = {"a.cfg"}, .answers = {vbNo},
+                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "UsedFileNameYesThenCancelled", .inputs = {"New"}, .dialogs = {"b", std::nullopt},
+                 .answers = {vbYes}, .previous = kB, .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "ProjectListFull", .inputs = {"New"}, .dialogs = {}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing, .fullList = true},
+        NewCase {.name = "NoExecutableAtStep7", .inputs = {"New"}, .dialogs = {"new", std::nullopt}, .answers = {},
+                 .previous = kNoExe, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
+        NewCase {.name = "NoIwadAtStep9", .inputs = {"New"}, .dialogs = {"new.cfg", "port", std::nullopt},
+                 .answers = {}, .previous = kNoIwad, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
+        NewCase {.name = "BothPicked", .inputs = {"New"}, .dialogs = {"new.cfg", "port", "doom2.wad"}, .answers = {},
+                 .previous = kB, .ends = Ends::Completed, .written = kSwitchedIn},
+        NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver", .inputs = {"New"},
+                 .dialogs = {"new.cfg", std::nullopt, std::nullopt}, .answers = {}, .previous = kB,
+                 .ends = Ends::Completed, .written = kSwitchedIn}),
     [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
 
 // New: the wizard's file dialog and the file name
@@ -450,7 +456,7 @@ TEST_F(ProjectsTest, NewSetsTheDialogAndResetsItsInitialDirectory)
     EXPECT_EQ(wizard.filter, "KW congifuration files|*.cfg");
     EXPECT_EQ(wizard.title, "New Project Wizard");
     EXPECT_EQ(wizard.initDir, dir->path());
-    EXPECT_EQ(wizard.flags, 28);
+    EXPECT_EQ(wizard.flags, cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp);
     EXPECT_EQ(wizard.fileName, "/left/by/last.wad");
     // The pickers run after the reset: the executable picker offers the project file just chosen.
     EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
@@ -523,7 +529,7 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
     ASSERT_EQ(services.messages.size(), 2u);
     for (const auto& question : services.messages) {
         EXPECT_EQ(question.prompt, "You've already used that config name.\r\nDid you mean another?");
-        EXPECT_EQ(question.style, 4);
+        EXPECT_EQ(question.style, vbYesNo);
         EXPECT_EQ(question.title, "Kestrune Wadbrook");
     }
     EXPECT_EQ(services.inputs.size(), 1u);
@@ -536,7 +542,7 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
     }
     EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
     EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "new.cfg"}));
-    expectConsistent();
+    EXPECT_TRUE(consistent());
 }
 
 // Catches New ignoring an unused file of the chosen name, keeping its lists in the window, or
@@ -563,8 +569,8 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
         Settings shown = leftover;
         shown.patches.clear();
         shown.pwads.clear();
-        expectWindowShows(shown);
-        expectConsistent();
+        EXPECT_TRUE(windowShows(shown));
+        EXPECT_TRUE(consistent());
         EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
         form->Form_Unload();
         EXPECT_EQ(readBytes(dir->file("old.cfg")), fileOf(shown, services.now));
@@ -616,17 +622,17 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     if (c.refused) {
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, "That name belongs to the launcher's own files.\r\nPlease choose another.");
-        EXPECT_EQ(services.messages[0].style, 0);
+        EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         ASSERT_EQ(services.dialogs.size(), 2u);
         EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");
         EXPECT_EQ(services.dialogs[1].initDir, dir->path());
         EXPECT_EQ(fileNamesAtDialog, (std::vector<size_t> {3, 3}));
-        expectProjects({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1);
+        EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
         EXPECT_EQ(snapshot(), before);
     } else {
         EXPECT_TRUE(services.messages.empty());
-        expectProjects({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3);
+        EXPECT_TRUE(projectsAre({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3));
     }
 }
 
@@ -725,9 +731,9 @@ TEST_F(ProjectsTest, ASwitchOnAFullDiskStaysOnTheProjectWithTheEdit)
         EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_NE(services.messages[0].prompt.find(dir->file("b.cfg")), std::string::npos);
         EXPECT_EQ(services.dialogs.size(), c.name == std::string("New") ? 1u : 0u) << "New went on to its pickers";
-        expectProjects({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1);
+        EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
         EXPECT_EQ(form->Label2.Caption, "B");
-        expectWindowShows(editedB);
+        EXPECT_TRUE(windowShows(editedB));
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(kB, "2026-01-01 09:00:00"));
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
 
@@ -737,7 +743,7 @@ TEST_F(ProjectsTest, ASwitchOnAFullDiskStaysOnTheProjectWithTheEdit)
         EXPECT_TRUE(services.messages.empty());
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
         EXPECT_EQ(form->CurrentProject, 0);
-        expectWindowShows(kA);
+        EXPECT_TRUE(windowShows(kA));
     }
 }
 
@@ -750,21 +756,26 @@ TEST_F(ProjectsTest, ASwitchInAnUnwritableFolderStaysUntilTheFolderCanBeWritten)
         ::chown(entry.path().c_str(), 65534, 65534);
     ::chown(dir->path().c_str(), 65534, 65534);
     const Settings editedB = edit(kB, "-fast -fast");
-    const int result = runWithoutPrivileges([&] {
+    const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
         ::chmod(dir->path().c_str(), 0555);
         form->Combo1.setListIndex(0);
-        if (services.messages.size() != 1 || form->CurrentProject != 1 || form->Combo1.ListIndex() != 1 ||
-            form->Text1.Text != editedB.params || form->wadlist[0].ListCount() != 2)
-            return 1;
+        if (services.messages.size() != 1)
+            return "the locked switch showed, instead of one message: " + promptsOf(services.messages);
+        if (form->CurrentProject != 1 || form->Combo1.ListIndex() != 1 || form->Text1.Text != editedB.params ||
+            form->wadlist[0].ListCount() != 2)
+            return "the locked switch left the edited project: now on " + std::to_string(form->CurrentProject) +
+                   " with the parameters " + form->Text1.Text;
         ::chmod(dir->path().c_str(), 0755);
         form->Combo1.setListIndex(0);
-        if (services.messages.size() != 1 || form->CurrentProject != 0)
-            return 2;
-        return 0;
+        if (services.messages.size() != 1)
+            return "the switch once the folder was writable showed: " + promptsOf(services.messages);
+        if (form->CurrentProject != 0)
+            return "the switch once the folder was writable stayed on " + std::to_string(form->CurrentProject);
+        return {};
     });
     ::chmod(dir->path().c_str(), 0755);
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
     EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
 }
 
@@ -782,9 +793,9 @@ TEST_F(ProjectsTest, ChoosingTheCurrentProjectAgainSavesItThenLoadsItAgain)
     EXPECT_EQ(writtenSince(before), (std::set<std::string> {"b.cfg"}));
     EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(editedB, services.now));
     EXPECT_EQ(form->CurrentProject, 1);
-    expectWindowShows(editedB);
+    EXPECT_TRUE(windowShows(editedB));
     EXPECT_FALSE(form->wadlist[0].Selected(0)) << "the project was not loaded again";
-    expectConsistent();
+    EXPECT_TRUE(consistent());
 }
 
 // New: failures inside its switches
@@ -808,7 +819,7 @@ TEST_F(ProjectsTest, NewWithAnUnwritableRegistryKeepsTheListsParallel)
         ASSERT_FALSE(services.messages.empty());
         EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_NE(services.messages[0].prompt.find("launch.ini"), std::string::npos);
-        expectConsistent();
+        EXPECT_TRUE(consistent());
         EXPECT_EQ(names(), keepIt ? (std::vector<std::string> {"A", "B", "New"}) : (std::vector<std::string> {"A", "B"}));
         EXPECT_EQ(form->CurrentProject, keepIt ? 2 : 0);
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(keepIt ? kB : kNoExe, services.now));
@@ -857,7 +868,9 @@ TEST(ComboBoxSelection, WithoutClickRaisesNothingAndARefusedIndexKeepsTheSwitch)
 
 // Catches New's handler removing only the name after its switch failed (a file name left over,
 // lists out of step) or leaving CurrentProject on the removed project.
-TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
+using NewFailingInsideItsSwitch = FormTestWith<FailingServices>;
+
+TEST_F(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
 {
     struct Case {
         const char* name;
@@ -865,35 +878,32 @@ TEST(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     };
     for (const Case c : {Case {"registry write", false}, Case {"loading the new file", true}}) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        freshRun();
         TempDir games;
-        FailingServices services;
-        services.programDirectory = dir.path();
-        writeBytes(dir.file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
-        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
-        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services, services);
-        form.Form_Load();
+        writeBytes(dir->file("launch.ini"), registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"}));
+        writeBytes(dir->file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir->file("b.cfg"), fileOf(kB, "x"));
+        form->Form_Load();
         if (c.damagedNewFile)
-            writeBytes(dir.file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
+            writeBytes(dir->file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
         else
         {
-            std::filesystem::remove(dir.file("launch.ini"));
-            std::filesystem::create_directory(dir.file("launch.ini"));
+            std::filesystem::remove(dir->file("launch.ini"));
+            std::filesystem::create_directory(dir->file("launch.ini"));
         }
         services.failures = 1;
         services.inputAnswers = {"New"};
         services.fileAnswers = {games.file("new.cfg")};
 
-        form.Command8_Click();
+        form->Command8_Click();
 
-        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
-        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
-        EXPECT_EQ(form.CurrentProject, 1);
-        EXPECT_EQ(form.Combo1.ListIndex(), 1);
-        EXPECT_EQ(form.Label2.Caption, "B");
-        EXPECT_EQ(form.Text1.Text, kB.params);
-        EXPECT_EQ(form.exePath.Text, kB.exe);
+        EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form->CurrentProject, 1);
+        EXPECT_EQ(form->Combo1.ListIndex(), 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        EXPECT_EQ(form->Text1.Text, kB.params);
+        EXPECT_EQ(form->exePath.Text, kB.exe);
     }
 }
 
@@ -909,35 +919,34 @@ public:
 
 // Catches Rename taking an abandoned input box for a cancel (the project renamed to empty text)
 // and New adding a project for it; neither writes a file, and Rename hands the end on to the window.
-TEST(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
+using InputBoxAbandonedAsTheSessionEnds = FormTestWith<EndingServices>;
+
+TEST_F(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
 {
     for (const bool rename : {true, false}) {
         SCOPED_TRACE(rename ? "Rename" : "New");
-        TempDir dir;
-        EndingServices services;
-        services.programDirectory = dir.path();
+        freshRun();
         const std::string registry = registryOf(1, {"A", "B"}, {"a.cfg", "b.cfg"});
-        writeBytes(dir.file("launch.ini"), registry);
-        writeBytes(dir.file("a.cfg"), fileOf(kA, "x"));
-        writeBytes(dir.file("b.cfg"), fileOf(kB, "x"));
-        Form1 form(services, services);
-        form.Form_Load();
+        writeBytes(dir->file("launch.ini"), registry);
+        writeBytes(dir->file("a.cfg"), fileOf(kA, "x"));
+        writeBytes(dir->file("b.cfg"), fileOf(kB, "x"));
+        form->Form_Load();
 
         if (rename)
-            EXPECT_THROW(form.Command9_Click(), SessionEnded);
+            EXPECT_THROW(form->Command9_Click(), SessionEnded);
         else
-            EXPECT_NO_THROW(form.Command8_Click());
+            EXPECT_NO_THROW(form->Command8_Click());
 
         EXPECT_EQ(services.inputs.size(), 1u);
         EXPECT_TRUE(services.dialogs.empty());
-        EXPECT_EQ(form.Combo1.items(), (std::vector<std::string> {"A", "B"}));
-        EXPECT_EQ(form.Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
-        EXPECT_EQ(form.CurrentProject, 1);
-        EXPECT_EQ(form.Combo1.ListIndex(), 1);
-        EXPECT_EQ(form.Label2.Caption, "B");
-        EXPECT_EQ(readBytes(dir.file("launch.ini")), registry);
-        EXPECT_EQ(readBytes(dir.file("b.cfg")), fileOf(kB, "x"));
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+        EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
+        EXPECT_EQ(form->CurrentProject, 1);
+        EXPECT_EQ(form->Combo1.ListIndex(), 1);
+        EXPECT_EQ(form->Label2.Caption, "B");
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+        EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(kB, "x"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 3);
     }
 }
 

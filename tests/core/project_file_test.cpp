@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "support/fixture.h"
@@ -36,8 +37,9 @@ TEST_F(ProjectFile, TheEighteenLineExampleIsWrittenByteForByteAndReadBack)
                              "\"/maps/c.deh\"", "end", ";Other PWads", ";This list can be as long as one wants.",
                              "\"/maps/a.wad\"", "\"/maps/b.wad\""})
         expected.push_back(line);
-    ASSERT_EQ(expected.size(), 18u);
-    EXPECT_EQ(readBytes(path()), crlf(expected));
+    const std::string written = readBytes(path());
+    ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 18);
+    EXPECT_EQ(written, crlf(expected));
 
     // A fresh window whose current project is the built-in one, doom.cfg.
     Form1& second = restart();
@@ -105,7 +107,7 @@ TEST_P(ProjectSections, ReadAsTheSectionCounterSays)
     if (c.message) {
         ASSERT_EQ(services.messages.size(), 1u);
         EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-        EXPECT_EQ(services.messages[0].style, 16);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     } else {
         EXPECT_TRUE(services.messages.empty());
@@ -118,27 +120,39 @@ const std::string kVersion = "Version  2. 7. 0";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectSections,
     ::testing::Values(
-        SectionCase {"comments everywhere",
-                     {";x", kVersion, ";x", "-p", ";x", "exe", ";x", "iwad", "p1", ";between", "p2", "end", ";x", "w1",
-                      ";between", "w2", ";x"},
-                     "-p", "exe", "iwad", V {"p1", "p2"}, V {"w1", "w2"}},
-        SectionCase {"end prefix ends the patches",
-                     {kVersion, "-p", "exe", "iwad", "p1", "endless", "w1"}, "-p", "exe", "iwad", V {"p1"}, V {"w1"}},
-        SectionCase {"capital E is a patch",
-                     {kVersion, "-p", "exe", "iwad", "End", "END", "end", "w1"}, "-p", "exe", "iwad", V {"End", "END"},
-                     V {"w1"}},
-        SectionCase {"empty lines in each section",
-                     {kVersion, "", "", "", "", "p1", "", "end", "", "w1", ""}, "", "", "", V {"", "p1", ""}, V {"w1"}},
-        SectionCase {"no end marker", {kVersion, "-p", "exe", "iwad", "p1", ";Other PWads", "w1", "w2"}, "-p", "exe",
-                     "iwad", V {"p1", "w1", "w2"}, V {}},
-        SectionCase {"stops after the executable", {kVersion, "-p", "exe"}, "-p", "exe", "old iwad", V {}, V {}},
-        SectionCase {"only comments", {";a", ";b"}, "", "old exe", "old iwad", V {}, V {}},
-        SectionCase {"empty file", {}, "", "old exe", "old iwad", V {}, V {}},
-        SectionCase {"another version", {"Version  2. 6. 0", "-p", "exe"}, "", "old exe", "old iwad", V {}, V {}, true},
-        SectionCase {"trailing space", {kVersion + " ", "-p", "exe"}, "", "old exe", "old iwad", V {}, V {}, true},
-        SectionCase {"lower-case v", {"version  2. 7. 0", "-p"}, "", "old exe", "old iwad", V {}, V {}, true},
-        SectionCase {"one space fewer", {"Version 2. 7. 0", "-p"}, "", "old exe", "old iwad", V {}, V {}, true},
-        SectionCase {"empty first line", {"", kVersion, "-p"}, "", "old exe", "old iwad", V {}, V {}, true}),
+        SectionCase {.what = "comments everywhere",
+                     .file = {";x", kVersion, ";x", "-p", ";x", "exe", ";x", "iwad", "p1", ";between", "p2", "end",
+                              ";x", "w1", ";between", "w2", ";x"},
+                     .parameters = "-p", .executable = "exe", .iwad = "iwad", .patches = V {"p1", "p2"},
+                     .pwads = V {"w1", "w2"}},
+        SectionCase {.what = "end prefix ends the patches",
+                     .file = {kVersion, "-p", "exe", "iwad", "p1", "endless", "w1"}, .parameters = "-p",
+                     .executable = "exe", .iwad = "iwad", .patches = V {"p1"}, .pwads = V {"w1"}},
+        SectionCase {.what = "capital E is a patch",
+                     .file = {kVersion, "-p", "exe", "iwad", "End", "END", "end", "w1"}, .parameters = "-p",
+                     .executable = "exe", .iwad = "iwad", .patches = V {"End", "END"}, .pwads = V {"w1"}},
+        SectionCase {.what = "empty lines in each section",
+                     .file = {kVersion, "", "", "", "", "p1", "", "end", "", "w1", ""}, .parameters = "",
+                     .executable = "", .iwad = "", .patches = V {"", "p1", ""}, .pwads = V {"w1"}},
+        SectionCase {.what = "no end marker",
+                     .file = {kVersion, "-p", "exe", "iwad", "p1", ";Other PWads", "w1", "w2"}, .parameters = "-p",
+                     .executable = "exe", .iwad = "iwad", .patches = V {"p1", "w1", "w2"}, .pwads = V {}},
+        SectionCase {.what = "stops after the executable", .file = {kVersion, "-p", "exe"}, .parameters = "-p",
+                     .executable = "exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}},
+        SectionCase {.what = "only comments", .file = {";a", ";b"}, .parameters = "", .executable = "old exe",
+                     .iwad = "old iwad", .patches = V {}, .pwads = V {}},
+        SectionCase {.what = "empty file", .file = {}, .parameters = "", .executable = "old exe", .iwad = "old iwad",
+                     .patches = V {}, .pwads = V {}},
+        SectionCase {.what = "another version", .file = {"Version  2. 6. 0", "-p", "exe"}, .parameters = "",
+                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+        SectionCase {.what = "trailing space", .file = {kVersion + " ", "-p", "exe"}, .parameters = "",
+                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+        SectionCase {.what = "lower-case v", .file = {"version  2. 7. 0", "-p"}, .parameters = "",
+                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+        SectionCase {.what = "one space fewer", .file = {"Version 2. 7. 0", "-p"}, .parameters = "",
+                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+        SectionCase {.what = "empty first line", .file = {"", kVersion, "-p"}, .parameters = "",
+                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a missing project file that empties the window or shows a message.
@@ -181,7 +195,7 @@ TEST_F(ProjectFile, NoCurrentProjectWritesNothingAndAnEmptyFileNameIsAFailure)
     form->LoadProject();
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(form->Text1.Text, "-kept");
 }
 
@@ -210,7 +224,7 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(form->wadlist[0].ListCount(), kMaxListEntries);
     EXPECT_EQ(form->wadlist[0].List(kMaxListEntries - 1), "w32766");
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
 }
 
 // The words a port makes of a parameters line: blanks and line ends separate them.

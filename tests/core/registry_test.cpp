@@ -56,9 +56,9 @@ TEST_F(Registry, TwoProjectsAreWrittenByteForByteAndReadBack)
     form->CurrentProject = 0;
     form->Loading = false;
     form->SaveSettings(ProjectSave::Skip);
-    const std::string expected = " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n";
-    EXPECT_EQ(expected.size(), 30u);
-    EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+    const std::string written = readBytes(dir->file("launch.ini"));
+    EXPECT_EQ(written.size(), 30u);
+    EXPECT_EQ(written, " 1 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n");
 
     Form1& second = restart();
     second.Form_Load();
@@ -113,17 +113,24 @@ const std::vector<std::string> kBuiltIn {"ZDoom/Ultimate Doom"};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFailingStep, RegistryFailure,
-    ::testing::Values(FailureCase {"missing file", std::nullopt, kBuiltIn, 0, "ZDoom/Ultimate Doom"},
-                      FailureCase {"empty file", "", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
-                      FailureCase {"first number not a number", "abc\r\n 1 \r\n", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
-                      FailureCase {"second number missing", " 0 \r\n", kBuiltIn, 0, "ZDoom/Ultimate Doom"},
-                      FailureCase {"second number out of range", " 0 \r\n 40000 \r\n", kBuiltIn, 0,
-                                   "ZDoom/Ultimate Doom"},
-                      FailureCase {"ends inside the second pair", " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n", {"A"}, -1, ""},
-                      FailureCase {"index equal to N", " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n", {"A", "B"}, -1, ""},
-                      FailureCase {"index below -1", "-2 \r\n 1 \r\nA\r\na.cfg\r\n", {"A"}, -1, ""},
-                      FailureCase {"binary garbage", std::string("\x00\xff\x13\r\x01", 5), kBuiltIn, 0,
-                                   "ZDoom/Ultimate Doom"}),
+    ::testing::Values(FailureCase {.what = "missing file", .file = std::nullopt, .projects = kBuiltIn,
+                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
+                      FailureCase {.what = "empty file", .file = "", .projects = kBuiltIn, .currentProject = 0,
+                                   .heading = "ZDoom/Ultimate Doom"},
+                      FailureCase {.what = "first number not a number", .file = "abc\r\n 1 \r\n", .projects = kBuiltIn,
+                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
+                      FailureCase {.what = "second number missing", .file = " 0 \r\n", .projects = kBuiltIn,
+                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
+                      FailureCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n",
+                                   .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
+                      FailureCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
+                                   .projects = {"A"}, .currentProject = -1, .heading = ""},
+                      FailureCase {.what = "index equal to N", .file = " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n",
+                                   .projects = {"A", "B"}, .currentProject = -1, .heading = ""},
+                      FailureCase {.what = "index below -1", .file = "-2 \r\n 1 \r\nA\r\na.cfg\r\n", .projects = {"A"},
+                                   .currentProject = -1, .heading = ""},
+                      FailureCase {.what = "binary garbage", .file = std::string("\x00\xff\x13\r\x01", 5),
+                                   .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a reader that trims names or splits at commas, or a writer that quotes them.
@@ -186,7 +193,7 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
         ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
         if (current) {
             EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-            EXPECT_EQ(services.messages[0].style, 16);
+            EXPECT_EQ(services.messages[0].style, vbCritical);
         }
 
         services.messages.clear();
@@ -194,7 +201,7 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
         window.Form_Unload();
         ASSERT_EQ(services.messages.size(), current ? 1u : 0u);
         if (current) {
-            EXPECT_EQ(services.messages[0].style, 16);
+            EXPECT_EQ(services.messages[0].style, vbCritical);
             EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\r", 0), 0u)
                 << services.messages[0].prompt;
         }
@@ -304,9 +311,7 @@ TEST_F(Registry, TheFailurePathKeepsAnExistingDoomCfgAndNeverWritesOverAnEarlier
     };
     for (const auto& [what, registry] : failures) {
         SCOPED_TRACE(what);
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
+        freshRun();
         writeBytes(dir->file("doom.cfg"), real);
         if (registry)
             writeBytes(dir->file("launch.ini"), *registry);

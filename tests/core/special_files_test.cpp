@@ -71,7 +71,7 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
     services.shell = [](const ProcessStart&) { return 4242L; };
     services.isRunning = [](long) { return false; };
 
-    const auto scenario = [&]() -> int {
+    const auto scenario = [&]() -> std::string {
         Form1& window = restart();
         window.workingDirectory = dir->path();
         window.Form_Load();
@@ -84,11 +84,14 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
                    m.prompt.find("It leads to " + node + ", a ") != std::string::npos &&
                    m.prompt.find(", not a regular file.") != std::string::npos;
         });
-        return named ? 0 : 1;
+        if (!named)
+            return "no message named " + link + " and where it leads; the messages were: " + promptsOf(services.messages);
+        return {};
     };
-    const int result = c.unprivileged ? runWithoutPrivileges(scenario) : scenario();
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0) << "no message named " << link;
+    const ScenarioResult result =
+        c.unprivileged ? runWithoutPrivileges(scenario) : ScenarioResult {.ran = true, .failure = scenario()};
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
 
     struct stat after {};
     ASSERT_EQ(::lstat(node.c_str(), &after), 0);
@@ -166,7 +169,7 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     form->Form_Load();
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-    EXPECT_EQ(services.messages[0].style, 16);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(form->CurrentProject, 0);
 
     // Leaving it for the other project: the switch can't save it and says so.

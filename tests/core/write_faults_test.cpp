@@ -25,25 +25,25 @@ TEST_F(WriteFaults, AReadOnlyProgramDirectoryGivesOneMessageAndLosesNothing)
     writeBytes(dir->file("launch.ini"), kRegistry);
     writeBytes(dir->file("mine.cfg"), kProject);
     ::chmod(dir->path().c_str(), 0555);
-    const int result = runWithoutPrivileges([this] {
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
         Form1& window = restart();
         window.Form_Load();
         if (window.Text1.Text != "-warp 1 1")
-            return 1;
+            return "start-up loaded the parameters " + window.Text1.Text;
         window.Text1.Text = "-changed";
         services.messages.clear();
         window.Form_Unload();
-        if (services.messages.size() != 1 || services.messages[0].style != 16)
-            return 2;
+        if (services.messages.size() != 1 || services.messages[0].style != vbCritical)
+            return "closing showed, instead of one critical message: " + promptsOf(services.messages);
         const std::string& text = services.messages[0].prompt;
         if (text.find(dir->file("launch.ini")) == std::string::npos || text.find(dir->file("mine.cfg")) == std::string::npos ||
             text.find("Permission denied") == std::string::npos)
-            return 3;
-        return 0;
+            return "the message does not name both files and the reason: " + text;
+        return {};
     });
     ::chmod(dir->path().c_str(), 0755);
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kRegistry);
     EXPECT_EQ(readBytes(dir->file("mine.cfg")), kProject);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 2) << "a temporary file was left";
@@ -190,18 +190,18 @@ TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
     ::chmod(dir->path().c_str(), 0777);
     ::chmod(dir->file("launch.ini").c_str(), 0666);
     ::chmod(dir->file("mine.cfg").c_str(), 0444);
-    const int result = runWithoutPrivileges([this] {
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
         Form1& window = restart();
         window.Form_Load();
         window.Text1.Text = "-changed";
         services.messages.clear();
         window.Form_Unload();
         if (services.messages.size() != 1 || services.messages[0].prompt.find(dir->file("mine.cfg")) == std::string::npos)
-            return 1;
-        return 0;
+            return "closing showed, instead of one message naming mine.cfg: " + promptsOf(services.messages);
+        return {};
     });
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
     EXPECT_EQ(readBytes(dir->file("mine.cfg")), kProject);
 }
 
@@ -232,9 +232,7 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
                                 {"a read-only .bak and an earlier .bak.1", {"mine.cfg.bak.1"}, "mine.cfg.bak.2"}};
     for (const BackupCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        services = ScriptedServices();
-        SetUp();
+        freshRun();
         writeBytes(dir->file("launch.ini"), kRegistry);
         writeBytes(dir->file("mine.cfg"), kDamaged);
         writeBytes(dir->file("mine.cfg.bak"), "an old copy, read-only\r\n");
@@ -242,20 +240,22 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
         for (const auto& earlier : c.earlierCopies)
             writeBytes(dir->file(earlier), "an earlier copy\r\n");
         handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")});
-        const int result = runWithoutPrivileges([this] {
+        const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
             Form1& window = restart();
             window.Form_Load();
             if (services.messages.size() != 1)
-                return 1;
+                return "start-up showed, instead of the one loading message: " + promptsOf(services.messages);
             services.messages.clear();
             window.Text1.Text = "-first";
             window.Form_Unload();
             window.Text1.Text = "-second";
             window.Form_Unload();
-            return services.messages.empty() ? 0 : 2;
+            if (!services.messages.empty())
+                return "the two closings showed: " + promptsOf(services.messages);
+            return {};
         });
-        ASSERT_NE(result, -1) << "could not drop privileges";
-        EXPECT_EQ(result, 0);
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(readBytes(dir->file(c.copy)), kDamaged);
         EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-second\r\n"), std::string::npos);
         EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), "an old copy, read-only\r\n");
@@ -274,12 +274,12 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
     writeBytes(dir->file("launch.ini"), kRegistry);
     writeBytes(dir->file("mine.cfg"), kDamaged);
     handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")});
-    const int result = runWithoutPrivileges([this] {
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
         Form1& window = restart();
         window.Form_Load();
         window.Text1.Text = "-edited";
         if (::chmod(dir->path().c_str(), 0555) != 0)
-            return 1;
+            return "the folder could not be locked";
         services.messages.clear();
         services.fileAnswers = {std::nullopt};
         window.exePath.Text = "\"/doom/port\"";
@@ -296,17 +296,21 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
         for (size_t i = 1; i < prompts.size(); ++i)
             eachSaveReported = eachSaveReported && prompts[i].find("I couldn't save " + dir->file("mine.cfg")) !=
                                                        std::string::npos;
-        if (!told || !eachSaveReported || !services.started.empty())
-            return 2;
+        if (!told || !eachSaveReported)
+            return "instead of the copy's failure once, then each save's, the messages were: " + promptsOf(services.messages);
+        if (!services.started.empty())
+            return "Play started the port although its project was not saved";
         if (::chmod(dir->path().c_str(), 0755) != 0)
-            return 1;
+            return "the folder could not be unlocked";
         services.messages.clear();
         window.Form_Unload();
-        return services.messages.empty() ? 0 : 3;
+        if (!services.messages.empty())
+            return "closing in the writable folder showed: " + promptsOf(services.messages);
+        return {};
     });
     ::chmod(dir->path().c_str(), 0755);
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
     EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
     EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
     EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));

@@ -260,15 +260,17 @@ TEST_F(FileDialog, FiltersListWhatTheirPatternsMeanWhereTheyWereWritten)
         QStringList listedAfter;
     };
     const Case cases[] = {
-        {"EXE picker", [&] { form.Command1_Click(); },
-         {QStringLiteral("maps"), QStringLiteral("port"), QStringLiteral("setup.exe")}, Qt::Key_Down,
-         {QStringLiteral("maps"), QStringLiteral("start.bat")}},
-        {"PWAD Add", [&] { form.Command5_Click(0); },
-         {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, Qt::Key_Down,
-         {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD"), QStringLiteral("notes"), QStringLiteral("port"),
-          QStringLiteral("ReadMe.TXT"), QStringLiteral("setup.exe"), QStringLiteral("start.bat")}},
-        {"IWAD picker", [&] { form.Command10_Click(); }, {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")},
-         Qt::Key_Up, {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}},
+        {.name = "EXE picker", .pick = [&] { form.Command1_Click(); },
+         .listed = {QStringLiteral("maps"), QStringLiteral("port"), QStringLiteral("setup.exe")},
+         .nextType = Qt::Key_Down, .listedAfter = {QStringLiteral("maps"), QStringLiteral("start.bat")}},
+        {.name = "PWAD Add", .pick = [&] { form.Command5_Click(0); },
+         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, .nextType = Qt::Key_Down,
+         .listedAfter = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD"), QStringLiteral("notes"),
+                         QStringLiteral("port"), QStringLiteral("ReadMe.TXT"), QStringLiteral("setup.exe"),
+                         QStringLiteral("start.bat")}},
+        {.name = "IWAD picker", .pick = [&] { form.Command10_Click(); },
+         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, .nextType = Qt::Key_Up,
+         .listedAfter = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

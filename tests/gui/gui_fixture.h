@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +17,16 @@
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
 #include "support/fixture.h"
+
+// Qt values in a failure message as text, where gtest would print their bytes.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QRect& rect, std::ostream* os)
+{
+    *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " by " << rect.height() << ")";
+}
 
 namespace kw::test {
 

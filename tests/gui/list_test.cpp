@@ -214,7 +214,7 @@ TEST_F(ListWindow, ADroppedNameThatIsNotUtf8ReachesTheCoreAsItsOwnBytesAndIsRefu
     drop(1, {url, QUrl::fromLocalFile(QString::fromLocal8Bit(dir->file("good.wad")))});
     EXPECT_EQ(texts(form->wadlist[1]), std::vector<std::string> {"\"" + dir->file("good.wad") + "\""});
     ASSERT_EQ(services.script.messages.size(), 1u);
-    EXPECT_EQ(services.script.messages[0].style, 16);
+    EXPECT_EQ(services.script.messages[0].style, vbCritical);
     EXPECT_EQ(services.script.messages[0].prompt,
               "These names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them and add "
               "them again:\r" +

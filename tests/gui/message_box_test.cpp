@@ -23,11 +23,16 @@ struct StyleCase {
 TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
 {
     const StyleCase cases[] = {
-        {0, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, 1},
-        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
-        {4, QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, 7},
-        {36, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, 6},
-        {16, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, 1},
+        {.style = vbOKOnly, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+         .result = vbOK},
+        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes, .result = vbYes},
+        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::No, .result = vbNo},
+        {.style = vbYesNo | vbQuestion, .icon = QMessageBox::Question, .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes, .result = vbYes},
+        {.style = vbCritical, .icon = QMessageBox::Critical, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+         .result = vbOK},
     };
     QtServices services;
     for (const StyleCase& c : cases) {

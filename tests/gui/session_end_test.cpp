@@ -55,14 +55,18 @@ protected:
     }
 
     // The window closed as Exit closes it, with the typed parameters and the PWAD saved.
-    void expectClosedAndSaved()
+    ::testing::AssertionResult closedAndSaved()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+        Differences differences;
+        differences.check("the window closed", QTest::qWaitFor([this] { return !window->isVisible(); }, 5000), true);
+        differences.check("a modal dialog left open", QApplication::activeModalWidget() != nullptr, false);
+        differences.check("launch.ini", readBytes(dir->file("launch.ini")), registry);
         const std::string saved = readBytes(dir->file("a.cfg"));
-        EXPECT_NE(saved.find("\r\n-typed -skill 4\r\n"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("\r\n\"/maps/a.wad\"\r\n"), std::string::npos) << saved;
+        differences.check("a.cfg holds the typed parameters", saved.find("\r\n-typed -skill 4\r\n") != std::string::npos,
+                          true);
+        differences.check("a.cfg holds the PWAD", saved.find("\r\n\"/maps/a.wad\"\r\n") != std::string::npos, true);
+        differences.context("a.cfg", saved);
+        return differences.result();
     }
 
     std::unique_ptr<QtServices> real;
@@ -119,7 +123,7 @@ TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
         TearDown();
         SetUp();
         c.act();
-        expectClosedAndSaved();
+        EXPECT_TRUE(closedAndSaved());
         EXPECT_EQ(form->Combo1.items(), (std::vector<std::string> {"A", "B"}));
         EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
         EXPECT_EQ(form->Label2.Caption, "A");

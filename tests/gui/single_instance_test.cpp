@@ -150,25 +150,25 @@ TEST_F(SingleInstanceTest, AnUnwritableFolderUsesTheRuntimeDirectoryOrGoesUnguar
     ::chmod(program.path().c_str(), 0555);
     if (::geteuid() == 0)
         ::chown(runtime.path().c_str(), 65534, 65534);
-    const int result = runWithoutPrivileges([this] {
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
         {
             SingleInstance first(qs(program.path()), qs(runtime.path()));
             if (first.claim(1s) != Claim::Held)
-                return 1;
+                return "the first start did not hold the lock";
             if (!first.lockPath().startsWith(qs(runtime.path())))
-                return 2;
+                return "the lock is not in the runtime directory but at " + first.lockPath().toStdString();
             SingleInstance second(qs(program.path()), qs(runtime.path()));
             if (second.claim(200ms) != Claim::NoAnswer)
-                return 3;
+                return "a second start did not find the lock held";
         }
         SingleInstance noRuntime(qs(program.path()), QString());
         if (noRuntime.claim(1s) != Claim::Unguarded || noRuntime.holdsFolder())
-            return 4;
-        return 0;
+            return "without a runtime directory the start was not left unguarded";
+        return {};
     });
     ::chmod(program.path().c_str(), 0755);
-    ASSERT_NE(result, -1) << "could not drop privileges";
-    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
     EXPECT_TRUE(namesIn(program.path()).empty());
 }
 

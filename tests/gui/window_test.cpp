@@ -1,3 +1,7 @@
+#include <optional>
+#include <set>
+#include <string>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -14,29 +18,109 @@
 
 namespace kw::test {
 
-// Catches a control that is missing, misplaced, mis-sized or mis-captioned against the window table.
+namespace {
+
+enum class Kind { Label, Frame, DropDownList, Button, TextField, List };
+
+// The window as it is drawn up, written out here on its own so that a wrong row of the table the
+// window is built from shows as a difference: positions in twips, inside the parent frame if any.
+struct Row {
+    const char* name;
+    Kind kind;
+    const char* caption;
+    const char* parent; // nullptr: the window
+    struct { int left, top, width, height; } twips;
+};
+
+const Row kWindow[] = {
+    // name, kind, caption, parent frame, then left, top, width, height as the window table gives them
+    {"Label2", Kind::Label, "ZDoom/Ultimate Doom", nullptr, {0, 0, 7215, 315}},
+    {"Frame1", Kind::Frame, "Project Name", nullptr, {0, 300, 2475, 1035}},
+    {"Combo1", Kind::DropDownList, "", "Frame1", {60, 180, 2355, 315}},
+    {"Command8", Kind::Button, "N&ew...", "Frame1", {60, 600, 795, 315}},
+    {"Command9", Kind::Button, "Re&name", "Frame1", {840, 600, 795, 315}},
+    {"Command11", Kind::Button, "&Delete", "Frame1", {1620, 600, 795, 315}},
+    {"Frame3", Kind::Frame, "Name of ZDoom.exe and IWAD", nullptr, {2520, 300, 4695, 1035}},
+    {"exePath", Kind::TextField, "", "Frame3", {60, 240, 3555, 315}},
+    {"Command1", Kind::Button, "&EXE", "Frame3", {3660, 240, 915, 315}},
+    {"IWAD", Kind::TextField, "", "Frame3", {60, 600, 3555, 315}},
+    {"Command10", Kind::Button, "I&WAD", "Frame3", {3660, 600, 915, 315}},
+    {"Frame2", Kind::Frame, "Custom PWADs", nullptr, {0, 1320, 7215, 1755}},
+    {"wadlist_0", Kind::List, "", "Frame2", {120, 180, 5595, 1500}},
+    {"Command5_0", Kind::Button, "&1 Add", "Frame2", {5760, 180, 1395, 315}},
+    {"Command4_0", Kind::Button, "&2 Remove", "Frame2", {5760, 480, 1395, 315}},
+    {"Command2_0", Kind::Button, "&3 Move Up", "Frame2", {5760, 780, 1395, 315}},
+    {"Command3_0", Kind::Button, "&4 Move Down", "Frame2", {5760, 1080, 1395, 315}},
+    {"Command6_0", Kind::Button, "&5 Clear", "Frame2", {5760, 1380, 1395, 315}},
+    {"Frame4", Kind::Frame, "DeHackEd Patch", nullptr, {0, 3060, 7215, 1785}},
+    {"wadlist_1", Kind::List, "", "Frame4", {60, 180, 5655, 1500}},
+    {"Command5_1", Kind::Button, "&6 Add", "Frame4", {5760, 180, 1395, 315}},
+    {"Command4_1", Kind::Button, "&7 Remove", "Frame4", {5760, 480, 1395, 315}},
+    {"Command2_1", Kind::Button, "&8 Move Up", "Frame4", {5760, 780, 1395, 315}},
+    {"Command3_1", Kind::Button, "&9 Move Down", "Frame4", {5760, 1080, 1395, 315}},
+    {"Command6_1", Kind::Button, "&0 Clear", "Frame4", {5760, 1380, 1395, 315}},
+    {"Frame5", Kind::Frame, "Additional Parameters", nullptr, {0, 4860, 7215, 795}},
+    {"Text1", Kind::TextField, "", "Frame5", {120, 240, 4755, 375}},
+    {"Label1", Kind::Label,
+     "Here you can add any last-minute parameters that are not supported by Wadbrook.",
+     "Frame5", {4980, 120, 2175, 615}},
+};
+
+// The control's caption as its kind shows it, or nullopt when it is not of that kind.
+std::optional<QString> captionOf(QWidget* control, Kind kind)
+{
+    switch (kind) {
+    case Kind::Label:
+        if (auto* label = qobject_cast<QLabel*>(control))
+            return label->text();
+        break;
+    case Kind::Frame:
+        if (auto* frame = qobject_cast<QGroupBox*>(control))
+            return frame->title();
+        break;
+    case Kind::DropDownList:
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && !combo->isEditable())
+            return QString();
+        break;
+    case Kind::Button:
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            return button->text();
+        break;
+    case Kind::TextField:
+        if (qobject_cast<QLineEdit*>(control))
+            return QString();
+        break;
+    case Kind::List:
+        if (qobject_cast<QListView*>(control))
+            return QString();
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Catches a control that is missing, of the wrong kind, misplaced, mis-sized or mis-captioned
+// against the window as drawn up, and a control built that it does not have.
 TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
 {
     start();
-    for (int i = 0; i < kLayoutCount; ++i) {
-        const ControlSpec& row = kLayout[i];
+    std::set<std::string> names;
+    for (const Row& row : kWindow) {
         SCOPED_TRACE(row.name);
+        names.insert(row.name);
         QWidget* control = widget<QWidget>(row.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
+        EXPECT_EQ(control->geometry(), QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15));
         EXPECT_EQ(control->parentWidget()->objectName(),
                   row.parent ? QString::fromLatin1(row.parent) : QStringLiteral("client"));
-        const QString caption = QString::fromLatin1(row.caption);
-        if (auto* button = qobject_cast<QPushButton*>(control)) {
-            EXPECT_EQ(button->text(), caption);
-        } else if (auto* frame = qobject_cast<QGroupBox*>(control)) {
-            EXPECT_EQ(frame->title(), caption);
-        } else if (auto* label = qobject_cast<QLabel*>(control)) {
-            EXPECT_EQ(label->text(), caption);
-        }
+        EXPECT_EQ(captionOf(control, row.kind), QString::fromLatin1(row.caption));
     }
+    for (int i = 0; i < kLayoutCount; ++i)
+        EXPECT_TRUE(names.contains(kLayout[i].name)) << kLayout[i].name << " is not a control of the window";
+    const auto* combo2 = widget<QWidget>("Combo2");
+    EXPECT_TRUE(combo2 == nullptr || !combo2->isVisible());
     EXPECT_EQ(widget<QWidget>("client")->size(), QSize(483, 380));
-    EXPECT_FALSE(widget<QComboBox>("Combo2")->isVisible());
     EXPECT_TRUE(widget<QLineEdit>("exePath")->isReadOnly());
     EXPECT_TRUE(widget<QLineEdit>("IWAD")->isReadOnly());
     EXPECT_FALSE(widget<QLineEdit>("Text1")->isReadOnly());
@@ -79,7 +163,7 @@ TEST_F(WindowTest, InfoShowsItsTitleAndFourLines)
     ASSERT_EQ(services.script.messages.size(), 1u);
     const MessageShown& info = services.script.messages[0];
     EXPECT_EQ(info.title, "Kestrune Wadbrook v2.7.0");
-    EXPECT_EQ(info.style, 0);
+    EXPECT_EQ(info.style, vbOKOnly);
     EXPECT_EQ(info.prompt, "Kestrune Wadbrook was designed for loading ZDoom related\r\n"
                            "files, however it was found to be very useful for launching any\r\n"
                            "port, including Legacy and DosDoom.  You can set up projects\r\n"

@@ -80,26 +80,4 @@ std::vector<std::string> texts(const ListBox& list)
     return out;
 }
 
-void FormTest::SetUp()
-{
-    dir = std::make_unique<TempDir>();
-    services.programDirectory = dir->path();
-    form = std::make_unique<Form1>(services, services);
-    services.form = form.get();
-}
-
-void FormTest::TearDown()
-{
-    services.form = nullptr;
-    form.reset();
-    dir.reset();
-}
-
-Form1& FormTest::restart()
-{
-    form = std::make_unique<Form1>(services, services);
-    services.form = form.get();
-    return *form;
-}
-
 } // namespace kw::test

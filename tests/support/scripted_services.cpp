@@ -4,6 +4,16 @@
 
 namespace kw::test {
 
+std::string promptsOf(const std::vector<MessageShown>& messages)
+{
+    if (messages.empty())
+        return "none";
+    std::string out;
+    for (const MessageShown& message : messages)
+        out += (out.empty() ? "" : ", ") + ::testing::PrintToString(message.prompt);
+    return out;
+}
+
 bool ScriptedServices::answerDialog(CommonDialog& dialog, bool save)
 {
     DialogShown shown {save, dialog.DialogTitle, dialog.Filter, dialog.FileName, dialog.InitDir, dialog.Flags,
@@ -33,7 +43,7 @@ int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::st
         messageAnswers.pop_front();
         return answer;
     }
-    if ((style & 7) == vbOKOnly)
+    if ((style & kMsgBoxButtons) == vbOKOnly)
         return vbOK;
     ADD_FAILURE() << "a question was asked with no answer scripted: " << prompt;
     return vbNo;

@@ -32,6 +32,9 @@ struct InputShown {
     std::string title;
 };
 
+// The prompts of the messages shown, quoted and joined, for a failure report.
+std::string promptsOf(const std::vector<MessageShown>& messages);
+
 // Both sides of the core's way out as a test drives Form1 headless: dialogs that are recorded and
 // answered from a script, and a system with a chosen program directory, working directory and
 // clock. Process start and liveness stay real unless a test replaces them.

@@ -1,12 +1,27 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
 
 namespace kw::test {
 
+// What a scenario run without privileges found.
+struct ScenarioResult {
+    bool ran = false;    // false: the privileges could not be dropped, so nothing was checked
+    std::string failure; // what failed, in the scenario's words; empty when every check held
+};
+
 // Runs the scenario where file permissions hold: as root (which ignores them) in a child process
-// that has become nobody; otherwise in this process. Returns the scenario's result, 0 for success,
-// or -1 when it could not be run.
-int runWithoutPrivileges(const std::function<int()>& scenario);
+// that has become nobody, which hands its findings back through a pipe; otherwise in this process.
+// The scenario returns what failed, or empty text when all held.
+ScenarioResult runWithoutPrivileges(const std::function<std::string()>& scenario);
+
+// A check made as an AssertionResult in the scenario's words: empty when it held.
+inline std::string failureOf(const ::testing::AssertionResult& check)
+{
+    return check ? std::string() : std::string(check.message());
+}
 
 } // namespace kw::test

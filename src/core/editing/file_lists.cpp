@@ -88,7 +88,7 @@ void Form1::Command5_Click(int16_t Index)
             std::string candidate = storedPath(loader.FileName);
             if (!contains(list, candidate)) {
                 list.AddItem(std::move(candidate));
-                wadlist_Click(Index);
+                rebuildSummary(Index);
                 return;
             }
             if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
@@ -106,7 +106,7 @@ void Form1::Command4_Click(int16_t Index)
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
     list.removeSelected();
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command2_Click(int16_t Index)
@@ -119,7 +119,7 @@ void Form1::Command2_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i - 1);
     }
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command3_Click(int16_t Index)
@@ -132,7 +132,7 @@ void Form1::Command3_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i + 1);
     }
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::Command6_Click(int16_t Index)
@@ -143,10 +143,15 @@ void Form1::Command6_Click(int16_t Index)
     if (MsgBox("Are you sure?", vbYesNo) != vbYes)
         return;
     list.Clear();
-    wadlist_Click(Index);
+    rebuildSummary(Index);
 }
 
 void Form1::wadlist_Click(int16_t Index)
+{
+    rebuildSummary(Index);
+}
+
+void Form1::rebuildSummary(int16_t Index)
 {
     ListBox& list = wadlist.at(static_cast<size_t>(Index));
     // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
@@ -231,7 +236,7 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     }
     for (const size_t c : accepted)
         list.AddItem(std::move(candidates[c]));
-    form.wadlist_Click(Index);
+    form.rebuildSummary(Index);
 
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.

@@ -38,8 +38,7 @@ void Form1::pickExecutable()
 {
     try {
         // The executable picker offers the file name the dialog's last use left in it.
-        exePath.Text = pickExistingFile(*this, "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat",
-                                        "Choose the ZDoom EXE or Batch");
+        exePath.Text = pickExistingFile(*this, kExeFilter, "Choose the ZDoom EXE or Batch");
     } catch (const SessionEnded&) {
         throw;
     } catch (const VbError&) {

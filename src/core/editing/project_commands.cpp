@@ -141,8 +141,8 @@ void Form1::switchToNewProject()
         keepCopyBeforeSaving(Combo2.List(added));
     wadlist[0].Clear();
     wadlist[1].Clear();
-    wadlist_Click(0);
-    wadlist_Click(1);
+    rebuildSummary(0);
+    rebuildSummary(1);
 }
 
 // The executable, then the IWAD; a new project left without either is removed again.
@@ -227,8 +227,8 @@ void Form1::deleteSelectedProject()
     Text1.Text.clear();
     wadlist[0].Clear();
     wadlist[1].Clear();
-    wadlist_Click(0);
-    wadlist_Click(1);
+    rebuildSummary(0);
+    rebuildSummary(1);
     LoadProject();
     Combo1.selectWithoutClick(0);
     Label2.Caption = Combo1.Text();

@@ -150,13 +150,13 @@ void Form1::LoadProject()
         if (error.number() == errFileNotFound)
             return;
         keepCopyBeforeSaving(name);
-        wadlist_Click(0);
-        wadlist_Click(1);
+        rebuildSummary(0);
+        rebuildSummary(1);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
-    wadlist_Click(0);
-    wadlist_Click(1);
+    rebuildSummary(0);
+    rebuildSummary(1);
 }
 
 } // namespace kw

@@ -96,12 +96,15 @@ private:
     int16_t listIndex_ = -1;
 };
 
+// The filter loader starts with, and the one the executable picker sets.
+inline constexpr const char* kExeFilter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
+
 // The window's one file dialog object: its properties keep their values from one use to the next.
 struct CommonDialog {
     std::string FileName;
     std::string FileTitle;
     std::string DialogTitle;
-    std::string Filter = "EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat";
+    std::string Filter = kExeFilter;
     std::string InitDir;
     // The extension, without its dot, that a Save dialog adds to a name typed without one.
     std::string DefaultExt;
@@ -116,5 +119,9 @@ enum DialogFlags : int {
     cdlShowHelp = 16,
     cdlFileMustExist = 4096,
 };
+// The combinations the commands set: the pickers and Add, Save to Batch, New's project file.
+static_assert((cdlFileMustExist | cdlHideReadOnly) == 4100);
+static_assert((cdlOverwritePrompt | cdlHideReadOnly) == 6);
+static_assert((cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp) == 28);
 
 } // namespace kw

@@ -6,8 +6,8 @@ Form1::Form1(Dialogs& dialogs, System& system)
     : workingDirectory(system.WorkingDirectory()), dialogs_(dialogs), system_(system),
       programDirectory_(system.ProgramDirectory())
 {
-    Combo1.AddItem("ZDoom/Ultimate Doom");
-    Combo2.AddItem("doom.cfg");
+    Combo1.AddItem(kBuiltInProjectName);
+    Combo2.AddItem(kBuiltInProjectFile);
     Combo1.Click = [this] { Combo1_Click(); };
 }
 

@@ -9,13 +9,14 @@
 #include "controls.h"
 #include "errors.h"
 #include "services.h"
+#include "version.h"
 
 namespace kw {
 
 inline constexpr const char* kAppTitle = "Kestrune Wadbrook";
-inline constexpr int kVersionMajor = 2;
-inline constexpr int kVersionMinor = 7;
-inline constexpr int kVersionRevision = 0;
+// The project the window holds before start-up, and keeps when the project list can't be read.
+inline constexpr const char* kBuiltInProjectName = "ZDoom/Ultimate Doom";
+inline constexpr const char* kBuiltInProjectFile = "doom.cfg";
 
 // What the closing procedure does after writing the project list.
 enum class ProjectSave {
@@ -41,7 +42,7 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     // Controls
-    Label Label2{"ZDoom/Ultimate Doom"};
+    Label Label2{kBuiltInProjectName};
     ComboBox Combo1; // project names
     ComboBox Combo2; // project file names, never visible
     TextBox exePath{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "ZDoom Executable"};
@@ -94,7 +95,10 @@ public:
     void Command2_Click(int16_t Index); // Move Up
     void Command3_Click(int16_t Index); // Move Down
     void Command6_Click(int16_t Index); // Clear
-    void wadlist_Click(int16_t Index);  // rebuild the selection summary
+    void wadlist_Click(int16_t Index);  // the user changed the selection
+    // The list's selection summary, its tooltip, rebuilt from its entries: for every command that
+    // changes a list, and for loading.
+    void rebuildSummary(int16_t Index);
     // The name part of an entry's text, a view into it.
     static std::string_view FileNameOfPath(std::string_view text);
 

@@ -19,6 +19,8 @@ enum MsgBoxStyle : int {
     kMsgBoxIcon = 0x70,
 };
 enum MsgBoxResult : int { vbOK = 1, vbYes = 6, vbNo = 7 };
+// The one style made of two names: Yes and No with the question icon.
+static_assert((vbYesNo | vbQuestion) == 36);
 
 // What the port is started with: the program and its arguments, already split, never a shell line,
 // and the folder it starts in.
