@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <string_view>
+#include <unordered_set>
 
 #include "file_names.h"
 #include "window/form1.h"
@@ -21,40 +20,6 @@ bool contains(const ListBox& list, const std::string& text)
     const auto& entries = list.entries();
     return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
 }
-
-// A set of texts held elsewhere, open addressing: two allocations however many texts, where a
-// node-based set would make one per text.
-class TextSet {
-public:
-    explicit TextSet(size_t most) : slots_(std::bit_ceil(2 * most + 1), 0) { texts_.reserve(most); }
-
-    // Adds the text unless an equal one is there already; true when it was added.
-    bool insert(std::string_view text)
-    {
-        const size_t slot = find(text);
-        if (slots_[slot] != 0)
-            return false;
-        texts_.push_back(text);
-        slots_[slot] = static_cast<uint32_t>(texts_.size());
-        return true;
-    }
-    bool contains(std::string_view text) const { return slots_[find(text)] != 0; }
-
-private:
-    // The slot holding an equal text, or the empty one where it would go; half the slots stay empty.
-    size_t find(std::string_view text) const
-    {
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = std::hash<std::string_view> {}(text) & mask;; slot = (slot + 1) & mask) {
-            const size_t held = slots_[slot];
-            if (held == 0 || texts_[held - 1] == text)
-                return slot;
-        }
-    }
-
-    std::vector<std::string_view> texts_;
-    std::vector<uint32_t> slots_; // 0 empty, otherwise 1 + the text's index
-};
 
 // Remove and the moves work on the selected entries: with none, the user is told so.
 bool hasSelection(Form1& form, const ListBox& list)
@@ -218,7 +183,8 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
         candidates.push_back(storedPath(paths[i]));
 
     // The set's views stay valid because nothing is appended before the last look-up.
-    TextSet present(list.entries().size() + candidates.size());
+    std::unordered_set<std::string_view> present;
+    present.reserve(list.entries().size() + candidates.size());
     for (const auto& entry : list.entries())
         present.insert(entry.text);
 
@@ -229,7 +195,7 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     for (size_t c = 0; c < candidates.size(); ++c) {
         if (accepted.size() >= room)
             (present.contains(candidates[c]) ? duplicates : notAdded).push_back(files[c]);
-        else if (present.insert(candidates[c]))
+        else if (present.insert(candidates[c]).second)
             accepted.push_back(c);
         else
             duplicates.push_back(files[c]);

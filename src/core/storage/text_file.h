@@ -51,24 +51,54 @@ std::string findIgnoringCase(const std::string& folder, const std::string& name)
 // What ends every line of the program's text files.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Appends the line and its CR LF.
-inline void appendLine(std::string& out, std::string_view line)
+// Counts the bytes of a text as it is put together, piece by piece.
+class TextSize {
+public:
+    void put(std::string_view text) { size_ += text.size(); }
+    void put(char) { ++size_; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_ = 0;
+};
+
+// Appends a text to a string as it is put together, piece by piece.
+class TextAppend {
+public:
+    explicit TextAppend(std::string& out) : out_(out) {}
+    void put(std::string_view text) { out_.append(text); }
+    void put(char c) { out_.push_back(c); }
+
+private:
+    std::string& out_;
+};
+
+// The text that write puts into the sink it is given (a TextSize, then a TextAppend: both take
+// put(std::string_view) and put(char)). write runs twice, once to count the bytes and once to
+// append them, so the text is built in a buffer of its size. Every writer of the program's files
+// builds its text this way.
+template <class Write>
+std::string sizedText(Write write)
 {
-    out.append(line);
-    out.append(kLineEnd);
+    TextSize size;
+    write(size);
+    std::string out;
+    out.reserve(size.size());
+    TextAppend append(out);
+    write(append);
+    return out;
 }
 
-// The lines that write hands to the function it is given, each with its CR LF. write runs twice,
-// once to count the bytes and once to append them, so the text is built in a buffer of its size.
+// The lines that write hands to the function it is given, each with its CR LF, built by sizedText.
 template <class Write>
 std::string linesText(Write write)
 {
-    size_t size = 0;
-    write([&size](std::string_view line) { size += line.size() + kLineEnd.size(); });
-    std::string out;
-    out.reserve(size);
-    write([&out](std::string_view line) { appendLine(out, line); });
-    return out;
+    return sizedText([&write](auto& out) {
+        write([&out](std::string_view line) {
+            out.put(line);
+            out.put(kLineEnd);
+        });
+    });
 }
 
 // Reads text line by line: a line ends at a carriage return or a line feed, a line feed directly
