@@ -30,10 +30,7 @@ constexpr std::array<bool, 256> kSpecialInQuotes = [] {
     return special;
 }();
 
-bool isSpecialInQuotes(char c)
-{
-    return kSpecialInQuotes[static_cast<unsigned char>(c)];
-}
+constexpr auto isSpecialInQuotes = [](char c) { return kSpecialInQuotes[static_cast<unsigned char>(c)]; };
 
 // The text with a backslash before each byte the shell gives a meaning between double quotes.
 template <class Out>
