@@ -21,6 +21,14 @@ bool contains(const ListBox& list, const std::string& text)
     return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
 }
 
+// The list an event names by its index.
+FileList fileListAt(int16_t Index)
+{
+    if (Index != 0 && Index != 1)
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
+    return Index == 0 ? FileList::Pwads : FileList::Patches;
+}
+
 // Remove and the moves work on the selected entries: with none, the user is told so.
 bool hasSelection(Form1& form, const ListBox& list)
 {
@@ -35,9 +43,10 @@ bool hasSelection(Form1& form, const ListBox& list)
 
 void Form1::Command5_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     try {
-        if (Index == 0) {
+        if (which == FileList::Pwads) {
             loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
             loader.DialogTitle = "Set PWAD/additional file for the game";
         } else {
@@ -53,30 +62,34 @@ void Form1::Command5_Click(int16_t Index)
             std::string candidate = storedPath(loader.FileName);
             if (!contains(list, candidate)) {
                 list.AddItem(std::move(candidate));
-                rebuildSummary(Index);
+                rebuildSummary(which);
                 return;
             }
             if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
                 return;
         }
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
         // A cancel, or a full list: the command ends quietly with the list as it was.
+        if (!isOneOf(error, {errCancel, errTooManyEntries}))
+            throw;
     }
 }
 
 void Form1::Command4_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
     list.removeSelected();
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command2_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     const int n = list.ListCount();
@@ -84,12 +97,13 @@ void Form1::Command2_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i - 1);
     }
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command3_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     const int n = list.ListCount();
@@ -97,28 +111,29 @@ void Form1::Command3_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i + 1);
     }
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command6_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (list.ListCount() == 0)
         return;
     if (MsgBox("Are you sure?", vbYesNo) != vbYes)
         return;
     list.Clear();
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::wadlist_Click(int16_t Index)
 {
-    rebuildSummary(Index);
+    rebuildSummary(fileListAt(Index));
 }
 
-void Form1::rebuildSummary(int16_t Index)
+void Form1::rebuildSummary(FileList which)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    ListBox& list = fileList(which);
     // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
     std::string& summary = list.ToolTipText;
     summary.assign("File(s): ");
@@ -154,7 +169,8 @@ std::string_view Form1::FileNameOfPath(std::string_view text)
 
 void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
-    ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = form.fileList(which);
     // What Add's dialog would refuse is skipped: names a project can't keep, names that are gone
     // and folders. The rest are candidates.
     std::vector<size_t> breaksOrQuotes;
@@ -202,7 +218,7 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     }
     for (const size_t c : accepted)
         list.AddItem(std::move(candidates[c]));
-    form.rebuildSummary(Index);
+    form.rebuildSummary(which);
 
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.

@@ -150,13 +150,13 @@ void Form1::LoadProject()
         if (error.number() == errFileNotFound)
             return;
         keepCopyBeforeSaving(name);
-        rebuildSummary(0);
-        rebuildSummary(1);
+        rebuildSummary(FileList::Pwads);
+        rebuildSummary(FileList::Patches);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
-    rebuildSummary(0);
-    rebuildSummary(1);
+    rebuildSummary(FileList::Pwads);
+    rebuildSummary(FileList::Patches);
 }
 
 } // namespace kw

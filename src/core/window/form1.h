@@ -26,6 +26,9 @@ enum class ProjectSave {
     IfListSaved, // Play: a list that could not be written ends the procedure there
 };
 
+// The two file lists, as wadlist holds them.
+enum class FileList { Pwads, Patches };
+
 // A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
 inline std::string storedPath(const std::string& path)
 {
@@ -49,6 +52,7 @@ public:
     TextBox IWAD{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "Your IWAD"};
     TextBox Text1;
     std::array<ListBox, 2> wadlist;
+    ListBox& fileList(FileList which) { return wadlist[static_cast<size_t>(which)]; }
     CommonDialog loader;
 
     // Working state
@@ -89,7 +93,8 @@ public:
     void pickExecutable();
     void pickIwad();
 
-    // File lists (editing/file_lists.cpp); Index names the list: 0 PWADs, 1 patches
+    // File lists (editing/file_lists.cpp); Index names the list as the event gives it: 0 PWADs,
+    // 1 patches. Each handler turns it into a FileList once, and error 381 is any other value.
     void Command5_Click(int16_t Index); // Add
     void Command4_Click(int16_t Index); // Remove
     void Command2_Click(int16_t Index); // Move Up
@@ -98,7 +103,7 @@ public:
     void wadlist_Click(int16_t Index);  // the user changed the selection
     // The list's selection summary, its tooltip, rebuilt from its entries: for every command that
     // changes a list, and for loading.
-    void rebuildSummary(int16_t Index);
+    void rebuildSummary(FileList which);
     // The name part of an entry's text, a view into it.
     static std::string_view FileNameOfPath(std::string_view text);
 
