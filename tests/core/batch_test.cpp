@@ -437,7 +437,7 @@ TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept
 }
 
 // Catches a write that fails partway (a file size limit, a full disk) leaving a cut-off batch file
-// or its temporary file behind, or passing without a word.
+// or its temporary file behind, also where the file is written in place, or passing without a word.
 TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
 {
     // No project is current, so only the batch file meets the limits.
@@ -453,6 +453,34 @@ TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
     }
     EXPECT_TRUE(writeFailureShown(services, target));
     EXPECT_EQ(readBytes(target), kOldBatch);
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+
+    // Written in place, because its folder takes no temporary file: the old script is put back,
+    // with its mode, so the message's "unchanged" is true.
+    ::chmod(dir->path().c_str(), 0777);
+    ::chmod(target.c_str(), 0666);
+    // The script is the user's own, also where the scenario runs as nobody, so its mode may be set.
+    if (::geteuid() == 0)
+        ::lchown(target.c_str(), 65534, 65534);
+    ::chmod(folder.c_str(), 0555);
+    services.messages.clear();
+    services.fileAnswers = {target};
+    int inPlace = 0;
+    {
+        const FileSizeLimit limit(16384);
+        inPlace = runWithoutPrivileges([this] {
+            form->batch_click();
+            const int shown = writeFailureShown(services, target);
+            return shown != 0 ? shown : services.messages[0].prompt.find("is unchanged.") == std::string::npos ? 4 : 0;
+        });
+    }
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_NE(inPlace, -1) << "could not drop privileges";
+    EXPECT_EQ(inPlace, 0) << "not the one message naming the script, saying it is unchanged";
+    EXPECT_EQ(readBytes(target), kOldBatch);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 
     TempDir full;
