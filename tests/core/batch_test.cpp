@@ -465,18 +465,22 @@ TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
     ::chmod(folder.c_str(), 0555);
     services.messages.clear();
     services.fileAnswers = {target};
-    int inPlace = 0;
+    ScenarioResult inPlace;
     {
         const FileSizeLimit limit(16384);
-        inPlace = runWithoutPrivileges([this] {
+        inPlace = runWithoutPrivileges([this]() -> std::string {
             form->batch_click();
-            const int shown = writeFailureShown(services, target);
-            return shown != 0 ? shown : services.messages[0].prompt.find("is unchanged.") == std::string::npos ? 4 : 0;
+            const std::string shown = failureOf(writeFailureShown(services, target));
+            if (!shown.empty())
+                return shown;
+            return services.messages[0].prompt.find("is unchanged.") == std::string::npos
+                       ? "the message does not say the script is unchanged: " + services.messages[0].prompt
+                       : std::string();
         });
     }
     ::chmod(folder.c_str(), 0777);
-    ASSERT_NE(inPlace, -1) << "could not drop privileges";
-    EXPECT_EQ(inPlace, 0) << "not the one message naming the script, saying it is unchanged";
+    ASSERT_TRUE(inPlace.ran) << "could not drop privileges";
+    EXPECT_EQ(inPlace.failure, "");
     EXPECT_EQ(readBytes(target), kOldBatch);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
