@@ -8,6 +8,7 @@
 
 #include "controls.h"
 #include "errors.h"
+#include "paths.h"
 #include "services.h"
 #include "version.h"
 
@@ -25,12 +26,6 @@ enum class ProjectSave {
                  // even when the list could not be written
     IfListSaved, // Play: a list that could not be written ends the procedure there
 };
-
-// A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
-inline std::string storedPath(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
