@@ -26,6 +26,8 @@
 
 #include <xcb/xcb.h>
 
+#include "window/paths.h"
+
 namespace kw {
 namespace {
 
@@ -41,7 +43,8 @@ QString folderKey(const QString& programDirectory)
 
 QString inFolder(const QString& folder, const QString& name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return QFile::decodeName(
+        QByteArray::fromStdString(joinPath(QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString())));
 }
 
 bool fitsASocketAddress(const QString& path)
