@@ -110,8 +110,8 @@ public:
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
     std::string InputBox(const std::string& prompt, const std::string& title = {});
-    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick makes the chosen
-    // file's folder the working directory.
+    // Shows loader; a cancel throws error 32755. A Save's answer gets DefaultExt when its name has
+    // no dot. Without flag 8 a confirmed pick makes the chosen file's folder the working directory.
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
