@@ -210,6 +210,28 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
     }
 }
 
+// Catches a project without a file name that can never be left: its save can never succeed, so a
+// switch that stayed on it until the save worked would keep the user there for good.
+TEST_F(Registry, AProjectWithoutAFileNameCanBeLeftAndDeleted)
+{
+    const std::string registry = crlf({" 0 ", " 2 ", "Nameless", "", "Other", "other.cfg"});
+    writeBytes(dir->file("launch.ini"), registry);
+    form->Form_Load();
+    services.messages.clear();
+
+    form->Combo1.setListIndex(1);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\rThe project has no file name.\r", 0), 0u)
+        << services.messages[0].prompt;
+    EXPECT_EQ(form->CurrentProject, 1);
+    EXPECT_EQ(form->Label2.Caption, "Other");
+
+    form->Combo1.setListIndex(0);
+    services.messages.clear();
+    form->Command11_Click();
+    EXPECT_EQ(form->Combo2.items(), std::vector<std::string> {"other.cfg"});
+}
+
 // Catches a CR LF split into two lines, an LF CR taken for one line end, or a project name pasted
 // with a line break written as two lines (every later project would move up one at the next start).
 TEST_F(Registry, LineEndsOfEveryKindAndNamesWithLineBreaksKeepTheListInPlace)

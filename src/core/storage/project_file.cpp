@@ -36,7 +36,7 @@ void Form1::SaveProject()
     const std::string name = Combo2.List(CurrentProject);
     // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
     if (name.empty())
-        throw VbError(errPathNotFound, "The project has no file name.", programFile(name));
+        throw VbError(errNotAProjectFile, "The project has no file name.", programFile(name));
     if (isLaunchersOwnFile(name, system_.ExecutablePath()))
         throw VbError(errNotAProjectFile, "It is one of the launcher's own files, not a project file.",
                       programFile(name));

@@ -40,8 +40,8 @@ bool isLaunchersOwnFile(const std::string& name, const std::string& executablePa
 {
     // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
     const std::string plain = std::filesystem::path(name).lexically_normal().string();
-    return plain == kRegistryFileName || equalsIgnoringCase(plain, kResponseFileName) ||
-           plain == nameOfPath(executablePath);
+    return plain == kRegistryFileName || plain == kLockFileName || plain == kSocketFileName ||
+           equalsIgnoringCase(plain, kResponseFileName) || plain == nameOfPath(executablePath);
 }
 
 void Form1::Form_Load()
@@ -119,8 +119,9 @@ bool Form1::SaveSettings(ProjectSave projectSave)
             SaveProject();
         } catch (const VbError& error) {
             failures.push_back(error);
-            // A project that names one of the program's own files can never be saved: a switch that
-            // stayed on it would keep the user there for good, so it counts as nothing to keep.
+            // A project with no file name, or one that names one of the program's own files, can never
+            // be saved: a switch that stayed on it would keep the user there for good, so it counts
+            // as nothing to keep.
             projectSaved = error.number() == errNotAProjectFile;
         }
         deleteLeftoverResponseFile();

@@ -142,21 +142,68 @@ struct stat regularFileStatus(int fd, const std::string& path)
     return st;
 }
 
+// The whole content of an open regular file, from its start.
+std::string readAll(int fd, const struct stat& st, const std::string& path)
+{
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw errorFromErrno(errno, path);
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
 // Writes the bytes over the file itself: for a file that may be written in a folder that may not,
-// where no temporary file can stand beside it. The mode is set before the old bytes go.
+// where no temporary file can stand beside it. The mode is set before the old bytes go. A write that
+// fails (a full disk) puts the old bytes and mode back, so the file is never left half written; where
+// even that fails, the error says what is left.
 void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode, const std::string& path)
 {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    int opened = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const bool readable = opened >= 0;
+    if (!readable && errno == EACCES)
+        opened = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    Fd fd(opened);
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
     const struct stat st = regularFileStatus(fd.get(), path);
+    const std::string old = readable ? readAll(fd.get(), st, path) : std::string();
     if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
         throw errorFromErrno(errno, path);
-    if (::ftruncate(fd.get(), 0) != 0)
-        throw errorFromErrno(errno, path);
-    writeAll(fd.get(), bytes, path);
-    if (::fsync(fd.get()) != 0)
-        throw errorFromErrno(errno, path);
+    const auto overwrite = [&fd, &path](std::string_view content) {
+        if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0)
+            throw errorFromErrno(errno, path);
+        writeAll(fd.get(), content, path);
+        if (::fsync(fd.get()) != 0)
+            throw errorFromErrno(errno, path);
+    };
+    try {
+        overwrite(bytes);
+    } catch (const VbError& error) {
+        bool restored = readable;
+        try {
+            if (restored) {
+                overwrite(old);
+                restored = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+            }
+        } catch (const VbError&) {
+            restored = false;
+        }
+        if (!restored)
+            throw VbError(error.number(), error.reason() + " The file was written in place and is now incomplete.",
+                          error.path(), FileLeft::Changed);
+        throw;
+    }
     if (::close(fd.release()) != 0)
         throw errorFromErrno(errno, path);
 }
@@ -177,23 +224,7 @@ std::string readFile(const std::string& path)
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    const struct stat st = regularFileStatus(fd.get(), path);
-    std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw errorFromErrno(errno, path);
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
+    return readAll(fd.get(), regularFileStatus(fd.get(), path), path);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)

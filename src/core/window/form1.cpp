@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include <algorithm>
+
 #include "dialog_rules.h"
 
 namespace kw {
@@ -65,8 +67,14 @@ void Form1::reportWriteFailures(const std::vector<VbError>& errors)
         const std::string file = error.path().empty() ? std::string("a settings file") : error.path();
         message += "I couldn't save " + file + "\r" + error.reason() + "\r";
     }
-    message += errors.size() == 1 ? "The copy on disk, if there was one, is unchanged."
-                                  : "The copies on disk, if there were any, are unchanged.";
+    // A file written in place that could not be put back has said so in its reason.
+    const bool unchanged = std::none_of(errors.begin(), errors.end(),
+                                        [](const VbError& error) { return error.left() == FileLeft::Changed; });
+    if (unchanged)
+        message += errors.size() == 1 ? "The copy on disk, if there was one, is unchanged."
+                                      : "The copies on disk, if there were any, are unchanged.";
+    else
+        message.pop_back();
     MsgBox(message, vbCritical);
 }
 
