@@ -27,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include "storage/registry.h"
+#include "window/paths.h"
 
 namespace kw {
 namespace {
@@ -43,7 +44,8 @@ QString folderKey(const QString& programDirectory)
 
 QString inFolder(const QString& folder, const QString& name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return QFile::decodeName(
+        QByteArray::fromStdString(joinPath(QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString())));
 }
 
 bool fitsASocketAddress(const QString& path)

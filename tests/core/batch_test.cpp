@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "launch/batch_line.h"
+#include "window/dialog_rules.h"
 #include "support/fixture.h"
 #include "support/port_scripts.h"
 #include "support/unprivileged.h"
@@ -282,7 +283,7 @@ TEST(BatchLine, BatExtensionOnlyForNamesWithoutADot)
         {"dm", "dm.bat"},
     };
     for (const auto& [chosen, written] : cases)
-        EXPECT_EQ(withBatchExtension(chosen), written) << chosen;
+        EXPECT_EQ(withDefaultExtension(chosen, kBatchExtension), written) << chosen;
 }
 
 // Catches the project not saved first, loader set up otherwise, a wrong confirmation, a selection

@@ -32,11 +32,7 @@ void Form1::batch_click()
             // Cancelled: nothing is written and nothing said.
             return;
         }
-        const std::string path = withBatchExtension(loader.FileName);
-        if (path != loader.FileName) {
-            loader.FileName = path;
-            loader.FileTitle = path.substr(path.rfind('/') + 1);
-        }
+        const std::string path = loader.FileName;
         try {
             replaceFile(path, batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text), FileKind::Script);
         } catch (const VbError& error) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "window/paths.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,11 +17,6 @@ constexpr std::string_view kScriptStart = "#!/bin/sh\n";
 constexpr std::string_view kIwad = " -iwad ";
 constexpr std::string_view kFile = " -file ";
 constexpr std::string_view kDeh = " -deh ";
-
-bool isStoredPath(std::string_view text)
-{
-    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
-}
 
 bool isBlank(char c)
 {
@@ -239,19 +236,6 @@ void appendWords(std::vector<std::string>& words, std::string_view text)
         }
         words.push_back(std::move(word));
     }
-}
-
-std::string withBatchExtension(const std::string& path)
-{
-    // Any dot in the file name counts as an extension, as Windows reads names: "my.game" and
-    // ".hidden" are kept as typed, a deliberate name is not second-guessed, and the Save dialog,
-    // given the same extension as its DefaultExt, completes names by the same rule, so its replace
-    // question covers the name written here.
-    const auto slash = path.rfind('/');
-    const auto name = slash == std::string::npos ? 0 : slash + 1;
-    if (path.find('.', name) != std::string::npos)
-        return path;
-    return path + "." + kBatchExtension;
 }
 
 } // namespace kw

@@ -73,8 +73,7 @@ bool isLaunchersOwnFile(const std::string& name, const std::string& executablePa
     // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
     const std::string plain = std::filesystem::path(name).lexically_normal().string();
     return plain == kRegistryFileName || plain == kLockFileName || plain == kSocketFileName ||
-           equalsIgnoringCase(plain, kResponseFileName) ||
-           plain == executablePath.substr(executablePath.rfind('/') + 1);
+           equalsIgnoringCase(plain, kResponseFileName) || plain == nameOfPath(executablePath);
 }
 
 void Form1::Form_Load()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "window/errors.h"
+#include "window/paths.h"
 
 namespace kw {
 namespace {
@@ -111,9 +112,7 @@ std::string followLinks(const std::string& path)
             throw errorFromErrno(ENAMETOOLONG, path);
         const std::string_view to(link, static_cast<size_t>(n));
         // A relative link is read from the folder that holds it.
-        const auto slash = target.rfind('/');
-        const bool absolute = !to.empty() && to.front() == '/';
-        target = absolute || slash == std::string::npos ? std::string(to) : target.substr(0, slash + 1).append(to);
+        target = pathFrom(folderOfPath(target), to);
     }
     throw errorFromErrno(ELOOP, path);
 }
@@ -240,16 +239,14 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
                       (target == path ? std::string("It is ") : "It leads to " + target + ", ") +
                           whatItIs(old.st_mode) + ", not a regular file.",
                       path);
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     // A read-only file is not replaced: renaming over it would get past its protection.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         throw errorFromErrno(errno, path);
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
-    std::string temp = (dir == "/" ? std::string() : dir) + "/." + name + ".XXXXXX";
+    // The temporary file lies beside the target, hidden, so that the rename stays in one folder.
+    std::string temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + ".XXXXXX");
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -329,7 +326,7 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
     }
     ::closedir(dir);
     for (const std::string& name : leftovers) {
-        const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+        const std::string path = joinPath(folder, name);
         // Only a file the replace made: a link or a folder of that name is someone else's.
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -339,11 +336,7 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
 
 std::string findIgnoringCase(const std::string& folder, const std::string& name)
 {
-    const auto inFolder = [&folder](const std::string& file) {
-        if (folder.empty())
-            return file;
-        return folder.back() == '/' ? folder + file : folder + "/" + file;
-    };
+    const auto inFolder = [&folder](const std::string& file) { return joinPath(folder, file); };
     if (::access(inFolder(name).c_str(), F_OK) == 0)
         return inFolder(name);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

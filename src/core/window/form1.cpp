@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dialog_rules.h"
+
 namespace kw {
 
 Form1::Form1(Dialogs& dialogs, System& system)
@@ -15,9 +17,7 @@ Form1::Form1(Dialogs& dialogs, System& system)
 
 std::string Form1::programFile(const std::string& name) const
 {
-    if (!programDirectory_.empty() && programDirectory_.back() == '/')
-        return programDirectory_ + name;
-    return programDirectory_ + "/" + name;
+    return joinPath(programDirectory_, name);
 }
 
 int Form1::MsgBox(const std::string& prompt, int style, const std::string& title)
@@ -46,10 +46,11 @@ void Form1::showDialog(bool save)
         save ? dialogs_.ShowSave(loader, workingDirectory) : dialogs_.ShowOpen(loader, workingDirectory);
     if (!confirmed)
         throw VbError(errCancel, "Cancel was selected.");
-    const auto slash = loader.FileName.rfind('/');
-    loader.FileTitle = slash == std::string::npos ? loader.FileName : loader.FileName.substr(slash + 1);
-    if ((loader.Flags & cdlNoChangeDir) == 0 && slash != std::string::npos)
-        workingDirectory = slash == 0 ? std::string("/") : loader.FileName.substr(0, slash);
+    loader.FileName = withDefaultExtension(loader.FileName, addedExtension(loader, save));
+    loader.FileTitle = nameOfPath(loader.FileName);
+    const std::string_view folder = folderOfPath(loader.FileName);
+    if ((loader.Flags & cdlNoChangeDir) == 0 && !folder.empty())
+        workingDirectory = folder;
 }
 
 void Form1::reportWriteFailure(const VbError& error)
