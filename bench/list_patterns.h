@@ -31,7 +31,7 @@ inline void fillList(ListBox& list, int entries, int pattern)
 {
     list.Clear();
     for (int i = 0; i < entries; ++i) {
-        list.AddItem("\"" + pwadPath(i) + "\"");
+        list.AddItem(storedPath(pwadPath(i)));
         if (pattern == kEverySelected || i % 2 == 0)
             list.setSelected(i, true);
     }

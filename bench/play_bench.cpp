@@ -76,7 +76,7 @@ void BM_PlayPortOfTheTable(benchmark::State& state)
         state.SkipWithError("no link");
         return;
     }
-    bench.form().exePath.Text = "\"" + port + "\"";
+    bench.form().exePath.Text = storedPath(port);
     bench.form().workingDirectory = bench.dir.path();
     for (auto _ : state) {
         bench.services.messages.clear();

@@ -1,46 +1,45 @@
-// Project files as LoadProject reads them: no crash, no hang, and a clean load saved again reads back unchanged.
+// Project file text as LoadProject reads it: no crash, no hang, and what a clean read gives, written
+// again, reads back unchanged.
 #include <cstdlib>
-#include <unistd.h>
 
-#include "quiet_services.h"
-#include "window/form1.h"
+#include "storage/project_file.h"
 
 using namespace kw;
 
 namespace {
 
-bool sameProject(const Form1& a, const Form1& b)
+bool sameEntries(const ListBox::Entries& a, const ListBox::Entries& b)
 {
-    const auto texts = [](const ListBox& list) {
-        std::vector<std::string> out;
-        for (const auto& e : list.entries())
-            out.push_back(e.text);
-        return out;
-    };
-    return a.Text1.Text == b.Text1.Text && a.exePath.Text == b.exePath.Text && a.IWAD.Text == b.IWAD.Text &&
-           texts(a.wadlist[0]) == texts(b.wadlist[0]) && texts(a.wadlist[1]) == texts(b.wadlist[1]);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].text != b[i].text || a[i].selected || b[i].selected)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::QuietDialogs dialogs;
-    fuzz::QuietSystem system;
-    system.directory = fuzz::scratchDirectory();
-    const std::string path = system.directory + "/doom.cfg";
-    ::unlink((path + ".bak").c_str());
-    fuzz::writeFile(path, data, size);
-
-    Form1 first(dialogs, system);
-    first.LoadProject();
-    if (dialogs.messages != 0)
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const ProjectSettings first = parseProjectFile(text);
+    if (first.fault != ProjectFault::None)
         return 0;
-    first.SaveProject();
-
-    Form1 second(dialogs, system);
-    second.LoadProject();
-    if (dialogs.messages != 0 || !sameProject(first, second))
+    // A value the file lacks is the empty text of a fresh window.
+    const std::string executable = first.executable.value_or("");
+    const std::string iwad = first.iwad.value_or("");
+    const std::string written = projectFileText({.modified = "2026-12-22 10:00:00",
+                                                 .parameters = first.parameters,
+                                                 .executable = executable,
+                                                 .iwad = iwad,
+                                                 .patches = first.patches,
+                                                 .pwads = first.pwads});
+    const ProjectSettings second = parseProjectFile(written);
+    if (second.fault != ProjectFault::None || second.parameters != first.parameters ||
+        second.executable != executable || second.iwad != iwad || !sameEntries(second.patches, first.patches) ||
+        !sameEntries(second.pwads, first.pwads))
         std::abort();
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -16,6 +15,7 @@
 
 #include "file_type_filter.h"
 
+#include "window/dialog_rules.h"
 #include "window/errors.h"
 
 namespace kw {
@@ -91,7 +91,7 @@ bool QtServices::showFileDialog(CommonDialog& dialog, bool save, const std::stri
     prepare();
     const bool confirmed = !abandoned_ && whileOpen([&] { return execFileDialog(dialog, save, workingDirectory); });
     if (abandoned_)
-        throw SessionEnded();
+        endAbandonedCommand();
     return confirmed;
 }
 
@@ -111,11 +111,10 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     const int answer = abandoned_ ? vbOK : whileOpen([&] { return execMessageBox(prompt, style, title); });
     if (!abandoned_)
         return answer;
-    if ((style & kMsgBoxButtons) == vbYesNo)
-        return vbNo;
-    // Nobody is left to read it in a box, such as a closing that could not save.
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
-    return vbOK;
+    const AbandonedMessage abandoned = abandonedMessage(style);
+    if (abandoned.toBeTold)
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
+    return abandoned.answer;
 }
 
 std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
@@ -123,14 +122,14 @@ std::string QtServices::InputBox(const std::string& prompt, const std::string& t
     prepare();
     std::string text = abandoned_ ? std::string() : whileOpen([&] { return execInputBox(prompt, title); });
     if (abandoned_)
-        throw SessionEnded();
+        endAbandonedCommand();
     return text;
 }
 
 void QtServices::abandonDialogs()
 {
     abandoned_ = true;
-    // Each closes its own event loop; the answers above tell the commands what abandoned means.
+    // Each closes its own event loop; the answers above are the core's for an abandoned dialog.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         auto* dialog = qobject_cast<QDialog*>(window);
@@ -150,10 +149,9 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
                                                                          : QFileDialog::AnyFile);
     if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
         fileDialog.setOption(QFileDialog::DontConfirmOverwrite);
-    // A name typed without a dot gets the extension before the replace question is asked, as the
-    // core completes the name it then writes.
-    if (save)
-        fileDialog.setDefaultSuffix(QString::fromLocal8Bit(dialog.DefaultExt));
+    // A name typed without a dot gets the extension before the replace question is asked: Qt's
+    // dialog completes by the core's rule, so the question names the file the core then writes.
+    fileDialog.setDefaultSuffix(QString::fromLocal8Bit(std::string(addedExtension(dialog, save))));
 
     // Qt's model would read "*.*" as "has a dot" and know no programs: it is told to filter nothing,
     // and the proxy lists the files the chosen filter's patterns stand for.
@@ -179,15 +177,10 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
     }
     useFilter(fileDialog.selectedNameFilter());
 
-    const QString fileName = QString::fromLocal8Bit(dialog.FileName);
-    const QString current = workingDirectory.empty() ? QDir::currentPath() : QString::fromLocal8Bit(workingDirectory);
-    const QFileInfo offered(QDir(current), fileName);
-    QString directory = QString::fromLocal8Bit(dialog.InitDir);
-    if (directory.isEmpty())
-        directory = fileName.contains(QLatin1Char('/')) ? offered.absolutePath() : current;
-    fileDialog.setDirectory(directory);
-    if (!fileName.isEmpty())
-        fileDialog.selectFile(offered.fileName());
+    const DialogStart start = dialogStart(dialog, workingDirectory);
+    fileDialog.setDirectory(start.folder.empty() ? QDir::currentPath() : QString::fromLocal8Bit(start.folder));
+    if (!start.name.empty())
+        fileDialog.selectFile(QString::fromLocal8Bit(start.name));
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;

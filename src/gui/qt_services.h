@@ -25,10 +25,8 @@ public:
     std::function<void()> beforeModal;
 
     // The session is ending: every open dialog closes, and from now on each dialog answers at once
-    // without showing: a Yes/No question with No, an OK box with OK (its text goes to standard
-    // error instead). A file dialog and an input box throw SessionEnded, because their cancel
-    // answers would still let the command go on (a picker's cancel keeps New going, an input box's
-    // empty text is taken as the name typed).
+    // without showing, as the core says an abandoned dialog answers (window/dialog_rules.h); an OK
+    // box's text goes to standard error instead.
     void abandonDialogs();
     // True while one of the dialogs runs its own event loop.
     bool dialogOpen() const { return dialogsOpen_ > 0; }

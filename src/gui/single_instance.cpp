@@ -26,6 +26,9 @@
 
 #include <xcb/xcb.h>
 
+#include "storage/registry.h"
+#include "window/paths.h"
+
 namespace kw {
 namespace {
 
@@ -41,7 +44,8 @@ QString folderKey(const QString& programDirectory)
 
 QString inFolder(const QString& folder, const QString& name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    return QFile::decodeName(
+        QByteArray::fromStdString(joinPath(QFile::encodeName(folder).toStdString(), QFile::encodeName(name).toStdString())));
 }
 
 bool fitsASocketAddress(const QString& path)
@@ -168,7 +172,7 @@ std::string alreadyOpenMessage(const std::string& programDirectory)
 SingleInstance::SingleInstance(QString programDirectory, QString runtimeDirectory)
     : programDirectory_(std::move(programDirectory))
 {
-    lockPath_ = inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.lock"));
+    lockPath_ = inFolder(programDirectory_, QString::fromLatin1(kLockFileName));
     const QString key = folderKey(programDirectory_);
     if (!runtimeDirectory.isEmpty())
         fallbackLockPath_ = inFolder(runtimeDirectory, key + QStringLiteral(".lock"));
@@ -177,7 +181,7 @@ SingleInstance::SingleInstance(QString programDirectory, QString runtimeDirector
     // user and the folder in the system's abstract namespace, which is no file anywhere.
     const QString candidates[] = {
         runtimeDirectory.isEmpty() ? QString() : inFolder(runtimeDirectory, key + QStringLiteral(".socket")),
-        inFolder(programDirectory_, QStringLiteral(".kestrune-wadbrook.socket")),
+        inFolder(programDirectory_, QString::fromLatin1(kSocketFileName)),
     };
     for (const QString& candidate : candidates) {
         if (!candidate.isEmpty() && fitsASocketAddress(candidate)) {

@@ -22,17 +22,14 @@
 #include <vector>
 
 #include "window/errors.h"
+#include "window/paths.h"
 
 namespace kw {
 
 std::string directoryOfPath(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
+    const std::string_view folder = folderOfPath(path);
+    return folder.empty() ? std::string(".") : std::string(folder);
 }
 
 namespace {
@@ -157,13 +154,6 @@ bool isExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string inFolder(const std::string& path, const std::string& folder)
-{
-    if (path.empty() || path.front() == '/' || folder.empty())
-        return path;
-    return folder + (folder.back() == '/' ? "" : "/") + path;
-}
-
 } // namespace
 
 PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
@@ -271,7 +261,7 @@ std::string PosixPlatform::ProgramFile(const std::string& program, const std::st
     if (program.empty())
         return {};
     if (program.find('/') != std::string::npos) {
-        path = inFolder(program, workingDirectory);
+        path = pathFrom(workingDirectory, program);
     } else {
         // As posix_spawnp looks: each PATH folder in turn, the system's default without PATH.
         const char* variable = std::getenv("PATH");
@@ -280,7 +270,7 @@ std::string PosixPlatform::ProgramFile(const std::string& program, const std::st
         for (;;) {
             const size_t colon = folders.find(':', from);
             const std::string folder = folders.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-            const std::string candidate = inFolder((folder.empty() ? std::string(".") : folder) + "/" + program, workingDirectory);
+            const std::string candidate = pathFrom(workingDirectory, joinPath(folder.empty() ? "." : folder, program));
             if (isExecutableFile(candidate)) {
                 path = candidate;
                 break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "launch/batch_line.h"
+#include "window/dialog_rules.h"
 #include "support/fixture.h"
 #include "support/port_scripts.h"
 #include "support/unprivileged.h"
@@ -282,7 +283,7 @@ TEST(BatchLine, BatExtensionOnlyForNamesWithoutADot)
         {"dm", "dm.bat"},
     };
     for (const auto& [chosen, written] : cases)
-        EXPECT_EQ(withBatchExtension(chosen), written) << chosen;
+        EXPECT_EQ(withDefaultExtension(chosen, kBatchExtension), written) << chosen;
 }
 
 // Catches the project not saved first, loader set up otherwise, a wrong confirmation, a selection
@@ -437,7 +438,7 @@ TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept
 }
 
 // Catches a write that fails partway (a file size limit, a full disk) leaving a cut-off batch file
-// or its temporary file behind, or passing without a word.
+// or its temporary file behind, also where the file is written in place, or passing without a word.
 TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
 {
     // No project is current, so only the batch file meets the limits.
@@ -453,6 +454,38 @@ TEST_F(BatchTest, AWriteFailingPartwayIsNamedAndLeavesNoHalfFile)
     }
     EXPECT_TRUE(writeFailureShown(services, target));
     EXPECT_EQ(readBytes(target), kOldBatch);
+    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+
+    // Written in place, because its folder takes no temporary file: the old script is put back,
+    // with its mode, so the message's "unchanged" is true.
+    ::chmod(dir->path().c_str(), 0777);
+    ::chmod(target.c_str(), 0666);
+    // The script is the user's own, also where the scenario runs as nobody, so its mode may be set.
+    if (::geteuid() == 0)
+        ::lchown(target.c_str(), 65534, 65534);
+    ::chmod(folder.c_str(), 0555);
+    services.messages.clear();
+    services.fileAnswers = {target};
+    ScenarioResult inPlace;
+    {
+        const FileSizeLimit limit(16384);
+        inPlace = runWithoutPrivileges([this]() -> std::string {
+            form->batch_click();
+            const std::string shown = failureOf(writeFailureShown(services, target));
+            if (!shown.empty())
+                return shown;
+            return services.messages[0].prompt.find("is unchanged.") == std::string::npos
+                       ? "the message does not say the script is unchanged: " + services.messages[0].prompt
+                       : std::string();
+        });
+    }
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_TRUE(inPlace.ran) << "could not drop privileges";
+    EXPECT_EQ(inPlace.failure, "");
+    EXPECT_EQ(readBytes(target), kOldBatch);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
 
     TempDir full;

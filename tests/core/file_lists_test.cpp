@@ -551,8 +551,9 @@ TEST_P(RefusedNames, AreRefusedEverywhereTheyComeInAndNothingChanges)
         EXPECT_EQ(services.messages.size(), offer == Offer::NewsPickers ? 2u : 1u);
         EXPECT_EQ(services.messages.back().prompt, services.messages[0].prompt);
         // A refused pick was still a confirmed pick: the folder follows it, as after a refused duplicate.
-        if (offer != Offer::NewsPickers)
+        if (offer != Offer::NewsPickers) {
             EXPECT_EQ(form->workingDirectory, offer == Offer::Drop ? before : w());
+        }
         form->workingDirectory = before;
     }
 }

@@ -599,8 +599,9 @@ TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
         EXPECT_EQ(saved.rfind(";Last modified " + std::string(c.registryWritable ? "2026-12-22 10:00:01" : "2026-12-22 10:00:00"), 0), 0u)
             << saved;
         ASSERT_EQ(services.messages.size(), c.registryWritable ? 0u : 1u);
-        if (!c.registryWritable)
+        if (!c.registryWritable) {
             EXPECT_NE(services.messages[0].prompt.find(dir->file("launch.ini")), std::string::npos);
+        }
     }
 }
 

@@ -907,19 +907,9 @@ TEST_F(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
     }
 }
 
-// Services whose input box is abandoned, as the window's services abandon it when the session ends.
-class EndingServices : public ScriptedServices {
-public:
-    std::string InputBox(const std::string& prompt, const std::string& title) override
-    {
-        inputs.push_back({prompt, title});
-        throw SessionEnded();
-    }
-};
-
 // Catches Rename taking an abandoned input box for a cancel (the project renamed to empty text)
 // and New adding a project for it; neither writes a file, and Rename hands the end on to the window.
-using InputBoxAbandonedAsTheSessionEnds = FormTestWith<EndingServices>;
+using InputBoxAbandonedAsTheSessionEnds = FormTest;
 
 TEST_F(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
 {
@@ -931,6 +921,7 @@ TEST_F(InputBoxAbandonedAsTheSessionEnds, RenameAndNewChangeNothing)
         writeBytes(dir->file("a.cfg"), fileOf(kA, "x"));
         writeBytes(dir->file("b.cfg"), fileOf(kB, "x"));
         form->Form_Load();
+        services.sessionEnded = true;
 
         if (rename)
             EXPECT_THROW(form->Command9_Click(), SessionEnded);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "storage/project_file.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -76,9 +77,10 @@ TEST_F(ProjectFile, EmptyValuesAndEmptyListsKeepTheirPlaces)
 struct SectionCase {
     const char* what;
     std::vector<std::string> file;
-    std::string parameters, executable, iwad;
+    std::string parameters;
+    std::optional<std::string> executable, iwad; // nullopt: the file has no line for it
     std::vector<std::string> patches, pwads;
-    bool message = false;
+    ProjectFault fault = ProjectFault::None;
 };
 
 void PrintTo(const SectionCase& c, std::ostream* os)
@@ -86,32 +88,35 @@ void PrintTo(const SectionCase& c, std::ostream* os)
     *os << c.what;
 }
 
-class ProjectSections : public ProjectFile, public ::testing::WithParamInterface<SectionCase> {};
+ListBox::Entries entries(const std::vector<std::string>& texts)
+{
+    ListBox::Entries out;
+    for (const auto& text : texts)
+        out.push_back({text, false});
+    return out;
+}
+
+std::vector<std::string> entryTexts(const ListBox::Entries& entries)
+{
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        out.emplace_back(e.text);
+    return out;
+}
+
+class ProjectSections : public ::testing::TestWithParam<SectionCase> {};
 
 // Catches the section counter miscounting comments, empty lines, the end marker or a version mismatch.
 TEST_P(ProjectSections, ReadAsTheSectionCounterSays)
 {
     const SectionCase& c = GetParam();
-    form->exePath.Text = "old exe";
-    form->IWAD.Text = "old iwad";
-    form->Text1.Text = "old parameters";
-    form->wadlist[0].AddItem("old pwad");
-    form->wadlist[1].AddItem("old patch");
-    writeBytes(path(), crlf(c.file));
-    form->LoadProject();
-    EXPECT_EQ(form->Text1.Text, c.parameters);
-    EXPECT_EQ(form->exePath.Text, c.executable);
-    EXPECT_EQ(form->IWAD.Text, c.iwad);
-    EXPECT_EQ(texts(form->wadlist[1]), c.patches);
-    EXPECT_EQ(texts(form->wadlist[0]), c.pwads);
-    if (c.message) {
-        ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
-        EXPECT_EQ(services.messages[0].style, vbCritical);
-        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
-    } else {
-        EXPECT_TRUE(services.messages.empty());
-    }
+    const ProjectSettings read = parseProjectFile(crlf(c.file));
+    EXPECT_EQ(read.parameters, c.parameters);
+    EXPECT_EQ(read.executable, c.executable);
+    EXPECT_EQ(read.iwad, c.iwad);
+    EXPECT_EQ(entryTexts(read.patches), c.patches);
+    EXPECT_EQ(entryTexts(read.pwads), c.pwads);
+    EXPECT_EQ(read.fault, c.fault);
 }
 
 using V = std::vector<std::string>;
@@ -138,22 +143,63 @@ INSTANTIATE_TEST_SUITE_P(
                      .file = {kVersion, "-p", "exe", "iwad", "p1", ";Other PWads", "w1", "w2"}, .parameters = "-p",
                      .executable = "exe", .iwad = "iwad", .patches = V {"p1", "w1", "w2"}, .pwads = V {}},
         SectionCase {.what = "stops after the executable", .file = {kVersion, "-p", "exe"}, .parameters = "-p",
-                     .executable = "exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}},
-        SectionCase {.what = "only comments", .file = {";a", ";b"}, .parameters = "", .executable = "old exe",
-                     .iwad = "old iwad", .patches = V {}, .pwads = V {}},
-        SectionCase {.what = "empty file", .file = {}, .parameters = "", .executable = "old exe", .iwad = "old iwad",
+                     .executable = "exe", .iwad = std::nullopt, .patches = V {}, .pwads = V {}},
+        SectionCase {.what = "only comments", .file = {";a", ";b"}, .parameters = "", .executable = std::nullopt,
+                     .iwad = std::nullopt, .patches = V {}, .pwads = V {}},
+        SectionCase {.what = "empty file", .file = {}, .parameters = "", .executable = std::nullopt, .iwad = std::nullopt,
                      .patches = V {}, .pwads = V {}},
         SectionCase {.what = "another version", .file = {"Version  2. 6. 0", "-p", "exe"}, .parameters = "",
-                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
         SectionCase {.what = "trailing space", .file = {kVersion + " ", "-p", "exe"}, .parameters = "",
-                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
         SectionCase {.what = "lower-case v", .file = {"version  2. 7. 0", "-p"}, .parameters = "",
-                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
         SectionCase {.what = "one space fewer", .file = {"Version 2. 7. 0", "-p"}, .parameters = "",
-                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true},
+                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
         SectionCase {.what = "empty first line", .file = {"", kVersion, "-p"}, .parameters = "",
-                     .executable = "old exe", .iwad = "old iwad", .patches = V {}, .pwads = V {}, .message = true}),
+                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion}),
     [](const auto& info) { return caseName(info.param.what); });
+
+// Catches LoadProject applying a read it should not: another version must empty the lists and the
+// parameters and keep the executable and IWAD, with the message; a file that ends early keeps the
+// fields it has no line for, without one.
+TEST_F(ProjectFile, LoadProjectAppliesWhatWasReadAndKeepsWhatTheFileLacks)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> file;
+        std::string parameters, executable, iwad;
+        bool message;
+    } cases[] = {
+        {.what = "another version", .file = {"Version  2. 6. 0", "-p", "exe"}, .parameters = "",
+         .executable = "old exe", .iwad = "old iwad", .message = true},
+        {.what = "ends after the executable", .file = {kVersion, "-p", "exe"}, .parameters = "-p",
+         .executable = "exe", .iwad = "old iwad", .message = false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.messages.clear();
+        form->exePath.Text = "old exe";
+        form->IWAD.Text = "old iwad";
+        form->Text1.Text = "old parameters";
+        form->wadlist[0].AddItem("old pwad");
+        form->wadlist[1].AddItem("old patch");
+        writeBytes(path(), crlf(c.file));
+        form->LoadProject();
+        EXPECT_EQ(form->Text1.Text, c.parameters);
+        EXPECT_EQ(form->exePath.Text, c.executable);
+        EXPECT_EQ(form->IWAD.Text, c.iwad);
+        EXPECT_EQ(form->wadlist[0].ListCount() + form->wadlist[1].ListCount(), 0);
+        if (c.message) {
+            ASSERT_EQ(services.messages.size(), 1u);
+            EXPECT_EQ(services.messages[0].prompt, "I had a problem loading the config file you specified.");
+            EXPECT_EQ(services.messages[0].style, vbCritical);
+            EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        } else {
+            EXPECT_TRUE(services.messages.empty());
+        }
+    }
+}
 
 // Catches a missing project file that empties the window or shows a message.
 TEST_F(ProjectFile, AMissingFileChangesNothingAndShowsNothing)
@@ -247,7 +293,7 @@ std::vector<std::string> words(const std::string& text)
 // Catches parameters written as a comment line (";" first), so that on the next start every later
 // field moves up one, and pasted line breaks splitting the line the same way; the port must still
 // get the same words, and a second save must write the same bytes.
-TEST_F(ProjectFile, ParametersKeepTheirLineAndEveryOtherFieldItsPlace)
+TEST(ProjectFileText, ParametersKeepTheirLineAndEveryOtherFieldItsPlace)
 {
     const struct {
         std::string typed;
@@ -262,31 +308,34 @@ TEST_F(ProjectFile, ParametersKeepTheirLineAndEveryOtherFieldItsPlace)
         {"\n;after a break", " ;after a break"},
         {"-fast ;", "-fast ;"},
     };
+    const ListBox::Entries patches = entries({"\"/maps/c.deh\""});
+    const ListBox::Entries pwads = entries({"\"/maps/a.wad\""});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        // A fresh window's current project is the built-in one, doom.cfg.
-        Form1& first = restart();
-        first.Text1.Text = c.typed;
-        first.exePath.Text = "\"/doom/port\"";
-        first.IWAD.Text = "\"/doom/doom2.wad\"";
-        first.wadlist[1].AddItem("\"/maps/c.deh\"");
-        first.wadlist[0].AddItem("\"/maps/a.wad\"");
-        first.SaveProject();
-        const std::string saved = readBytes(path());
+        const std::string saved = projectFileText({.modified = "2026-12-22 10:00:00",
+                                                   .parameters = c.typed,
+                                                   .executable = "\"/doom/port\"",
+                                                   .iwad = "\"/doom/doom2.wad\"",
+                                                   .patches = patches,
+                                                   .pwads = pwads});
         EXPECT_NE(saved.find("\r\n;Additional Parameters\r\n" + c.line + "\r\n;Doom executable\r\n"), std::string::npos);
 
-        Form1& second = restart();
-        second.LoadProject();
-        EXPECT_EQ(second.Text1.Text, c.line);
-        EXPECT_EQ(words(second.Text1.Text), words(c.typed));
-        EXPECT_EQ(second.exePath.Text, "\"/doom/port\"");
-        EXPECT_EQ(second.IWAD.Text, "\"/doom/doom2.wad\"");
-        EXPECT_EQ(texts(second.wadlist[1]), std::vector<std::string> {"\"/maps/c.deh\""});
-        EXPECT_EQ(texts(second.wadlist[0]), std::vector<std::string> {"\"/maps/a.wad\""});
-        second.SaveProject();
-        EXPECT_EQ(readBytes(path()), saved);
+        const ProjectSettings read = parseProjectFile(saved);
+        EXPECT_EQ(read.fault, ProjectFault::None);
+        EXPECT_EQ(read.parameters, c.line);
+        EXPECT_EQ(words(read.parameters), words(c.typed));
+        EXPECT_EQ(read.executable, "\"/doom/port\"");
+        EXPECT_EQ(read.iwad, "\"/doom/doom2.wad\"");
+        EXPECT_EQ(entryTexts(read.patches), std::vector<std::string> {"\"/maps/c.deh\""});
+        EXPECT_EQ(entryTexts(read.pwads), std::vector<std::string> {"\"/maps/a.wad\""});
+        EXPECT_EQ(projectFileText({.modified = "2026-12-22 10:00:00",
+                                   .parameters = read.parameters,
+                                   .executable = *read.executable,
+                                   .iwad = *read.iwad,
+                                   .patches = read.patches,
+                                   .pwads = read.pwads}),
+                  saved);
     }
-    EXPECT_TRUE(services.messages.empty());
 }
 
 // Line ends of a file an editor, dos2unix or git rewrote.

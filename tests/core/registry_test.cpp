@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "storage/padded_number.h"
+#include "storage/registry.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -134,31 +135,77 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a reader that trims names or splits at commas, or a writer that quotes them.
-TEST_F(Registry, AwkwardNamesReadBackUnchanged)
+TEST(ProjectListText, AwkwardNamesReadBackUnchanged)
 {
     const std::vector<std::string> projectNames {" spaces at both ends ", "comma, separated", "\"quoted\"", "", "tab\there"};
     std::string file = crlf({" 2 ", " " + std::to_string(projectNames.size()) + " "});
     for (size_t i = 0; i < projectNames.size(); ++i)
         file += crlf({projectNames[i], " file " + std::to_string(i) + ".cfg "});
-    writeBytes(dir->file("launch.ini"), file);
-    form->Form_Load();
-    EXPECT_EQ(names(form->Combo1), projectNames);
-    EXPECT_EQ(form->Combo2.List(0), " file 0.cfg ");
-    EXPECT_EQ(form->Label2.Caption, "\"quoted\"");
-    form->SaveSettings(ProjectSave::Skip);
-    EXPECT_EQ(readBytes(dir->file("launch.ini")), file);
+    const ProjectList read = parseProjectList(file);
+    ASSERT_TRUE(read.complete);
+    EXPECT_EQ(read.names, projectNames);
+    EXPECT_EQ(read.files[0], " file 0.cfg ");
+    ASSERT_EQ(read.selected, 2);
+    EXPECT_EQ(read.names[2], "\"quoted\"");
+    EXPECT_EQ(projectListText(*read.selected, read.names, read.files), file);
 }
 
 // Catches a reader that needs the spaces, or a writer that keeps what follows the last pair.
-TEST_F(Registry, NumbersWithOrWithoutSpacesAndLinesAfterTheLastPair)
+TEST(ProjectListText, NumbersWithOrWithoutSpacesAndLinesAfterTheLastPair)
 {
-    writeBytes(dir->file("launch.ini"), "0\r\n1\r\nA\r\na.cfg\r\nleft over\r\nlines\r\n");
-    form->Form_Load();
-    EXPECT_EQ(form->Label2.Caption, "A");
-    EXPECT_EQ(form->CurrentProject, 0);
-    form->SaveSettings(ProjectSave::Skip);
-    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+    const ProjectList read = parseProjectList("0\r\n1\r\nA\r\na.cfg\r\nleft over\r\nlines\r\n");
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(read.selected, 0);
+    EXPECT_EQ(read.names, std::vector<std::string> {"A"});
+    EXPECT_EQ(projectListText(*read.selected, read.names, read.files), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
 }
+
+struct ListReadCase {
+    const char* what;
+    std::string file;
+    std::optional<int16_t> selected;
+    bool counted = false;
+    std::vector<std::string> names, files;
+    bool complete = false;
+};
+
+void PrintTo(const ListReadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ProjectListRead : public ::testing::TestWithParam<ListReadCase> {};
+
+// Catches a reader that loses track of the step that failed: start-up keeps the built-in project
+// unless the count was read, and keeps the complete pairs read before a file ended early.
+TEST_P(ProjectListRead, ReadsAsFarAsTheFileGoes)
+{
+    const ListReadCase& c = GetParam();
+    const ProjectList read = parseProjectList(c.file);
+    EXPECT_EQ(read.selected, c.selected);
+    EXPECT_EQ(read.counted, c.counted);
+    EXPECT_EQ(read.names, c.names);
+    EXPECT_EQ(read.files, c.files);
+    EXPECT_EQ(read.complete, c.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectListRead,
+    ::testing::Values(
+        ListReadCase {.what = "empty", .file = ""},
+        ListReadCase {.what = "first number not a number", .file = "abc\r\n 1 \r\n"},
+        ListReadCase {.what = "first number out of range", .file = "32768\r\n 1 \r\n"},
+        ListReadCase {.what = "second number missing", .file = " 0 \r\n", .selected = 0},
+        ListReadCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n", .selected = 0},
+        ListReadCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n", .selected = 0,
+                      .counted = true, .names = {"A"}, .files = {"a.cfg"}},
+        ListReadCase {.what = "index out of range is the reader's to keep", .file = " 5 \r\n 1 \r\nA\r\na.cfg\r\n",
+                      .selected = 5, .counted = true, .names = {"A"}, .files = {"a.cfg"}, .complete = true},
+        ListReadCase {.what = "negative count reads no pairs", .file = "-1 \r\n-3 \r\nA\r\n", .selected = -1,
+                      .counted = true, .complete = true},
+        ListReadCase {.what = "LF and CR line ends", .file = " 1 \n 2 \rA\na.cfg\rB\r\nb.cfg", .selected = 1,
+                      .counted = true, .names = {"A", "B"}, .files = {"a.cfg", "b.cfg"}, .complete = true}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a -1 registry that selects something or fails, and an empty registry that fails.
 TEST_F(Registry, NothingSelectedAndNoProjectsAreValid)
@@ -208,6 +255,28 @@ TEST_F(Registry, ACurrentProjectWithoutAFileNameIsToldAtStartUpAndAtClosing)
         EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 1); // launch.ini alone
     }
+}
+
+// Catches a project without a file name that can never be left: its save can never succeed, so a
+// switch that stayed on it until the save worked would keep the user there for good.
+TEST_F(Registry, AProjectWithoutAFileNameCanBeLeftAndDeleted)
+{
+    const std::string registry = crlf({" 0 ", " 2 ", "Nameless", "", "Other", "other.cfg"});
+    writeBytes(dir->file("launch.ini"), registry);
+    form->Form_Load();
+    services.messages.clear();
+
+    form->Combo1.setListIndex(1);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\rThe project has no file name.\r", 0), 0u)
+        << services.messages[0].prompt;
+    EXPECT_EQ(form->CurrentProject, 1);
+    EXPECT_EQ(form->Label2.Caption, "Other");
+
+    form->Combo1.setListIndex(0);
+    services.messages.clear();
+    form->Command11_Click();
+    EXPECT_EQ(form->Combo2.items(), std::vector<std::string> {"other.cfg"});
 }
 
 // Catches a CR LF split into two lines, an LF CR taken for one line end, or a project name pasted

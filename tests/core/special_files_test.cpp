@@ -100,8 +100,9 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
     EXPECT_EQ(after.st_rdev, before.st_rdev);
     EXPECT_EQ(std::distance(fs::directory_iterator(nodes.path()), {}), 1) << "something was made beside the node";
     // Closing deletes a leftover response file by its name: only the link goes, never what it leads to.
-    if (std::string(c.link) != "whatever.rsp")
+    if (std::string(c.link) != "whatever.rsp") {
         EXPECT_EQ(fs::read_symlink(link), node);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpecialTargets,
@@ -217,7 +218,8 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
 
 INSTANTIATE_TEST_SUITE_P(Cases, OwnFiles,
                          ::testing::Values(OwnFileCase {"kestrune-wadbrook"}, OwnFileCase {"launch.ini"},
-                                           OwnFileCase {"WHATEVER.RSP"}, OwnFileCase {"./launch.ini"}),
+                                           OwnFileCase {"WHATEVER.RSP"}, OwnFileCase {"./launch.ini"},
+                                           OwnFileCase {".kestrune-wadbrook.lock"}),
                          [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

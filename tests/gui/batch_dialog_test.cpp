@@ -12,6 +12,7 @@
 
 #include "gui_fixture.h"
 #include "launch/batch_line.h"
+#include "window/dialog_rules.h"
 
 namespace kw::test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(BatchDialogTest, DialogCompletesNamesByTheSameRuleAsTheCore)
             }
         });
         ASSERT_TRUE(real.ShowSave(dialog, form->workingDirectory));
-        EXPECT_EQ(dialog.FileName, withBatchExtension(folder + "/" + typed));
+        EXPECT_EQ(dialog.FileName, withDefaultExtension(folder + "/" + typed, kBatchExtension));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window/dialog_rules.h"
+
 namespace kw::test {
 
 std::string promptsOf(const std::vector<MessageShown>& messages)
@@ -21,6 +23,8 @@ bool ScriptedServices::answerDialog(CommonDialog& dialog, bool save)
     dialogs.push_back(shown);
     if (onDialog)
         onDialog(shown);
+    if (sessionEnded)
+        endAbandonedCommand();
     if (fileAnswers.empty()) {
         ADD_FAILURE() << "a file dialog was shown with no answer scripted: " << dialog.DialogTitle;
         return false;
@@ -30,14 +34,15 @@ bool ScriptedServices::answerDialog(CommonDialog& dialog, bool save)
     if (!answer)
         return false;
     dialog.FileName = *answer;
-    const auto slash = answer->rfind('/');
-    dialog.FileTitle = slash == std::string::npos ? *answer : answer->substr(slash + 1);
+    dialog.FileTitle = nameOfPath(*answer);
     return true;
 }
 
 int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
     messages.push_back({prompt, style, title});
+    if (sessionEnded)
+        return abandonedMessage(style).answer;
     if (!messageAnswers.empty()) {
         const int answer = messageAnswers.front();
         messageAnswers.pop_front();
@@ -52,6 +57,8 @@ int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::st
 std::string ScriptedServices::InputBox(const std::string& prompt, const std::string& title)
 {
     inputs.push_back({prompt, title});
+    if (sessionEnded)
+        endAbandonedCommand();
     if (inputAnswers.empty()) {
         ADD_FAILURE() << "an input box was shown with no answer scripted: " << prompt;
         return {};

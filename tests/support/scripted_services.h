@@ -53,7 +53,7 @@ public:
         return real.ProgramFile(program, workingDirectory);
     }
     std::string ProgramDirectory() override { return programDirectory; }
-    std::string ExecutablePath() override { return programDirectory + "/" + executableName; }
+    std::string ExecutablePath() override { return joinPath(programDirectory, executableName); }
     std::string WorkingDirectory() override { return workingDirectory; }
     std::string Now() override { return now; }
 
@@ -73,6 +73,8 @@ public:
     std::deque<std::string> inputAnswers;
     // Runs when a dialog is shown, before it answers (to look at the window's state then).
     std::function<void(const DialogShown&)> onDialog;
+    // The session has ended: each dialog is still recorded, then answers as an abandoned one does.
+    bool sessionEnded = false;
 
     // Replaces the real process start when set.
     std::function<long(const ProcessStart&)> shell;

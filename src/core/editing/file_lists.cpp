@@ -150,18 +150,15 @@ void Form1::rebuildSummary(FileList which)
 
 std::string_view Form1::FileNameOfPath(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    const auto slash = text.rfind('/');
-    if (slash == std::string_view::npos) {
+    std::string_view part = nameOfPath(text);
+    if (part.size() == text.size()) { // no folder
         // Only a hand-edited project file gives such an entry: show it without its quotes.
-        if (text.front() == '"')
-            text.remove_prefix(1);
-        if (!text.empty() && text.back() == '"')
-            text.remove_suffix(1);
-        return text;
+        if (!part.empty() && part.front() == '"')
+            part.remove_prefix(1);
+        if (!part.empty() && part.back() == '"')
+            part.remove_suffix(1);
+        return part;
     }
-    std::string_view part = text.substr(slash + 1);
     if (!part.empty())
         part.remove_suffix(1); // in a stored path, the closing quote
     return part;

@@ -33,11 +33,7 @@ void Form1::batch_click()
             throw;
         return;
     }
-    const std::string path = withBatchExtension(loader.FileName);
-    if (path != loader.FileName) {
-        loader.FileName = path;
-        loader.FileTitle = path.substr(path.rfind('/') + 1);
-    }
+    const std::string path = loader.FileName;
     const std::string script = batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
     try {
         replaceFile(path, script, FileKind::Script);

@@ -6,16 +6,12 @@
 
 #include "port_options.h"
 #include "storage/text_file.h"
+#include "window/paths.h"
 
 namespace kw {
 namespace {
 
 constexpr std::string_view kScriptStart = "#!/bin/sh\n";
-
-bool isStoredPath(std::string_view text)
-{
-    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
-}
 
 bool isBlank(char c)
 {
@@ -168,19 +164,6 @@ void appendWords(std::vector<std::string>& words, std::string_view text)
         }
         words.push_back(std::move(word));
     }
-}
-
-std::string withBatchExtension(const std::string& path)
-{
-    // Any dot in the file name counts as an extension, as Windows reads names: "my.game" and
-    // ".hidden" are kept as typed, a deliberate name is not second-guessed, and the Save dialog,
-    // given the same extension as its DefaultExt, completes names by the same rule, so its replace
-    // question covers the name written here.
-    const auto slash = path.rfind('/');
-    const auto name = slash == std::string::npos ? 0 : slash + 1;
-    if (path.find('.', name) != std::string::npos)
-        return path;
-    return path + "." + kBatchExtension;
 }
 
 } // namespace kw

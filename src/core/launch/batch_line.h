@@ -28,10 +28,8 @@ std::vector<std::string> batchArguments(const std::string& executable, const std
 // tabs separate words, double quotes group (and are removed; an unclosed one runs to the end).
 void appendWords(std::vector<std::string>& words, std::string_view text);
 
-// The extension a batch file name gets, without its dot.
+// The extension a batch file name gets, without its dot: the Save dialog adds it to a name typed
+// without a dot.
 inline constexpr const char* kBatchExtension = "bat";
-
-// The chosen name with ".bat" added when its file name (the part after the last '/') has no dot.
-std::string withBatchExtension(const std::string& path);
 
 } // namespace kw

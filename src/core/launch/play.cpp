@@ -7,14 +7,6 @@
 #include "window/form1.h"
 
 namespace kw {
-namespace {
-
-std::string fileNameOf(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
-} // namespace
 
 // Every failure ends Play at once; none passes without a word, and the port never starts on a
 // project or response file that could not be written.
@@ -53,7 +45,7 @@ void Form1::play_click()
             showPortNotFound();
         } else if (error.number() == errArgumentsTooLong) {
             const long files = (IWAD.Text.empty() ? 0 : 1) + wadlist[0].ListCount() + wadlist[1].ListCount();
-            MsgBox(fileNameOf(start.program) + " gets the project's files on its command line, and " +
+            MsgBox(std::string(nameOfPath(start.program)) + " gets the project's files on its command line, and " +
                        std::to_string(files) + " files are more than the system allows there.\r" +
                        "Nothing was started: remove some PWADs or patches to play.",
                    vbCritical);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "window/paths.h"
+
 namespace kw {
 namespace {
 
@@ -33,12 +35,6 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-std::string_view fileNameOf(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool takesArgumentList(std::string_view fileName)
@@ -63,10 +59,10 @@ bool takesArgumentList(System& system, const std::string& program, const std::st
 {
     if (program.empty())
         return false;
-    if (takesArgumentList(fileNameOf(program)))
+    if (takesArgumentList(nameOfPath(program)))
         return true;
     const std::string target = system.ProgramFile(program, workingDirectory);
-    return !target.empty() && takesArgumentList(fileNameOf(target));
+    return !target.empty() && takesArgumentList(nameOfPath(target));
 }
 
 } // namespace kw

@@ -1,16 +1,12 @@
-// Project files: SaveProject and LoadProject.
+// Project files: their text read and written, and SaveProject and LoadProject.
+#include "project_file.h"
+
 #include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
 
 namespace kw {
 namespace {
-
-std::string versionLine()
-{
-    return "Version  " + std::to_string(kVersionMajor) + ". " + std::to_string(kVersionMinor) + ". " +
-           std::to_string(kVersionRevision);
-}
 
 enum class Section { Version, Parameters, Executable, Iwad, Patches, Pwads };
 
@@ -26,7 +22,93 @@ std::string_view parametersLine(std::string_view parameters, std::string& buffer
     return buffer;
 }
 
+// Appends an entry unless the list is full; false when it is.
+bool append(ListBox::Entries& list, std::string_view text)
+{
+    if (list.size() >= static_cast<size_t>(kMaxListEntries))
+        return false;
+    list.push_back({std::string(text), false});
+    return true;
+}
+
 } // namespace
+
+std::string versionLine()
+{
+    return "Version  " + std::to_string(kVersionMajor) + ". " + std::to_string(kVersionMinor) + ". " +
+           std::to_string(kVersionRevision);
+}
+
+ProjectSettings parseProjectFile(std::string_view text)
+{
+    ProjectSettings project;
+    const std::string version = versionLine();
+    Section section = Section::Version;
+    LineReader reader(text);
+    std::string_view line;
+    while (project.fault == ProjectFault::None && reader.next(line)) {
+        if (!line.empty() && line.front() == ';')
+            continue;
+        switch (section) {
+        case Section::Version:
+            if (line != version)
+                project.fault = ProjectFault::OtherVersion;
+            section = Section::Parameters;
+            break;
+        case Section::Parameters:
+            project.parameters = line;
+            section = Section::Executable;
+            break;
+        case Section::Executable:
+            project.executable = line;
+            section = Section::Iwad;
+            break;
+        case Section::Iwad:
+            project.iwad = line;
+            section = Section::Patches;
+            break;
+        case Section::Patches:
+            if (line.substr(0, 3) == "end")
+                section = Section::Pwads;
+            else if (!append(project.patches, line))
+                project.fault = ProjectFault::ListFull;
+            break;
+        case Section::Pwads:
+            if (!line.empty() && !append(project.pwads, line))
+                project.fault = ProjectFault::ListFull;
+            break;
+        }
+    }
+    return project;
+}
+
+std::string projectFileText(const ProjectFileValues& project)
+{
+    const std::string modified = ";Last modified " + std::string(project.modified);
+    const std::string version = versionLine();
+    std::string parameters;
+    return linesText([&](auto line) {
+        line(modified);
+        line(version);
+        line(";The way the comments are arranged show EXACTLY");
+        line(";how the entries must be in order for Kestrune Wadbrook");
+        line(";to read them correctly.");
+        line(";Additional Parameters");
+        line(parametersLine(project.parameters, parameters));
+        line(";Doom executable");
+        line(project.executable);
+        line(";Current IWAD");
+        line(project.iwad);
+        line(";The DeHackEd/BEX Patches (followed by a null character on a seperate line)");
+        for (const auto& e : project.patches)
+            line(e.text);
+        line("end");
+        line(";Other PWads");
+        line(";This list can be as long as one wants.");
+        for (const auto& e : project.pwads)
+            line(e.text);
+    });
+}
 
 void Form1::SaveProject()
 {
@@ -36,36 +118,17 @@ void Form1::SaveProject()
     const std::string name = Combo2.List(CurrentProject);
     // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
     if (name.empty())
-        throw VbError(errPathNotFound, "The project has no file name.", programFile(name));
+        throw VbError(errNotAProjectFile, "The project has no file name.", programFile(name));
     if (isLaunchersOwnFile(name, system_.ExecutablePath()))
         throw VbError(errNotAProjectFile, "It is one of the launcher's own files, not a project file.",
                       programFile(name));
-    const ListBox& patches = wadlist[1];
-    const ListBox& pwads = wadlist[0];
-    const std::string modified = ";Last modified " + system_.Now();
-    const std::string version = versionLine();
-    std::string parameters;
-    const std::string out = linesText([&](auto line) {
-        line(modified);
-        line(version);
-        line(";The way the comments are arranged show EXACTLY");
-        line(";how the entries must be in order for Kestrune Wadbrook");
-        line(";to read them correctly.");
-        line(";Additional Parameters");
-        line(parametersLine(Text1.Text, parameters));
-        line(";Doom executable");
-        line(exePath.Text);
-        line(";Current IWAD");
-        line(IWAD.Text);
-        line(";The DeHackEd/BEX Patches (followed by a null character on a seperate line)");
-        for (const auto& e : patches.entries())
-            line(e.text);
-        line("end");
-        line(";Other PWads");
-        line(";This list can be as long as one wants.");
-        for (const auto& e : pwads.entries())
-            line(e.text);
-    });
+    const std::string modified = system_.Now();
+    const std::string out = projectFileText({.modified = modified,
+                                             .parameters = Text1.Text,
+                                             .executable = exePath.Text,
+                                             .iwad = IWAD.Text,
+                                             .patches = wadlist[1].entries(),
+                                             .pwads = wadlist[0].entries()});
 
     const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
@@ -105,47 +168,19 @@ void Form1::LoadProject()
         return;
     }
     try {
-        const std::string bytes = readFile(programFile(name));
-        wadlist[0].Clear();
-        wadlist[1].Clear();
-        Text1.Text.clear();
-        const std::string version = versionLine();
-        Section section = Section::Version;
-        LineReader reader(bytes);
-        std::string_view line;
-        while (reader.next(line)) {
-            if (!line.empty() && line.front() == ';')
-                continue;
-            switch (section) {
-            case Section::Version:
-                if (line != version)
-                    throw VbError(errInvalidFormat, "The file was written by another version.");
-                section = Section::Parameters;
-                break;
-            case Section::Parameters:
-                Text1.Text = line;
-                section = Section::Executable;
-                break;
-            case Section::Executable:
-                exePath.Text = line;
-                section = Section::Iwad;
-                break;
-            case Section::Iwad:
-                IWAD.Text = line;
-                section = Section::Patches;
-                break;
-            case Section::Patches:
-                if (line.substr(0, 3) == "end")
-                    section = Section::Pwads;
-                else
-                    wadlist[1].AddItem(std::string(line));
-                break;
-            case Section::Pwads:
-                if (!line.empty())
-                    wadlist[0].AddItem(std::string(line));
-                break;
-            }
-        }
+        ProjectSettings project = parseProjectFile(readFile(programFile(name)));
+        // What was read before a fault stays in the window, as the reader left it.
+        wadlist[0].assign(std::move(project.pwads));
+        wadlist[1].assign(std::move(project.patches));
+        Text1.Text = std::move(project.parameters);
+        if (project.executable)
+            exePath.Text = std::move(*project.executable);
+        if (project.iwad)
+            IWAD.Text = std::move(*project.iwad);
+        if (project.fault == ProjectFault::OtherVersion)
+            throw VbError(errInvalidFormat, "The file was written by another version.");
+        if (project.fault == ProjectFault::ListFull)
+            throw VbError(errTooManyEntries, "The list is full (32,767 entries).");
     } catch (const VbError& error) {
         if (error.number() == errFileNotFound)
             return;

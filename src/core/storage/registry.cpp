@@ -1,4 +1,4 @@
-// launch.ini: start-up (the Load event) and the closing procedure SaveSettings.
+// launch.ini: its text read and written, start-up (the Load event) and the closing procedure SaveSettings.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,17 +16,6 @@
 namespace kw {
 namespace {
 
-int16_t readNumber(LineReader& reader)
-{
-    std::string_view line;
-    if (!reader.next(line))
-        throw VbError(errInvalidFormat, "The file ends early.");
-    const auto value = parsePaddedNumber(line);
-    if (!value)
-        throw VbError(errInvalidFormat, "A number line holds no number in range.");
-    return *value;
-}
-
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {};
@@ -36,12 +25,55 @@ bool sameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
+ProjectList parseProjectList(std::string_view text)
+{
+    ProjectList list;
+    LineReader reader(text);
+    std::string_view line;
+    if (!reader.next(line) || !(list.selected = parsePaddedNumber(line)))
+        return list;
+    std::optional<int16_t> count;
+    if (!reader.next(line) || !(count = parsePaddedNumber(line)))
+        return list;
+    list.counted = true;
+    const size_t pairs = *count > 0 ? static_cast<size_t>(*count) : 0;
+    list.names.reserve(pairs);
+    list.files.reserve(pairs);
+    std::string_view name;
+    std::string_view fileName;
+    while (list.names.size() < pairs) {
+        if (!reader.next(name) || !reader.next(fileName))
+            return list;
+        list.names.emplace_back(name);
+        list.files.emplace_back(fileName);
+    }
+    list.complete = true;
+    return list;
+}
+
+std::string projectListText(int selected, const std::vector<std::string>& names, const std::vector<std::string>& files)
+{
+    const std::string index = paddedNumber(selected);
+    const std::string count = paddedNumber(static_cast<int>(names.size()));
+    std::string flat;
+    return linesText([&](auto line) {
+        line(index);
+        line(count);
+        for (size_t i = 0; i < names.size(); ++i) {
+            // A name pasted with line breaks into the name box would otherwise become two lines.
+            line(oneLine(names[i], flat));
+            // A project without a file name is written with an empty one, as Combo2.List gives it.
+            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
+        }
+    });
+}
+
 bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
 {
     // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
     const std::string plain = std::filesystem::path(name).lexically_normal().string();
-    return plain == kRegistryFileName || equalsIgnoringCase(plain, kResponseFileName) ||
-           plain == executablePath.substr(executablePath.rfind('/') + 1);
+    return plain == kRegistryFileName || plain == kLockFileName || plain == kSocketFileName ||
+           equalsIgnoringCase(plain, kResponseFileName) || plain == nameOfPath(executablePath);
 }
 
 void Form1::Form_Load()
@@ -50,21 +82,21 @@ void Form1::Form_Load()
     Loading = true;
     bool listReplaced = false;
     try {
-        const std::string bytes = readFile(programFile(kRegistryFileName));
-        LineReader reader(bytes);
-        CurrentProject = readNumber(reader);
-        const int16_t count = readNumber(reader);
+        ProjectList list = parseProjectList(readFile(programFile(kRegistryFileName)));
+        if (!list.selected)
+            throw VbError(errInvalidFormat, "The first number line holds no number in range.");
+        CurrentProject = *list.selected;
+        if (!list.counted)
+            throw VbError(errInvalidFormat, "The second number line holds no number in range.");
         Combo1.Clear();
         Combo2.Clear();
         listReplaced = true;
-        for (int i = 0; i < count; ++i) {
-            std::string_view name;
-            std::string_view fileName;
-            if (!reader.next(name) || !reader.next(fileName))
-                throw VbError(errInvalidFormat, "The file ends before its last project.");
-            Combo1.AddItem(std::string(name));
-            Combo2.AddItem(std::string(fileName));
+        for (size_t i = 0; i < list.names.size(); ++i) {
+            Combo1.AddItem(std::move(list.names[i]));
+            Combo2.AddItem(std::move(list.files[i]));
         }
+        if (!list.complete)
+            throw VbError(errInvalidFormat, "The file ends before its last project.");
         Combo1.setListIndex(CurrentProject);
         LoadProject();
         Label2.Caption = Combo1.Text();
@@ -86,22 +118,7 @@ void Form1::Form_Load()
 
 void Form1::writeRegistry()
 {
-    const std::string selected = paddedNumber(Combo1.ListIndex());
-    const std::string count = paddedNumber(Combo1.ListCount());
-    const auto& names = Combo1.items();
-    const auto& files = Combo2.items();
-    std::string flat;
-    const std::string out = linesText([&](auto line) {
-        line(selected);
-        line(count);
-        for (size_t i = 0; i < names.size(); ++i) {
-            // A name pasted with line breaks into the name box would otherwise become two lines.
-            line(oneLine(names[i], flat));
-            // A project without a file name is written with an empty one, as Combo2.List gives it.
-            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
-        }
-    });
-    replaceFile(programFile(kRegistryFileName), out);
+    replaceFile(programFile(kRegistryFileName), projectListText(Combo1.ListIndex(), Combo1.items(), Combo2.items()));
 }
 
 bool Form1::SaveSettings(ProjectSave projectSave)
@@ -119,8 +136,9 @@ bool Form1::SaveSettings(ProjectSave projectSave)
             SaveProject();
         } catch (const VbError& error) {
             failures.push_back(error);
-            // A project that names one of the program's own files can never be saved: a switch that
-            // stayed on it would keep the user there for good, so it counts as nothing to keep.
+            // A project with no file name, or one that names one of the program's own files, can never
+            // be saved: a switch that stayed on it would keep the user there for good, so it counts
+            // as nothing to keep.
             projectSaved = error.number() == errNotAProjectFile;
         }
         deleteLeftoverResponseFile();

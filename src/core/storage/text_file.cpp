@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "window/errors.h"
+#include "window/paths.h"
 
 namespace kw {
 namespace {
@@ -111,9 +112,7 @@ std::string followLinks(const std::string& path)
             throw errorFromErrno(ENAMETOOLONG, path);
         const std::string_view to(link, static_cast<size_t>(n));
         // A relative link is read from the folder that holds it.
-        const auto slash = target.rfind('/');
-        const bool absolute = !to.empty() && to.front() == '/';
-        target = absolute || slash == std::string::npos ? std::string(to) : target.substr(0, slash + 1).append(to);
+        target = pathFrom(folderOfPath(target), to);
     }
     throw errorFromErrno(ELOOP, path);
 }
@@ -143,21 +142,68 @@ struct stat regularFileStatus(int fd, const std::string& path)
     return st;
 }
 
+// The whole content of an open regular file, from its start.
+std::string readAll(int fd, const struct stat& st, const std::string& path)
+{
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw errorFromErrno(errno, path);
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
 // Writes the bytes over the file itself: for a file that may be written in a folder that may not,
-// where no temporary file can stand beside it. The mode is set before the old bytes go.
+// where no temporary file can stand beside it. The mode is set before the old bytes go. A write that
+// fails (a full disk) puts the old bytes and mode back, so the file is never left half written; where
+// even that fails, the error says what is left.
 void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode, const std::string& path)
 {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    int opened = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    const bool readable = opened >= 0;
+    if (!readable && errno == EACCES)
+        opened = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    Fd fd(opened);
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
     const struct stat st = regularFileStatus(fd.get(), path);
+    const std::string old = readable ? readAll(fd.get(), st, path) : std::string();
     if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
         throw errorFromErrno(errno, path);
-    if (::ftruncate(fd.get(), 0) != 0)
-        throw errorFromErrno(errno, path);
-    writeAll(fd.get(), bytes, path);
-    if (::fsync(fd.get()) != 0)
-        throw errorFromErrno(errno, path);
+    const auto overwrite = [&fd, &path](std::string_view content) {
+        if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0)
+            throw errorFromErrno(errno, path);
+        writeAll(fd.get(), content, path);
+        if (::fsync(fd.get()) != 0)
+            throw errorFromErrno(errno, path);
+    };
+    try {
+        overwrite(bytes);
+    } catch (const VbError& error) {
+        bool restored = readable;
+        try {
+            if (restored) {
+                overwrite(old);
+                restored = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+            }
+        } catch (const VbError&) {
+            restored = false;
+        }
+        if (!restored)
+            throw VbError(error.number(), error.reason() + " The file was written in place and is now incomplete.",
+                          error.path(), FileLeft::Changed);
+        throw;
+    }
     if (::close(fd.release()) != 0)
         throw errorFromErrno(errno, path);
 }
@@ -178,23 +224,7 @@ std::string readFile(const std::string& path)
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    const struct stat st = regularFileStatus(fd.get(), path);
-    std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw errorFromErrno(errno, path);
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
+    return readAll(fd.get(), regularFileStatus(fd.get(), path), path);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
@@ -209,16 +239,14 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
                       (target == path ? std::string("It is ") : "It leads to " + target + ", ") +
                           whatItIs(old.st_mode) + ", not a regular file.",
                       path);
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     // A read-only file is not replaced: renaming over it would get past its protection.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         throw errorFromErrno(errno, path);
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
-    std::string temp = (dir == "/" ? std::string() : dir) + "/." + name + ".XXXXXX";
+    // The temporary file lies beside the target, hidden, so that the rename stays in one folder.
+    std::string temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + ".XXXXXX");
     std::vector<char> pattern(temp.begin(), temp.end());
     pattern.push_back('\0');
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -298,7 +326,7 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
     }
     ::closedir(dir);
     for (const std::string& name : leftovers) {
-        const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
+        const std::string path = joinPath(folder, name);
         // Only a file the replace made: a link or a folder of that name is someone else's.
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -308,11 +336,7 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
 
 std::string findIgnoringCase(const std::string& folder, const std::string& name)
 {
-    const auto inFolder = [&folder](const std::string& file) {
-        if (folder.empty())
-            return file;
-        return folder.back() == '/' ? folder + file : folder + "/" + file;
-    };
+    const auto inFolder = [&folder](const std::string& file) { return joinPath(folder, file); };
     if (::access(inFolder(name).c_str(), F_OK) == 0)
         return inFolder(name);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -58,6 +58,15 @@ void ListBox::Clear()
     ++selectionRevision_;
 }
 
+void ListBox::assign(Entries entries)
+{
+    if (entries.size() > static_cast<size_t>(kMaxListEntries))
+        throw VbError(errTooManyEntries, "The list is full (32,767 entries).");
+    entries_ = std::move(entries);
+    ++contentRevision_;
+    ++selectionRevision_;
+}
+
 void ListBox::removeSelected()
 {
     // Swapping texts only trades pointers; a moved-from string would also be written to.

@@ -28,6 +28,7 @@ public:
         std::string text;
         bool selected = false;
     };
+    using Entries = std::vector<Entry>;
 
     int16_t ListCount() const { return static_cast<int16_t>(entries_.size()); }
     const std::string& List(int index) const { return entries_.at(checked(index)).text; }
@@ -40,13 +41,15 @@ public:
     void AddItem(std::string text);
     void RemoveItem(int index);
     void Clear();
+    // Replaces every entry at once, as Clear and then AddItem for each would.
+    void assign(Entries entries);
 
     // Removes every selected entry in one pass, keeping the order of the rest.
     void removeSelected();
     // Exchanges two entries, text and flag together.
     void exchange(int a, int b);
 
-    const std::vector<Entry>& entries() const { return entries_; }
+    const Entries& entries() const { return entries_; }
 
     std::string ToolTipText = "No files selected";
 
@@ -58,7 +61,7 @@ public:
 private:
     size_t checked(int index) const;
 
-    std::vector<Entry> entries_;
+    Entries entries_;
     uint64_t contentRevision_ = 0;
     uint64_t selectionRevision_ = 0;
 };

@@ -17,25 +17,30 @@ enum ErrorNumber : int {
     errInvalidFormat = 32001,  // a settings file that does not read as its format says
     errTooManyEntries = 32002, // a list or the project list is full (32,767 entries)
     errArgumentsTooLong = 32003, // a port's argument list is longer than the system takes
-    errNotAProjectFile = 32004, // a project's file name is one of the program's own files
+    errNotAProjectFile = 32004, // a project's file name can never hold it: empty, or one of the program's own files
     errCancel = 32755,
 };
+
+// What a failed write left of the file it was writing: the old copy, or a changed one.
+enum class FileLeft { Unchanged, Changed };
 
 // A runtime error as the handlers catch it: the number decides the handling,
 // the reason is the system's own words, shown where a message names it.
 class VbError : public std::runtime_error {
 public:
-    VbError(int number, std::string reason, std::string path = {})
-        : std::runtime_error(reason), number_(number), reason_(std::move(reason)), path_(std::move(path)) {}
+    VbError(int number, std::string reason, std::string path = {}, FileLeft left = FileLeft::Unchanged)
+        : std::runtime_error(reason), number_(number), reason_(std::move(reason)), path_(std::move(path)), left_(left) {}
 
     int number() const noexcept { return number_; }
     const std::string& reason() const noexcept { return reason_; }
     const std::string& path() const noexcept { return path_; }
+    FileLeft left() const noexcept { return left_; }
 
 private:
     int number_;
     std::string reason_;
     std::string path_;
+    FileLeft left_;
 };
 
 // Thrown by a service whose dialog was abandoned because the session is ending. The command that

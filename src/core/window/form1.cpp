@@ -1,5 +1,9 @@
 #include "form1.h"
 
+#include <algorithm>
+
+#include "dialog_rules.h"
+
 namespace kw {
 
 Form1::Form1(Dialogs& dialogs, System& system)
@@ -13,9 +17,7 @@ Form1::Form1(Dialogs& dialogs, System& system)
 
 std::string Form1::programFile(const std::string& name) const
 {
-    if (!programDirectory_.empty() && programDirectory_.back() == '/')
-        return programDirectory_ + name;
-    return programDirectory_ + "/" + name;
+    return joinPath(programDirectory_, name);
 }
 
 int Form1::MsgBox(const std::string& prompt, int style, const std::string& title)
@@ -44,10 +46,11 @@ void Form1::showDialog(bool save)
         save ? dialogs_.ShowSave(loader, workingDirectory) : dialogs_.ShowOpen(loader, workingDirectory);
     if (!confirmed)
         throw VbError(errCancel, "Cancel was selected.");
-    const auto slash = loader.FileName.rfind('/');
-    loader.FileTitle = slash == std::string::npos ? loader.FileName : loader.FileName.substr(slash + 1);
-    if ((loader.Flags & cdlNoChangeDir) == 0 && slash != std::string::npos)
-        workingDirectory = slash == 0 ? std::string("/") : loader.FileName.substr(0, slash);
+    loader.FileName = withDefaultExtension(loader.FileName, addedExtension(loader, save));
+    loader.FileTitle = nameOfPath(loader.FileName);
+    const std::string_view folder = folderOfPath(loader.FileName);
+    if ((loader.Flags & cdlNoChangeDir) == 0 && !folder.empty())
+        workingDirectory = folder;
 }
 
 void Form1::reportWriteFailure(const VbError& error)
@@ -64,8 +67,14 @@ void Form1::reportWriteFailures(const std::vector<VbError>& errors)
         const std::string file = error.path().empty() ? std::string("a settings file") : error.path();
         message += "I couldn't save " + file + "\r" + error.reason() + "\r";
     }
-    message += errors.size() == 1 ? "The copy on disk, if there was one, is unchanged."
-                                  : "The copies on disk, if there were any, are unchanged.";
+    // A file written in place that could not be put back has said so in its reason.
+    const bool unchanged = std::none_of(errors.begin(), errors.end(),
+                                        [](const VbError& error) { return error.left() == FileLeft::Changed; });
+    if (unchanged)
+        message += errors.size() == 1 ? "The copy on disk, if there was one, is unchanged."
+                                      : "The copies on disk, if there were any, are unchanged.";
+    else
+        message.pop_back();
     MsgBox(message, vbCritical);
 }
 

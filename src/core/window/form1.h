@@ -8,6 +8,7 @@
 
 #include "controls.h"
 #include "errors.h"
+#include "paths.h"
 #include "services.h"
 #include "version.h"
 
@@ -28,12 +29,6 @@ enum class ProjectSave {
 
 // The two file lists, as wadlist holds them.
 enum class FileList { Pwads, Patches };
-
-// A file chosen in a dialog as the fields, lists and files hold it: its full path in double quotes.
-inline std::string storedPath(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
@@ -120,8 +115,8 @@ public:
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
     std::string InputBox(const std::string& prompt, const std::string& title = {});
-    // Shows loader; a cancel throws error 32755. Without flag 8 a confirmed pick makes the chosen
-    // file's folder the working directory.
+    // Shows loader; a cancel throws error 32755. A Save's answer gets DefaultExt when its name has
+    // no dot. Without flag 8 a confirmed pick makes the chosen file's folder the working directory.
     void ShowOpen();
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
