@@ -40,17 +40,43 @@ const Fault kFaults[] = {
     return ::testing::AssertionFailure() << "the command passed over " << what;
 }
 
+// Services that raise a fault where the saves and start-up ask the system.
+class FaultyServices : public ScriptedServices {
+public:
+    std::string Now() override
+    {
+        if (atNow)
+            atNow->raise();
+        return ScriptedServices::Now();
+    }
+    std::string ExecutablePath() override
+    {
+        if (atExecutablePath)
+            atExecutablePath->raise();
+        return ScriptedServices::ExecutablePath();
+    }
+    const Fault* atNow = nullptr;
+    const Fault* atExecutablePath = nullptr;
+};
+
 // A command, and where the test's services raise the fault inside it.
 struct Command {
     const char* name;
-    void (*prepare)(ScriptedServices& services, Form1& form, const Fault& fault);
+    void (*prepare)(FaultyServices& services, Form1& form, const Fault& fault);
     void (*run)(Form1& form);
 };
 
 // The fault comes from the command's file dialog.
-void atFileDialog(ScriptedServices& services, Form1&, const Fault& fault)
+void atFileDialog(FaultyServices& services, Form1&, const Fault& fault)
 {
     services.onDialog = [&fault](const DialogShown&) { fault.raise(); };
+}
+
+// The fault comes from the project save, as it dates the file.
+void atProjectSave(FaultyServices& services, Form1& form, const Fault& fault)
+{
+    form.exePath.Text = "\"/bin/true\"";
+    services.atNow = &fault;
 }
 
 const Command kCommands[] = {
@@ -60,21 +86,21 @@ const Command kCommands[] = {
     {.name = "IWAD picker", .prepare = atFileDialog, .run = [](Form1& f) { f.Command10_Click(); }},
     {.name = "New, at its file dialog",
      .prepare =
-         [](ScriptedServices& services, Form1& form, const Fault& fault) {
+         [](FaultyServices& services, Form1& form, const Fault& fault) {
              services.inputAnswers = {"Fresh"};
              atFileDialog(services, form, fault);
          },
      .run = [](Form1& f) { f.Command8_Click(); }},
     {.name = "Save to Batch, at its dialog",
      .prepare =
-         [](ScriptedServices& services, Form1& form, const Fault& fault) {
+         [](FaultyServices& services, Form1& form, const Fault& fault) {
              form.exePath.Text = "\"/bin/true\"";
              atFileDialog(services, form, fault);
          },
      .run = [](Form1& f) { f.batch_click(); }},
     {.name = "Play, at the port's start",
      .prepare =
-         [](ScriptedServices& services, Form1& form, const Fault& fault) {
+         [](FaultyServices& services, Form1& form, const Fault& fault) {
              form.exePath.Text = "\"/bin/true\"";
              services.shell = [&fault](const ProcessStart&) -> long {
                  fault.raise();
@@ -82,13 +108,25 @@ const Command kCommands[] = {
              };
          },
      .run = [](Form1& f) { f.play_click(); }},
+    {.name = "Play, at its project save", .prepare = atProjectSave, .run = [](Form1& f) { f.play_click(); }},
+    {.name = "Save to Batch, at its project save", .prepare = atProjectSave, .run = [](Form1& f) { f.batch_click(); }},
+    {.name = "the closing procedure, at its project save",
+     .prepare = atProjectSave,
+     .run = [](Form1& f) { f.SaveSettings(ProjectSave::Always); }},
+    {.name = "start-up, as it loads the current project",
+     .prepare =
+         [](FaultyServices& services, Form1&, const Fault& fault) {
+             writeBytes(services.programDirectory + "/launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+             services.atExecutablePath = &fault;
+         },
+     .run = [](Form1& f) { f.Form_Load(); }},
 };
 
-using ProgramFaults = FormTest;
+using ProgramFaults = FormTestWith<FaultyServices>;
 
-// Catches a handler that swallows a bug as if it were a cancel or a file error (today's Add and
-// pickers took every VbError, Save to Batch every std::exception): the user would see nothing and
-// the command would seem to have done its work.
+// Catches a handler that swallows a bug as if it were a cancel, a file error or a file that does
+// not read (Add and the pickers taking every VbError, Save to Batch every std::exception, a save
+// naming a bug as a file it could not write): the user would see nothing, or the wrong thing.
 TEST_F(ProgramFaults, EveryHandlerLetsABugOutToTheWindow)
 {
     for (const Command& command : kCommands) {
