@@ -60,7 +60,7 @@ public:
             return;
         }
         out_.put('"');
-        putEscaped(out_, text.substr(1, text.size() - 2));
+        putEscaped(out_, unquotedPath(text));
         out_.put('"');
     }
 
@@ -114,7 +114,7 @@ public:
     void putForShell(std::string_view text)
     {
         if (isStoredPath(text))
-            words_.emplace_back(text.substr(1, text.size() - 2));
+            words_.emplace_back(unquotedPath(text));
         else
             put(text);
     }

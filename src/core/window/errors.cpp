@@ -1,7 +1,7 @@
 #include "errors.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace kw {
