@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,30 +64,37 @@ private:
     size_t size_ = 0;
 };
 
-// Appends a text to a string as it is put together, piece by piece.
-class TextAppend {
+// Fills a buffer sized beforehand with a text as it is put together, piece by piece. A piece
+// that would run past its end is a fault of the writer: std::length_error.
+class TextFill {
 public:
-    explicit TextAppend(std::string& out) : out_(out) {}
-    void put(std::string_view text) { out_.append(text); }
-    void put(char c) { out_.push_back(c); }
+    explicit TextFill(std::string& out) : next_(out.data()), end_(out.data() + out.size()) {}
+    void put(std::string_view text)
+    {
+        if (text.size() > static_cast<size_t>(end_ - next_))
+            throw std::length_error("A text ran past the size counted for it.");
+        next_ = std::copy(text.begin(), text.end(), next_);
+    }
+    void put(char c) { put(std::string_view(&c, 1)); }
+    const char* next() const { return next_; }
 
 private:
-    std::string& out_;
+    char* next_;
+    char* end_;
 };
 
-// The text that write puts into the sink it is given (a TextSize, then a TextAppend: both take
+// The text that write puts into the sink it is given (a TextSize, then a TextFill: both take
 // put(std::string_view) and put(char)). write runs twice, once to count the bytes and once to
-// append them, so the text is built in a buffer of its size. Every writer of the program's files
-// builds its text this way.
+// fill a buffer of that size with them. Every writer of the program's files builds its text so.
 template <class Write>
 std::string sizedText(Write write)
 {
     TextSize size;
     write(size);
-    std::string out;
-    out.reserve(size.size());
-    TextAppend append(out);
-    write(append);
+    std::string out(size.size(), '\0');
+    TextFill fill(out);
+    write(fill);
+    out.resize(static_cast<size_t>(fill.next() - out.data()));
     return out;
 }
 
