@@ -1,5 +1,6 @@
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include <QAction>
@@ -271,6 +272,19 @@ TEST_F(WindowTest, AnUncaughtErrorIsOneCriticalMessageNamingItsFile)
         EXPECT_EQ(services.script.messages[0].style, vbCritical);
         EXPECT_EQ(services.script.messages[0].title, kAppTitle);
     }
+}
+
+// Catches a bug inside a button's command swallowed on its way from the button: a fault at Add's
+// dialog must come out as the one critical message, the list unchanged.
+TEST_F(WindowTest, ABugInsideACommandReachesTheCriticalMessage)
+{
+    start();
+    services.script.onDialog = [](const DialogShown&) { throw std::out_of_range("index past the end"); };
+    widget<QPushButton>("Command5_0")->click();
+    ASSERT_EQ(services.script.messages.size(), 1u);
+    EXPECT_EQ(services.script.messages[0].prompt, "index past the end");
+    EXPECT_EQ(services.script.messages[0].style, vbCritical);
+    EXPECT_EQ(form->wadlist[0].ListCount(), 0);
 }
 
 } // namespace kw::test

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <string_view>
+#include <unordered_set>
 
 #include "file_names.h"
 #include "window/form1.h"
@@ -22,39 +21,13 @@ bool contains(const ListBox& list, const std::string& text)
     return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
 }
 
-// A set of texts held elsewhere, open addressing: two allocations however many texts, where a
-// node-based set would make one per text.
-class TextSet {
-public:
-    explicit TextSet(size_t most) : slots_(std::bit_ceil(2 * most + 1), 0) { texts_.reserve(most); }
-
-    // Adds the text unless an equal one is there already; true when it was added.
-    bool insert(std::string_view text)
-    {
-        const size_t slot = find(text);
-        if (slots_[slot] != 0)
-            return false;
-        texts_.push_back(text);
-        slots_[slot] = static_cast<uint32_t>(texts_.size());
-        return true;
-    }
-    bool contains(std::string_view text) const { return slots_[find(text)] != 0; }
-
-private:
-    // The slot holding an equal text, or the empty one where it would go; half the slots stay empty.
-    size_t find(std::string_view text) const
-    {
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = std::hash<std::string_view> {}(text) & mask;; slot = (slot + 1) & mask) {
-            const size_t held = slots_[slot];
-            if (held == 0 || texts_[held - 1] == text)
-                return slot;
-        }
-    }
-
-    std::vector<std::string_view> texts_;
-    std::vector<uint32_t> slots_; // 0 empty, otherwise 1 + the text's index
-};
+// The list an event names by its index.
+FileList fileListAt(int16_t Index)
+{
+    if (Index != 0 && Index != 1)
+        throw VbError(errInvalidArrayIndex, "Invalid property array index");
+    return Index == 0 ? FileList::Pwads : FileList::Patches;
+}
 
 // Remove and the moves work on the selected entries: with none, the user is told so.
 bool hasSelection(Form1& form, const ListBox& list)
@@ -70,9 +43,10 @@ bool hasSelection(Form1& form, const ListBox& list)
 
 void Form1::Command5_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     try {
-        if (Index == 0) {
+        if (which == FileList::Pwads) {
             loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
             loader.DialogTitle = "Set PWAD/additional file for the game";
         } else {
@@ -88,30 +62,34 @@ void Form1::Command5_Click(int16_t Index)
             std::string candidate = storedPath(loader.FileName);
             if (!contains(list, candidate)) {
                 list.AddItem(std::move(candidate));
-                rebuildSummary(Index);
+                rebuildSummary(which);
                 return;
             }
             if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
                 return;
         }
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
         // A cancel, or a full list: the command ends quietly with the list as it was.
+        if (!isOneOf(error, {errCancel, errTooManyEntries}))
+            throw;
     }
 }
 
 void Form1::Command4_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     // One pass gives what removing one selected entry at a time from the top gives.
     list.removeSelected();
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command2_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     const int n = list.ListCount();
@@ -119,12 +97,13 @@ void Form1::Command2_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i - 1);
     }
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command3_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
     const int n = list.ListCount();
@@ -132,28 +111,29 @@ void Form1::Command3_Click(int16_t Index)
         if (list.Selected(i))
             list.exchange(i, i + 1);
     }
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::Command6_Click(int16_t Index)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = fileList(which);
     if (list.ListCount() == 0)
         return;
     if (MsgBox("Are you sure?", vbYesNo) != vbYes)
         return;
     list.Clear();
-    rebuildSummary(Index);
+    rebuildSummary(which);
 }
 
 void Form1::wadlist_Click(int16_t Index)
 {
-    rebuildSummary(Index);
+    rebuildSummary(fileListAt(Index));
 }
 
-void Form1::rebuildSummary(int16_t Index)
+void Form1::rebuildSummary(FileList which)
 {
-    ListBox& list = wadlist.at(static_cast<size_t>(Index));
+    ListBox& list = fileList(which);
     // Built in place, so that rebuilding a long summary reuses its memory instead of asking anew.
     std::string& summary = list.ToolTipText;
     summary.assign("File(s): ");
@@ -186,7 +166,8 @@ std::string_view Form1::FileNameOfPath(std::string_view text)
 
 void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths)
 {
-    ListBox& list = form.wadlist.at(static_cast<size_t>(Index));
+    const FileList which = fileListAt(Index);
+    ListBox& list = form.fileList(which);
     // What Add's dialog would refuse is skipped: names a project can't keep, names that are gone
     // and folders. The rest are candidates.
     std::vector<size_t> breaksOrQuotes;
@@ -215,7 +196,8 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
         candidates.push_back(storedPath(paths[i]));
 
     // The set's views stay valid because nothing is appended before the last look-up.
-    TextSet present(list.entries().size() + candidates.size());
+    std::unordered_set<std::string_view> present;
+    present.reserve(list.entries().size() + candidates.size());
     for (const auto& entry : list.entries())
         present.insert(entry.text);
 
@@ -226,14 +208,14 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     for (size_t c = 0; c < candidates.size(); ++c) {
         if (accepted.size() >= room)
             (present.contains(candidates[c]) ? duplicates : notAdded).push_back(files[c]);
-        else if (present.insert(candidates[c]))
+        else if (present.insert(candidates[c]).second)
             accepted.push_back(c);
         else
             duplicates.push_back(files[c]);
     }
     for (const size_t c : accepted)
         list.AddItem(std::move(candidates[c]));
-    form.rebuildSummary(Index);
+    form.rebuildSummary(which);
 
     std::string message;
     // A box stays readable however many files were dropped: the first few by name, then a count.

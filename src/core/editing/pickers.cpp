@@ -32,7 +32,8 @@ void Form1::Command10_Click()
     pickIwad();
 }
 
-// A cancel or any other failure ends a picker quietly and leaves its field as it was. A dialog
+// A cancel ends a picker quietly and leaves its field as it was, as does a name a project can't
+// keep (refused once the user was told); any other failure goes on to the caller. A dialog
 // abandoned as the session ends is no cancel: the command that asked (New) goes no further.
 void Form1::pickExecutable()
 {
@@ -41,7 +42,9 @@ void Form1::pickExecutable()
         exePath.Text = pickExistingFile(*this, kExeFilter, "Choose the ZDoom EXE or Batch");
     } catch (const SessionEnded&) {
         throw;
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
+        if (error.number() != errCancel)
+            throw;
     }
 }
 
@@ -52,7 +55,9 @@ void Form1::pickIwad()
         IWAD.Text = pickExistingFile(*this, "WAD files (.wad)|*.wad", "Set the IWAD for the game");
     } catch (const SessionEnded&) {
         throw;
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
+        if (error.number() != errCancel)
+            throw;
     }
 }
 

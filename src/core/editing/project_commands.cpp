@@ -33,7 +33,9 @@ void Form1::Combo1_Click()
         Combo1.selectWithoutClick(CurrentProject >= 0 && CurrentProject < Combo1.ListCount() ? CurrentProject : -1);
         try {
             writeRegistry();
-        } catch (const VbError&) {
+        } catch (const VbError& error) {
+            if (!isWriteFailure(error))
+                throw;
         }
         return;
     }
@@ -55,8 +57,12 @@ void Form1::Command8_Click()
         switched = true;
         switchToNewProject();
         pickNewProjectPrograms(before.projects);
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
         rollBackNewProject(before, switched);
+        // A cancelled dialog, a full list or a file the system refused ends New quietly; any
+        // other failure, once the lists are put back, goes on to the window's message.
+        if (!isOneOf(error, {errCancel, errTooManyEntries}) && !isSystemFailure(error))
+            throw;
     }
 }
 
@@ -141,8 +147,8 @@ void Form1::switchToNewProject()
         keepCopyBeforeSaving(Combo2.List(added));
     wadlist[0].Clear();
     wadlist[1].Clear();
-    rebuildSummary(0);
-    rebuildSummary(1);
+    rebuildSummary(FileList::Pwads);
+    rebuildSummary(FileList::Patches);
 }
 
 // The executable, then the IWAD; a new project left without either is removed again.
@@ -227,8 +233,8 @@ void Form1::deleteSelectedProject()
     Text1.Text.clear();
     wadlist[0].Clear();
     wadlist[1].Clear();
-    rebuildSummary(0);
-    rebuildSummary(1);
+    rebuildSummary(FileList::Pwads);
+    rebuildSummary(FileList::Patches);
     LoadProject();
     Combo1.selectWithoutClick(0);
     Label2.Caption = Combo1.Text();

@@ -1,156 +1,83 @@
 #include "batch_line.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <string_view>
 
+#include "port_options.h"
+#include "storage/text_file.h"
 #include "window/paths.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kw {
 namespace {
 
 constexpr std::string_view kScriptStart = "#!/bin/sh\n";
-constexpr std::string_view kIwad = " -iwad ";
-constexpr std::string_view kFile = " -file ";
-constexpr std::string_view kDeh = " -deh ";
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-bool isSpecialInQuotes(char c)
+// The bytes the shell gives a meaning between double quotes: \ $ ` and ".
+constexpr std::array<bool, 256> kSpecialInQuotes = [] {
+    std::array<bool, 256> special {};
+    for (const unsigned char c : {'\\', '$', '`', '"'})
+        special[c] = true;
+    return special;
+}();
+
+constexpr auto isSpecialInQuotes = [](char c) { return kSpecialInQuotes[static_cast<unsigned char>(c)]; };
+
+// The text with a backslash before each byte the shell gives a meaning between double quotes.
+template <class Out>
+void putEscaped(Out& out, std::string_view text)
 {
-    return c == '\\' || c == '$' || c == '`' || c == '"';
+    for (;;) {
+        const auto special = std::find_if(text.begin(), text.end(), isSpecialInQuotes);
+        const auto plain = static_cast<size_t>(special - text.begin());
+        out.put(text.substr(0, plain));
+        if (special == text.end())
+            return;
+        out.put('\\');
+        out.put(*special);
+        text.remove_prefix(plain + 1);
+    }
 }
 
-// Writes the script into a buffer sized for it beforehand, so that the common case, a stored path
-// with nothing to escape, costs one pass that copies and checks sixteen bytes at a time: the
-// script of a full project holds megabytes and should cost little more than copying them.
-class ScriptWriter {
+// The script's line as its text: a stored path is written so that the shell hands the port the
+// text between its quotes unchanged; other text as it stands.
+template <class Out>
+class ScriptLine {
 public:
-    explicit ScriptWriter(size_t size) : out_(size, '\0'), next_(out_.data()) {}
+    explicit ScriptLine(Out& out) : out_(out) {}
 
-    void put(char c)
-    {
-        room(1);
-        *next_++ = c;
-    }
-
-    void put(std::string_view text)
-    {
-        room(text.size());
-        std::memcpy(next_, text.data(), text.size());
-        next_ += text.size();
-    }
-
-    // The text as the shell must read it to give the port the text between a stored path's quotes
-    // unchanged; other text as it stands.
+    void put(char c) { out_.put(c); }
+    void put(std::string_view text) { out_.put(text); }
     void putForShell(std::string_view text)
     {
         if (!isStoredPath(text)) {
-            put(text);
+            out_.put(text);
             return;
         }
-        room(text.size());
-        if (!copiedWithoutSpecials(text)) {
-            put('"');
-            for (const char c : text.substr(1, text.size() - 2)) {
-                if (isSpecialInQuotes(c))
-                    put('\\');
-                put(c);
-            }
-            put('"');
-        }
-    }
-
-    std::string finish()
-    {
-        out_.resize(static_cast<size_t>(next_ - out_.data()));
-        return std::move(out_);
+        out_.put('"');
+        putEscaped(out_, unquotedPath(text));
+        out_.put('"');
     }
 
 private:
-    void room(size_t bytes)
-    {
-        const size_t used = static_cast<size_t>(next_ - out_.data());
-        if (out_.size() - used >= bytes)
-            return;
-        out_.resize(std::max(out_.size() * 2, used + bytes));
-        next_ = out_.data() + used;
-    }
-
-    // Copies a stored path that has room and holds nothing to escape between its quotes; false,
-    // with nothing written as far as the script goes, when it holds something.
-    bool copiedWithoutSpecials(std::string_view text)
-    {
-        const size_t size = text.size();
-#if defined(__SSE2__)
-        if (size >= 16) {
-            const __m128i backslash = _mm_set1_epi8('\\');
-            const __m128i dollar = _mm_set1_epi8('$');
-            const __m128i backtick = _mm_set1_epi8('`');
-            const __m128i quote = _mm_set1_epi8('"');
-            // Copies the sixteen bytes at `at` and gives a bit for each of them that needs escaping.
-            const auto copy16 = [&](size_t at) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(next_ + at), bytes);
-                const __m128i hits =
-                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, dollar)),
-                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, backtick), _mm_cmpeq_epi8(bytes, quote)));
-                return static_cast<unsigned>(_mm_movemask_epi8(hits));
-            };
-            // The outer quotes are bit 0 of the first block and bit 15 of the last, which ends with
-            // the text and may read again bytes that an earlier block read.
-            unsigned found = 0;
-            if (size == 16) {
-                found = copy16(0) & 0x7ffeu;
-            } else {
-                found = copy16(0) & ~1u;
-                for (size_t at = 16; at + 16 < size; at += 16)
-                    found |= copy16(at);
-                found |= copy16(size - 16) & 0x7fffu;
-            }
-            if (found != 0)
-                return false;
-            next_ += size;
-            return true;
-        }
-#endif
-        for (size_t i = 1; i + 1 < size; ++i) {
-            if (isSpecialInQuotes(text[i]))
-                return false;
-        }
-        std::memcpy(next_, text.data(), size);
-        next_ += size;
-        return true;
-    }
-
-    std::string out_;
-    char* next_;
+    Out& out_;
 };
 
-// The bytes the list's entries take when nothing in them needs escaping.
-size_t entriesSize(std::string_view parameter, const ListBox& list)
-{
-    if (list.ListCount() == 0)
-        return 0;
-    size_t size = parameter.size();
-    for (const auto& entry : list.entries())
-        size += entry.text.size() + 1;
-    return size;
-}
-
+// The option with a space on each side, then each entry of the list and a space; nothing for an
+// empty list.
 template <class Line>
-void putEntries(Line& line, std::string_view parameter, const ListBox& list)
+void putEntries(Line& line, std::string_view option, const ListBox& list)
 {
     if (list.ListCount() == 0)
         return;
-    line.put(parameter);
+    line.put(' ');
+    line.put(option);
+    line.put(' ');
     for (const auto& entry : list.entries()) {
         line.putForShell(entry.text);
         line.put(' ');
@@ -164,10 +91,12 @@ void putLine(Line& line, const std::string& executable, const std::string& iwad,
              const ListBox& patches, const std::string& parameters)
 {
     line.putForShell(executable);
-    line.put(kIwad);
+    line.put(' ');
+    line.put(kIwadOption);
+    line.put(' ');
     line.putForShell(iwad);
-    putEntries(line, kFile, pwads);
-    putEntries(line, kDeh, patches);
+    putEntries(line, kFileOption, pwads);
+    putEntries(line, kDehOption, patches);
     if (!parameters.empty()) {
         line.put(' ');
         line.put(parameters);
@@ -185,7 +114,7 @@ public:
     void putForShell(std::string_view text)
     {
         if (isStoredPath(text))
-            words_.emplace_back(text.substr(1, text.size() - 2));
+            words_.emplace_back(unquotedPath(text));
         else
             put(text);
     }
@@ -201,13 +130,12 @@ private:
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters)
 {
-    ScriptWriter script(kScriptStart.size() + executable.size() + kIwad.size() + iwad.size() +
-                        entriesSize(kFile, pwads) + entriesSize(kDeh, patches) +
-                        (parameters.empty() ? 0 : 1 + parameters.size()) + 1);
-    script.put(kScriptStart);
-    putLine(script, executable, iwad, pwads, patches, parameters);
-    script.put('\n');
-    return script.finish();
+    return sizedText([&](auto& out) {
+        out.put(kScriptStart);
+        ScriptLine line(out);
+        putLine(line, executable, iwad, pwads, patches, parameters);
+        out.put('\n');
+    });
 }
 
 std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,

@@ -17,6 +17,8 @@ void Form1::play_click()
         SaveProject();
         replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
     } catch (const VbError& error) {
+        if (!isWriteFailure(error))
+            throw;
         reportWriteFailure(error);
         return;
     }
@@ -36,6 +38,9 @@ void Form1::play_click()
         checkProgramPath(exePath.Text);
         processId = system_.Shell(start);
     } catch (const VbError& error) {
+        // The system's reasons, and a path that would start another program.
+        if (!isSystemFailure(error) && error.number() != errInvalidProperty)
+            throw;
         if (error.number() == errFileNotFound) {
             showPortNotFound();
         } else if (error.number() == errArgumentsTooLong) {

@@ -2,31 +2,27 @@
 
 #include <string_view>
 
+#include "port_options.h"
 #include "storage/text_file.h"
 
 namespace kw {
 namespace {
 
-constexpr std::string_view kIwad = "-iwad ";
-constexpr std::string_view kFile = "-file ";
-constexpr std::string_view kDeh = "-deh ";
-
-// The bytes appendLines writes: a line for each entry, the prefix before it.
-size_t linesSize(std::string_view prefix, const ListBox& list)
+// One line of the response file: the option, a space and the value.
+template <class Out>
+void putOptionLine(Out& out, std::string_view option, std::string_view value)
 {
-    size_t size = 0;
-    for (const auto& e : list.entries())
-        size += prefix.size() + e.text.size() + kLineEnd.size();
-    return size;
+    out.put(option);
+    out.put(' ');
+    out.put(value);
+    out.put(kLineEnd);
 }
 
-// A line for each entry of the list, the prefix before it.
-void appendLines(std::string& out, std::string_view prefix, const ListBox& list)
+template <class Out>
+void putOptionLines(Out& out, std::string_view option, const ListBox& list)
 {
-    for (const auto& e : list.entries()) {
-        out += prefix;
-        appendLine(out, e.text);
-    }
+    for (const auto& e : list.entries())
+        putOptionLine(out, option, e.text);
 }
 
 } // namespace
@@ -34,16 +30,15 @@ void appendLines(std::string& out, std::string_view prefix, const ListBox& list)
 std::string responseFileText(const std::string& iwad, const ListBox& pwads, const ListBox& patches,
                              const std::string& parameters)
 {
-    std::string out;
-    out.reserve(kIwad.size() + iwad.size() + kLineEnd.size() + linesSize(kFile, pwads) + linesSize(kDeh, patches) +
-                (parameters.empty() ? 0 : parameters.size() + kLineEnd.size()));
-    out += kIwad;
-    appendLine(out, iwad);
-    appendLines(out, kFile, pwads);
-    appendLines(out, kDeh, patches);
-    if (!parameters.empty())
-        appendLine(out, parameters);
-    return out;
+    return sizedText([&](auto& out) {
+        putOptionLine(out, kIwadOption, iwad);
+        putOptionLines(out, kFileOption, pwads);
+        putOptionLines(out, kDehOption, patches);
+        if (!parameters.empty()) {
+            out.put(parameters);
+            out.put(kLineEnd);
+        }
+    });
 }
 
 } // namespace kw

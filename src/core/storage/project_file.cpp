@@ -136,6 +136,8 @@ void Form1::SaveProject()
             keepBackup(path);
             damagedProjectFile_.clear();
         } catch (const VbError& error) {
+            if (!isSystemFailure(error))
+                throw;
             // A copy that can't be made never blocks the save; the user hears of it once, and the
             // next save tries the copy again while the file is still there to keep.
             if (!backupFailureShown_) {
@@ -182,16 +184,18 @@ void Form1::LoadProject()
         if (project.fault == ProjectFault::ListFull)
             throw VbError(errTooManyEntries, "The list is full (32,767 entries).");
     } catch (const VbError& error) {
+        if (!isReadFailure(error))
+            throw;
         if (error.number() == errFileNotFound)
             return;
         keepCopyBeforeSaving(name);
-        rebuildSummary(0);
-        rebuildSummary(1);
+        rebuildSummary(FileList::Pwads);
+        rebuildSummary(FileList::Patches);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
-    rebuildSummary(0);
-    rebuildSummary(1);
+    rebuildSummary(FileList::Pwads);
+    rebuildSummary(FileList::Patches);
 }
 
 } // namespace kw

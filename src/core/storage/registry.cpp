@@ -100,7 +100,11 @@ void Form1::Form_Load()
         Combo1.setListIndex(CurrentProject);
         LoadProject();
         Label2.Caption = Combo1.Text();
-    } catch (const VbError&) {
+    } catch (const VbError& error) {
+        // A file that can't be read or doesn't read as a project list, or whose selection lies
+        // outside its list, gives way to the built-in list.
+        if (!isReadFailure(error) && error.number() != errInvalidProperty)
+            throw;
         SaveSettings(ProjectSave::Skip);
         // Nothing is selected now: no later switch may rename or save over a project the user never chose.
         if (listReplaced) {
@@ -128,6 +132,8 @@ bool Form1::SaveSettings(ProjectSave projectSave)
     try {
         writeRegistry();
     } catch (const VbError& error) {
+        if (!isWriteFailure(error))
+            throw;
         failures.push_back(error);
     }
     const bool listSaved = failures.empty();
@@ -135,6 +141,8 @@ bool Form1::SaveSettings(ProjectSave projectSave)
         try {
             SaveProject();
         } catch (const VbError& error) {
+            if (!isWriteFailure(error))
+                throw;
             failures.push_back(error);
             // A project with no file name, or one that names one of the program's own files, can never
             // be saved: a switch that stayed on it would keep the user there for good, so it counts

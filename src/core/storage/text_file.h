@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,24 +53,61 @@ std::string findIgnoringCase(const std::string& folder, const std::string& name)
 // What ends every line of the program's text files.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-// Appends the line and its CR LF.
-inline void appendLine(std::string& out, std::string_view line)
+// Counts the bytes of a text as it is put together, piece by piece.
+class TextSize {
+public:
+    void put(std::string_view text) { size_ += text.size(); }
+    void put(char) { ++size_; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_ = 0;
+};
+
+// Fills a buffer sized beforehand with a text as it is put together, piece by piece. A piece
+// that would run past its end is a fault of the writer: std::length_error.
+class TextFill {
+public:
+    explicit TextFill(std::string& out) : next_(out.data()), end_(out.data() + out.size()) {}
+    void put(std::string_view text)
+    {
+        if (text.size() > static_cast<size_t>(end_ - next_))
+            throw std::length_error("A text ran past the size counted for it.");
+        next_ = std::copy(text.begin(), text.end(), next_);
+    }
+    void put(char c) { put(std::string_view(&c, 1)); }
+    const char* next() const { return next_; }
+
+private:
+    char* next_;
+    char* end_;
+};
+
+// The text that write puts into the sink it is given (a TextSize, then a TextFill: both take
+// put(std::string_view) and put(char)). write runs twice, once to count the bytes and once to
+// fill a buffer of that size with them. Every writer of the program's files builds its text so.
+template <class Write>
+std::string sizedText(Write write)
 {
-    out.append(line);
-    out.append(kLineEnd);
+    TextSize size;
+    write(size);
+    std::string out(size.size(), '\0');
+    TextFill fill(out);
+    write(fill);
+    out.resize(static_cast<size_t>(fill.next() - out.data()));
+    return out;
 }
 
-// The lines that write hands to the function it is given, each with its CR LF. write runs twice,
-// once to count the bytes and once to append them, so the text is built in a buffer of its size.
+// The lines that write hands to the function it is given, each with its CR LF, built by sizedText.
 template <class Write>
 std::string linesText(Write write)
 {
-    size_t size = 0;
-    write([&size](std::string_view line) { size += line.size() + kLineEnd.size(); });
-    std::string out;
-    out.reserve(size);
-    write([&out](std::string_view line) { appendLine(out, line); });
-    return out;
+    return sizedText([&write](auto& out) {
+        write([&out](std::string_view line) {
+            out.put(line);
+            out.put(kLineEnd);
+        });
+    });
 }
 
 // Reads text line by line: a line ends at a carriage return or a line feed, a line feed directly

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -52,5 +53,19 @@ public:
 
 // Maps an errno value of a failed file or process call to an error number and the system's reason.
 VbError errorFromErrno(int err, const std::string& path = {});
+
+// The failures a handler passes over, by kind. A handler catches these and nothing else: any other
+// error (an index out of range, a list or a dialog misused) is a fault of the program and goes on
+// to the window's one critical message.
+
+// The error is one of the numbers.
+bool isOneOf(const VbError& error, std::initializer_list<int> numbers);
+// A failed file or process call, as errorFromErrno names it.
+bool isSystemFailure(const VbError& error);
+// A settings file or script that could not be written: the system's reason, or a project file
+// name that names no file a project may have.
+bool isWriteFailure(const VbError& error);
+// A settings file that could not be read, or that does not read as its format says.
+bool isReadFailure(const VbError& error);
 
 } // namespace kw

@@ -27,6 +27,9 @@ enum class ProjectSave {
     IfListSaved, // Play: a list that could not be written ends the procedure there
 };
 
+// The two file lists, as wadlist holds them.
+enum class FileList { Pwads, Patches };
+
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
@@ -44,6 +47,7 @@ public:
     TextBox IWAD{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "Your IWAD"};
     TextBox Text1;
     std::array<ListBox, 2> wadlist;
+    ListBox& fileList(FileList which) { return wadlist[static_cast<size_t>(which)]; }
     CommonDialog loader;
 
     // Working state
@@ -84,7 +88,8 @@ public:
     void pickExecutable();
     void pickIwad();
 
-    // File lists (editing/file_lists.cpp); Index names the list: 0 PWADs, 1 patches
+    // File lists (editing/file_lists.cpp); Index names the list as the event gives it: 0 PWADs,
+    // 1 patches. Each handler turns it into a FileList once, and error 381 is any other value.
     void Command5_Click(int16_t Index); // Add
     void Command4_Click(int16_t Index); // Remove
     void Command2_Click(int16_t Index); // Move Up
@@ -93,7 +98,7 @@ public:
     void wadlist_Click(int16_t Index);  // the user changed the selection
     // The list's selection summary, its tooltip, rebuilt from its entries: for every command that
     // changes a list, and for loading.
-    void rebuildSummary(int16_t Index);
+    void rebuildSummary(FileList which);
     // The name part of an entry's text, a view into it.
     static std::string_view FileNameOfPath(std::string_view text);
 
