@@ -353,12 +353,34 @@ std::string findIgnoringCase(const std::string& folder, const std::string& name)
     return inFolder(*std::min_element(matches.begin(), matches.end()));
 }
 
+namespace {
+
+// The position of the byte at or after from, or the text's size when there is none.
+size_t findByte(std::string_view text, char byte, size_t from)
+{
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+}
+
+} // namespace
+
+LineReader::LineReader(std::string_view text)
+    : text_(text), nextCr_(findByte(text, '\r', 0)), nextLf_(findByte(text, '\n', 0))
+{
+}
+
 bool LineReader::next(std::string_view& line)
 {
     if (pos_ >= text_.size())
         return false;
-    const size_t end = text_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) {
+    if (nextCr_ < pos_)
+        nextCr_ = findByte(text_, '\r', pos_);
+    if (nextLf_ < pos_)
+        nextLf_ = findByte(text_, '\n', pos_);
+    const size_t end = std::min(nextCr_, nextLf_);
+    if (end == text_.size()) {
         line = text_.substr(pos_);
         pos_ = text_.size();
         return true;
