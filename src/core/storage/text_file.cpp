@@ -145,12 +145,14 @@ struct stat regularFileStatus(int fd, const std::string& path)
 // The whole content of an open regular file, from its start.
 std::string readAll(int fd, const struct stat& st, const std::string& path)
 {
-    std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    // Read straight into the text, one byte more than the file's size so that the read that
+    // finds its end needs no second buffer; a file that grows meanwhile is read whole all the same.
+    std::string bytes(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t {65536}, '\0');
+    size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n == 0)
             break;
         if (n < 0) {
@@ -158,8 +160,9 @@ std::string readAll(int fd, const struct stat& st, const std::string& path)
                 continue;
             throw errorFromErrno(errno, path);
         }
-        bytes.append(buffer, static_cast<size_t>(n));
+        size += static_cast<size_t>(n);
     }
+    bytes.resize(size);
     return bytes;
 }
 

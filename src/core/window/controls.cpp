@@ -116,6 +116,15 @@ void ComboBox::Clear()
     listIndex_ = -1;
 }
 
+void ComboBox::assign(std::vector<std::string> items)
+{
+    if (items.size() > static_cast<size_t>(kMaxListEntries))
+        throw VbError(errTooManyEntries, "The project list is full (32,767 projects).");
+    items_ = std::move(items);
+    ++revision_;
+    listIndex_ = -1;
+}
+
 void ComboBox::setListIndex(int index)
 {
     selectWithoutClick(index);

@@ -78,6 +78,8 @@ public:
     void AddItem(std::string text);
     void RemoveItem(int index);
     void Clear();
+    // Replaces every entry at once, as Clear and then AddItem for each would.
+    void assign(std::vector<std::string> items);
 
     int16_t ListIndex() const { return listIndex_; }
     // -1 selects nothing; an index outside -1..ListCount()-1 is invalid (error 380).
