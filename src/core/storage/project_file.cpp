@@ -1,6 +1,8 @@
 // Project files: their text read and written, and SaveProject and LoadProject.
 #include "project_file.h"
 
+#include <algorithm>
+
 #include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
@@ -44,6 +46,11 @@ ProjectSettings parseProjectFile(std::string text)
     const auto bytes = std::make_shared<const std::string>(std::move(text));
     ProjectSettings project {.parameters = {}, .executable = {}, .iwad = {}, .patches = ListBox::Entries(bytes),
                              .pwads = ListBox::Entries(bytes), .fault = ProjectFault::None};
+    // Room for as many entries as the text could hold: pages that are never filled cost nothing,
+    // and the lists never move while they grow.
+    const size_t most = std::min(bytes->size() / 2, static_cast<size_t>(kMaxListEntries));
+    project.patches.reserve(most);
+    project.pwads.reserve(most);
     const std::string version = versionLine();
     Section section = Section::Version;
     LineReader reader(*bytes);
