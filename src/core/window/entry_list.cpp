@@ -12,15 +12,6 @@ constexpr size_t kMostLength = (size_t {1} << 31) - 1;
 
 } // namespace
 
-std::string_view EntryList::text(size_t index) const
-{
-    const Slot& slot = slots_[index];
-    const size_t shared = sharedSize();
-    if (slot.offset < shared)
-        return std::string_view(*shared_).substr(slot.offset, slot.length);
-    return std::string_view(own_).substr(slot.offset - shared, slot.length);
-}
-
 EntryList::Slot EntryList::ownSlot(std::string_view text, bool selected)
 {
     const size_t offset = sharedSize() + own_.size();
@@ -32,9 +23,14 @@ EntryList::Slot EntryList::ownSlot(std::string_view text, bool selected)
 
 void EntryList::push_back(std::string_view text, bool selected)
 {
-    // The slot first, so that a text that does not fit leaves the list as it was.
-    slots_.reserve(slots_.size() + 1);
-    slots_.push_back(ownSlot(text, selected));
+    const Slot slot = ownSlot(text, selected);
+    try {
+        slots_.push_back(slot);
+    } catch (...) {
+        // The text stays in the buffer unused; the list is as it was.
+        unusedOwn_ += text.size();
+        throw;
+    }
     if (selected)
         ++selectedCount_;
 }

@@ -58,7 +58,13 @@ public:
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
     Entry operator[](size_t index) const { return {text(index), slots_[index].selected != 0}; }
-    std::string_view text(size_t index) const;
+    std::string_view text(size_t index) const
+    {
+        const Slot& slot = slots_[index];
+        const size_t shared = sharedSize();
+        const char* start = slot.offset < shared ? shared_->data() + slot.offset : own_.data() + (slot.offset - shared);
+        return {start, slot.length};
+    }
     bool selected(size_t index) const { return slots_[index].selected != 0; }
     size_t selectedCount() const { return selectedCount_; }
     const_iterator begin() const { return {this, 0}; }
