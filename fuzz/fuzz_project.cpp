@@ -24,7 +24,7 @@ bool sameEntries(const ListBox::Entries& a, const ListBox::Entries& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ProjectSettings first = parseProjectFile(text);
+    const ProjectSettings first = parseProjectFile(std::string(text));
     if (first.fault != ProjectFault::None)
         return 0;
     // A value the file lacks is the empty text of a fresh window.

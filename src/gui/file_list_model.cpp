@@ -16,11 +16,18 @@ int FileListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : shownCount_;
 }
 
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || column != 0 || row < 0 || row >= shownCount_)
+        return {};
+    return createIndex(row, column);
+}
+
 bool FileListModel::missing(int row) const
 {
     if (!isMissing_)
         return false;
-    const std::string& text = list_.List(row);
+    const std::string_view text = list_.List(row);
     const auto known = missing_.find(text);
     if (known != missing_.end())
         return known->second;
@@ -35,7 +42,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromLocal8Bit(list_.List(index.row()));
+    {
+        const std::string_view text = list_.List(index.row());
+        return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::ForegroundRole:
         if (missing(index.row()))
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);

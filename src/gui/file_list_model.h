@@ -21,6 +21,8 @@ public:
     FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Without the virtual calls of the general one: the view lays out every row through it.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     // Re-reads the entries when they changed since the last call; true when they did.
@@ -36,8 +38,13 @@ private:
     uint64_t seenRevision_ = 0;
     // The count the view was last told, so that it never sees rows it has not been told of.
     int shownCount_ = 0;
+    // Looked up by the entry's text as it lies in the list, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
     // Whether the file of an entry's text is missing, for the entries checked so far.
-    mutable std::unordered_map<std::string, bool> missing_;
+    mutable std::unordered_map<std::string, bool, TextHash, std::equal_to<>> missing_;
 };
 
 } // namespace kw

@@ -64,6 +64,9 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    // Rows are laid out a batch at a time between events, so that a long list opens as fast as a short one.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(1024);
     setItemDelegate(new ElidedPathDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::DropOnly);

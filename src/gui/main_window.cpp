@@ -395,7 +395,10 @@ void MainWindow::refreshList(int index)
         shownSelection_[i] = model.selectionRevision();
         QItemSelection selection;
         const auto& entries = model.entries();
-        for (size_t row = 0; row < entries.size();) {
+        // Visited up to the last selected entry only: with none (a project just loaded) no row is.
+        const auto selectedCount = static_cast<size_t>(model.SelCount());
+        size_t seen = 0;
+        for (size_t row = 0; seen < selectedCount && row < entries.size();) {
             if (!entries[row].selected) {
                 ++row;
                 continue;
@@ -403,6 +406,7 @@ void MainWindow::refreshList(int index)
             size_t end = row;
             while (end + 1 < entries.size() && entries[end + 1].selected)
                 ++end;
+            seen += end - row + 1;
             selection.select(models_[i]->index(static_cast<int>(row)), models_[i]->index(static_cast<int>(end)));
             row = end + 1;
         }

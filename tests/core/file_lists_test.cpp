@@ -34,7 +34,7 @@ std::string show(const ListBox& list)
     for (const auto& entry : list.entries()) {
         if (!out.empty())
             out += ' ';
-        out += entry.selected ? "[" + entry.text + "]" : entry.text;
+        out += entry.selected ? "[" + std::string(entry.text) + "]" : std::string(entry.text);
     }
     return out;
 }

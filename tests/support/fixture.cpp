@@ -76,7 +76,7 @@ std::vector<std::string> texts(const ListBox& list)
 {
     std::vector<std::string> out;
     for (const auto& entry : list.entries())
-        out.push_back(entry.text);
+        out.emplace_back(entry.text);
     return out;
 }
 

@@ -1,6 +1,8 @@
 // Project files: their text read and written, and SaveProject and LoadProject.
 #include "project_file.h"
 
+#include <algorithm>
+
 #include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
@@ -22,12 +24,12 @@ std::string_view parametersLine(std::string_view parameters, std::string& buffer
     return buffer;
 }
 
-// Appends an entry unless the list is full; false when it is.
-bool append(ListBox::Entries& list, std::string_view text)
+// Appends an entry, a line of the text the list was made with, unless the list is full; false when it is.
+bool append(ListBox::Entries& list, std::string_view line)
 {
     if (list.size() >= static_cast<size_t>(kMaxListEntries))
         return false;
-    list.push_back({std::string(text), false});
+    list.appendShared(line);
     return true;
 }
 
@@ -39,12 +41,19 @@ std::string versionLine()
            std::to_string(kVersionRevision);
 }
 
-ProjectSettings parseProjectFile(std::string_view text)
+ProjectSettings parseProjectFile(std::string text)
 {
-    ProjectSettings project;
+    const auto bytes = std::make_shared<const std::string>(std::move(text));
+    ProjectSettings project {.parameters = {}, .executable = {}, .iwad = {}, .patches = ListBox::Entries(bytes),
+                             .pwads = ListBox::Entries(bytes), .fault = ProjectFault::None};
+    // Room for as many entries as the text could hold: pages that are never filled cost nothing,
+    // and the lists never move while they grow.
+    const size_t most = std::min(bytes->size() / 2, static_cast<size_t>(kMaxListEntries));
+    project.patches.reserve(most);
+    project.pwads.reserve(most);
     const std::string version = versionLine();
     Section section = Section::Version;
-    LineReader reader(text);
+    LineReader reader(*bytes);
     std::string_view line;
     while (project.fault == ProjectFault::None && reader.next(line)) {
         if (!line.empty() && line.front() == ';')
@@ -78,6 +87,11 @@ ProjectSettings parseProjectFile(std::string_view text)
                 project.fault = ProjectFault::ListFull;
             break;
         }
+    }
+    // A list without entries does not hold on to the text.
+    for (ListBox::Entries* list : {&project.patches, &project.pwads}) {
+        if (list->empty())
+            list->clear();
     }
     return project;
 }

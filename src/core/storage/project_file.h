@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,9 @@ struct ProjectSettings {
 };
 
 // Reads a project file's text: comments skipped wherever they stand, the values counted by the
-// lines that are not comments, CR LF, LF and CR line ends alike.
-ProjectSettings parseProjectFile(std::string_view text);
+// lines that are not comments, CR LF, LF and CR line ends alike. The two lists keep the text and
+// point into it, so that no entry is copied or allocated on its own.
+ProjectSettings parseProjectFile(std::string text);
 
 // The values a project file is written from, seen where they are kept.
 struct ProjectFileValues {

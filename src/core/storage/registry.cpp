@@ -37,8 +37,6 @@ ProjectList parseProjectList(std::string_view text)
         return list;
     list.counted = true;
     const size_t pairs = *count > 0 ? static_cast<size_t>(*count) : 0;
-    list.names.reserve(pairs);
-    list.files.reserve(pairs);
     std::string_view name;
     std::string_view fileName;
     while (list.names.size() < pairs) {
@@ -88,13 +86,9 @@ void Form1::Form_Load()
         CurrentProject = *list.selected;
         if (!list.counted)
             throw VbError(errInvalidFormat, "The second number line holds no number in range.");
-        Combo1.Clear();
-        Combo2.Clear();
+        Combo1.assign(std::move(list.names));
+        Combo2.assign(std::move(list.files));
         listReplaced = true;
-        for (size_t i = 0; i < list.names.size(); ++i) {
-            Combo1.AddItem(std::move(list.names[i]));
-            Combo2.AddItem(std::move(list.files[i]));
-        }
         if (!list.complete)
             throw VbError(errInvalidFormat, "The file ends before its last project.");
         Combo1.setListIndex(CurrentProject);

@@ -145,12 +145,14 @@ struct stat regularFileStatus(int fd, const std::string& path)
 // The whole content of an open regular file, from its start.
 std::string readAll(int fd, const struct stat& st, const std::string& path)
 {
-    std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    // Read straight into the text, one byte more than the file's size so that the read that
+    // finds its end needs no second buffer; a file that grows meanwhile is read whole all the same.
+    std::string bytes(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t {65536}, '\0');
+    size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n == 0)
             break;
         if (n < 0) {
@@ -158,8 +160,9 @@ std::string readAll(int fd, const struct stat& st, const std::string& path)
                 continue;
             throw errorFromErrno(errno, path);
         }
-        bytes.append(buffer, static_cast<size_t>(n));
+        size += static_cast<size_t>(n);
     }
+    bytes.resize(size);
     return bytes;
 }
 
@@ -353,12 +356,34 @@ std::string findIgnoringCase(const std::string& folder, const std::string& name)
     return inFolder(*std::min_element(matches.begin(), matches.end()));
 }
 
+namespace {
+
+// The position of the byte at or after from, or the text's size when there is none.
+size_t findByte(std::string_view text, char byte, size_t from)
+{
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+}
+
+} // namespace
+
+LineReader::LineReader(std::string_view text)
+    : text_(text), nextCr_(findByte(text, '\r', 0)), nextLf_(findByte(text, '\n', 0))
+{
+}
+
 bool LineReader::next(std::string_view& line)
 {
     if (pos_ >= text_.size())
         return false;
-    const size_t end = text_.find_first_of("\r\n", pos_);
-    if (end == std::string_view::npos) {
+    if (nextCr_ < pos_)
+        nextCr_ = findByte(text_, '\r', pos_);
+    if (nextLf_ < pos_)
+        nextLf_ = findByte(text_, '\n', pos_);
+    const size_t end = std::min(nextCr_, nextLf_);
+    if (end == text_.size()) {
         line = text_.substr(pos_);
         pos_ = text_.size();
         return true;

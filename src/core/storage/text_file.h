@@ -115,12 +115,16 @@ std::string linesText(Write write)
 // the line end at the very end of the text starts no further line.
 class LineReader {
 public:
-    explicit LineReader(std::string_view text) : text_(text) {}
+    explicit LineReader(std::string_view text);
     bool next(std::string_view& line);
 
 private:
     std::string_view text_;
     size_t pos_ = 0;
+    // The next carriage return and line feed at or after pos_ (the text's size when there is none),
+    // each looked for again only once passed, so that every byte is searched once.
+    size_t nextCr_ = 0;
+    size_t nextLf_ = 0;
 };
 
 } // namespace kw

@@ -14,38 +14,30 @@ size_t ListBox::checked(int index) const
     return static_cast<size_t>(index);
 }
 
-void ListBox::setList(int index, std::string text)
+void ListBox::setList(int index, std::string_view text)
 {
-    entries_[checked(index)].text = std::move(text);
+    entries_.setText(checked(index), text);
     ++contentRevision_;
 }
 
 void ListBox::setSelected(int index, bool selected)
 {
-    Entry& entry = entries_[checked(index)];
-    if (entry.selected != selected) {
-        entry.selected = selected;
+    if (entries_.setSelected(checked(index), selected))
         ++selectionRevision_;
-    }
 }
 
-int ListBox::SelCount() const
-{
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.selected; }));
-}
-
-void ListBox::AddItem(std::string text)
+void ListBox::AddItem(std::string_view text)
 {
     if (entries_.size() >= static_cast<size_t>(kMaxListEntries))
         throw VbError(errTooManyEntries, "The list is full (32,767 entries).");
-    entries_.push_back({std::move(text), false});
+    entries_.push_back(text);
     ++contentRevision_;
 }
 
 void ListBox::RemoveItem(int index)
 {
-    const bool wasSelected = entries_[checked(index)].selected;
-    entries_.erase(entries_.begin() + index);
+    const bool wasSelected = entries_.selected(checked(index));
+    entries_.erase(static_cast<size_t>(index));
     ++contentRevision_;
     if (wasSelected)
         ++selectionRevision_;
@@ -69,27 +61,15 @@ void ListBox::assign(Entries entries)
 
 void ListBox::removeSelected()
 {
-    // Swapping texts only trades pointers; a moved-from string would also be written to.
-    size_t kept = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].selected)
-            continue;
-        if (kept != i) {
-            entries_[kept].text.swap(entries_[i].text);
-            entries_[kept].selected = false;
-        }
-        ++kept;
-    }
-    if (kept == entries_.size())
+    if (entries_.removeSelected() == 0)
         return;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
     ++contentRevision_;
     ++selectionRevision_;
 }
 
 void ListBox::exchange(int a, int b)
 {
-    std::swap(entries_[checked(a)], entries_[checked(b)]);
+    entries_.swap(checked(a), checked(b));
     ++contentRevision_;
     ++selectionRevision_;
 }
@@ -132,6 +112,15 @@ void ComboBox::RemoveItem(int index)
 void ComboBox::Clear()
 {
     items_.clear();
+    ++revision_;
+    listIndex_ = -1;
+}
+
+void ComboBox::assign(std::vector<std::string> items)
+{
+    if (items.size() > static_cast<size_t>(kMaxListEntries))
+        throw VbError(errTooManyEntries, "The project list is full (32,767 projects).");
+    items_ = std::move(items);
     ++revision_;
     listIndex_ = -1;
 }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "entry_list.h"
 
 namespace kw {
 
@@ -21,24 +24,22 @@ struct TextBox {
     std::string ToolTipText;
 };
 
-// A list with extended multiple selection: each entry is a text and a selected flag that belongs to it.
+// A list with extended multiple selection: each entry is a text and a selected flag that belongs to it,
+// kept compact (see EntryList); List and entries() read the texts where they lie, without a copy.
 class ListBox {
 public:
-    struct Entry {
-        std::string text;
-        bool selected = false;
-    };
-    using Entries = std::vector<Entry>;
+    using Entry = EntryList::Entry;
+    using Entries = EntryList;
 
     int16_t ListCount() const { return static_cast<int16_t>(entries_.size()); }
-    const std::string& List(int index) const { return entries_.at(checked(index)).text; }
-    void setList(int index, std::string text);
-    bool Selected(int index) const { return entries_.at(checked(index)).selected; }
+    std::string_view List(int index) const { return entries_.text(checked(index)); }
+    void setList(int index, std::string_view text);
+    bool Selected(int index) const { return entries_.selected(checked(index)); }
     void setSelected(int index, bool selected);
-    int SelCount() const;
+    int SelCount() const { return static_cast<int>(entries_.selectedCount()); }
 
     // Appends a new, unselected entry; a full list is a failure of the step that adds.
-    void AddItem(std::string text);
+    void AddItem(std::string_view text);
     void RemoveItem(int index);
     void Clear();
     // Replaces every entry at once, as Clear and then AddItem for each would.
@@ -77,6 +78,8 @@ public:
     void AddItem(std::string text);
     void RemoveItem(int index);
     void Clear();
+    // Replaces every entry at once, as Clear and then AddItem for each would.
+    void assign(std::vector<std::string> items);
 
     int16_t ListIndex() const { return listIndex_; }
     // -1 selects nothing; an index outside -1..ListCount()-1 is invalid (error 380).
