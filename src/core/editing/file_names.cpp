@@ -1,5 +1,6 @@
 #include "file_names.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "window/form1.h"
@@ -51,7 +52,7 @@ constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 
 NameFault nameFault(std::string_view path)
 {
-    if (path.find_first_of("\r\n\"") != std::string_view::npos)
+    if (std::any_of(path.begin(), path.end(), [](char c) { return c == '\r' || c == '\n' || c == '"'; }))
         return NameFault::LineBreakOrQuote;
     for (size_t i = 0; i < path.size();) {
         const size_t length = utf8Length(path.substr(i));

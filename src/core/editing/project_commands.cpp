@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "storage/registry.h"
+#include "storage/text_file.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -115,7 +116,7 @@ bool Form1::newProjectFileIsUsable(int16_t file)
         return false;
     }
     // The project list keeps each file name on a line of its own.
-    if (name.find_first_of("\r\n") != std::string::npos) {
+    if (holdsLineBreak(name)) {
         MsgBox("That name holds a line break, which the project list can't keep.\r\nPlease choose another.");
         Combo2.RemoveItem(file);
         return false;

@@ -395,9 +395,14 @@ bool LineReader::next(std::string_view& line)
     return true;
 }
 
+bool holdsLineBreak(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
 std::string_view oneLine(std::string_view text, std::string& buffer)
 {
-    if (text.find_first_of("\r\n") == std::string_view::npos)
+    if (!holdsLineBreak(text))
         return text;
     buffer.clear();
     for (size_t i = 0; i < text.size(); ++i) {

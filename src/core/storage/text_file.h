@@ -22,6 +22,8 @@ enum class FileKind {
 // pasted with line breaks can't split into lines that a reader takes for the next values. Text
 // without a line break is given back as it is; otherwise the line is built in buffer.
 std::string_view oneLine(std::string_view text, std::string& buffer);
+// True when the text holds a CR or an LF: one pass, not a search of the pair at every byte.
+bool holdsLineBreak(std::string_view text);
 
 // Replaces the file with the bytes as one step: written to a temporary file in the same folder,
 // flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
