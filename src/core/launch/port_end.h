@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "window/services.h"
+#include "window/utf8.h"
 
 namespace kw {
 
@@ -12,8 +13,5 @@ namespace kw {
 // session sends to stop it (SIGINT, SIGTERM, SIGHUP, SIGKILL); otherwise which port, how it
 // ended and the last lines it wrote, joined by lone carriage returns.
 std::optional<std::string> portEndMessage(const PortEnding& ending);
-
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string validUtf8(std::string_view text);
 
 } // namespace kw
