@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::string_view kScriptStart = "#!/bin/sh\n";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The bytes the shell gives a meaning between double quotes: \ $ ` and ".
 constexpr std::array<bool, 256> kSpecialInQuotes = [] {
     std::array<bool, 256> special {};

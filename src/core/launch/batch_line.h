@@ -24,6 +24,12 @@ std::string batchScript(const std::string& executable, const std::string& iwad, 
 std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                                         const ListBox& patches, const std::string& parameters);
 
+// The bytes that separate words: a space and a tab.
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Appends the words of text split as a shell splits text that holds no shell syntax: spaces and
 // tabs separate words, double quotes group (and are removed; an unclosed one runs to the end).
 void appendWords(std::vector<std::string>& words, std::string_view text);

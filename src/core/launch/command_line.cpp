@@ -6,14 +6,6 @@
 #include "window/errors.h"
 
 namespace kw {
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-} // namespace
 
 void checkProgramPath(std::string_view executableField)
 {
