@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@
 #include "gui/single_instance.h"
 #include "platform/end_signals.h"
 #include "platform/posix_platform.h"
+#include "storage/read_ahead.h"
 #include "window/form1.h"
 #include "window/program_options.h"
 
@@ -35,14 +37,17 @@ int main(int argc, char* argv[])
     kw::holdEndSignals();
 
     // The folder is taken before any settings file is read: a second copy would write over what
-    // the first one saves. Its lock is made while Qt starts.
+    // the first one saves. Its lock is made while Qt starts, and once it is held the settings are
+    // read on the same thread, for Form_Load to take.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
     kw::PosixPlatform system;
     kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    guard.startLocking();
+    const auto readAhead = std::make_shared<kw::StartupReadAhead>();
+    guard.startLocking([readAhead, directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+        readAhead->read(directory, executable);
+    });
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
     kw::QtServices dialogs;
@@ -53,6 +58,7 @@ int main(int argc, char* argv[])
     case kw::SingleInstance::Claim::Activated:
         return 0;
     case kw::SingleInstance::Claim::NoAnswer:
+        QApplication::setWindowIcon(kw::programIcon());
         dialogs.MsgBox(kw::alreadyOpenMessage(system.ProgramDirectory()), kw::vbExclamation, kw::kAppTitle);
         return 1;
     case kw::SingleInstance::Claim::Held:
@@ -62,6 +68,8 @@ int main(int argc, char* argv[])
     guard.bringToFrontOnRequest(&window);
     kw::SessionEnd sessionEnd(window);
     kw::PortWatch portWatch(system, window);
+    // Whatever the read found is taken only once claim() has waited for the thread.
+    form.readAhead = readAhead;
     window.run([&form, &guard] {
         form.Form_Load();
         // What a killed save left behind is removed only where no other copy can be saving.

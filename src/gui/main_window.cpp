@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <chrono>
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -74,8 +77,6 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    // Dialogs parented to the window show its icon too.
-    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
@@ -377,8 +378,23 @@ void MainWindow::recheckFiles()
     refresh();
 }
 
+void MainWindow::showProgramIcon()
+{
+    if (std::exchange(iconShown_, true))
+        return;
+    // The application's icon, so that every dialog carries it too.
+    QApplication::setWindowIcon(programIcon());
+}
+
 bool MainWindow::event(QEvent* event)
 {
+    // Decoding the icon's three sizes (and on X11 sending them) costs about as much as building
+    // the window: it comes once the window has been painted, or a second after it was shown when
+    // it is not painted (a start minimised), and the desktop shows it a moment later.
+    if (!iconShown_ && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, &MainWindow::showProgramIcon);
+    if (!iconShown_ && event->type() == QEvent::Show)
+        QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::showProgramIcon);
     // A file moved in a file manager meanwhile shows as soon as the player comes back.
     if (event->type() == QEvent::WindowActivate && !closed_)
         recheckFiles();

@@ -255,10 +255,15 @@ SingleInstance::Lock SingleInstance::takeLock()
     return lock_->error() == QLockFile::LockFailedError ? Lock::HeldByAnother : Lock::Nowhere;
 }
 
-void SingleInstance::startLocking()
+void SingleInstance::startLocking(std::function<void()> then)
 {
     if (!locking_.valid())
-        locking_ = std::async(std::launch::async, [this] { return takeLock(); });
+        locking_ = std::async(std::launch::async, [this, then = std::move(then)] {
+            const Lock taken = takeLock();
+            if (then && taken != Lock::HeldByAnother)
+                then();
+            return taken;
+        });
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)

@@ -42,12 +42,12 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
         lines.emplace_back(file.size(), text.size());
         file += text + "\r\n";
     }
-    const auto shared = std::make_shared<const std::string>(file);
+    const SharedText shared = SharedText::of(file);
     EntryList list(shared);
     Model model;
     for (const auto& [offset, length] : lines) {
-        list.appendShared(std::string_view(*shared).substr(offset, length));
-        model.emplace_back(shared->substr(offset, length), false);
+        list.appendShared(shared.view().substr(offset, length));
+        model.emplace_back(std::string(shared.view().substr(offset, length)), false);
     }
     ASSERT_TRUE(sameEntries(list, model));
 

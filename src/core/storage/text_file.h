@@ -6,10 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "window/shared_text.h"
+
 namespace kw {
 
 // Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise.
 std::string readFile(const std::string& path);
+// The same into memory that others may share and point into, such as the lists loaded from it. A
+// large file gets pages of its own, so that reading it touches few.
+SharedText readFileShared(const std::string& path);
 
 // What a replaced file is for, beyond its bytes.
 enum class FileKind {

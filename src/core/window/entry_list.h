@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared_text.h"
+
 namespace kw {
 
 // The entries of a file list, compact: eight bytes an entry (where its text lies, its length and
@@ -53,7 +55,7 @@ public:
 
     EntryList() = default;
     // A list whose entries will be texts inside these bytes (appendShared).
-    explicit EntryList(std::shared_ptr<const std::string> shared) : shared_(std::move(shared)) {}
+    explicit EntryList(SharedText shared) : shared_(std::move(shared)) {}
 
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
@@ -62,7 +64,7 @@ public:
     {
         const Slot& slot = slots_[index];
         const size_t shared = sharedSize();
-        const char* start = slot.offset < shared ? shared_->data() + slot.offset : own_.data() + (slot.offset - shared);
+        const char* start = slot.offset < shared ? shared_.bytes.get() + slot.offset : own_.data() + (slot.offset - shared);
         return {start, slot.length};
     }
     bool selected(size_t index) const { return slots_[index].selected != 0; }
@@ -93,13 +95,13 @@ private:
         uint32_t selected : 1;
     };
 
-    size_t sharedSize() const { return shared_ ? shared_->size() : 0; }
+    size_t sharedSize() const { return shared_.size; }
     Slot ownSlot(std::string_view text, bool selected);
     void dropped(const Slot& slot);
     // Rebuilds the list's own buffer from the texts still in use, once most of it is unused.
     void compactIfWasteful();
 
-    std::shared_ptr<const std::string> shared_;
+    SharedText shared_;
     std::string own_;
     std::vector<Slot> slots_;
     size_t unusedOwn_ = 0;
