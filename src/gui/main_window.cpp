@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QItemSelection>
 #include <QLabel>
@@ -43,10 +44,15 @@ QIcon programIcon()
 
 namespace {
 
+// The window's own font where it is installed, otherwise the desktop's sans font. Named only when
+// installed: a family that is missing makes Qt ask fontconfig for its substitutes at every font
+// the window uses, which cost start-up about a millisecond.
 QFont sansFont(qreal pointSize)
 {
+    static const bool installed = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive);
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
+    if (installed)
+        font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
     font.setPointSizeF(pointSize);
     return font;
 }

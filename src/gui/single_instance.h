@@ -64,6 +64,8 @@ private:
     bool tryLock(const QString& path);
     bool ownerIsGone() const;
     QByteArray socketName() const;
+    // Binds the socket that later starts call (any thread); listen() then watches it (the Qt thread).
+    void openSocket();
     void listen();
     void acceptRequests();
     void readRequest(Request* request);
