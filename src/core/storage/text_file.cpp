@@ -179,7 +179,9 @@ std::string readAll(int fd, const struct stat& st, const std::string& path)
 
 // Memory of its own for a large file's bytes: pages mapped for it, huge ones where the system
 // gives them. Every page a process touches first costs a fault, and a file of 3.7 MB read into the
-// heap took about 900 of them, which cost more than the reading itself; on 2 MiB pages it takes two.
+// heap took about 900 of them, which cost more than the reading itself; on 2 MiB pages most of that
+// goes. Only the whole huge pages the bytes fill are asked for, so that the memory used stays the
+// file's size.
 class MappedBuffer {
 public:
     static constexpr size_t kHugePage = size_t {2} << 20;
@@ -199,7 +201,8 @@ public:
             ::munmap(reinterpret_cast<void*>(aligned + size_), tail);
         data_ = reinterpret_cast<char*>(aligned);
         // Only a hint: without transparent huge pages the memory stays in ordinary pages.
-        ::madvise(data_, size_, MADV_HUGEPAGE);
+        if (const size_t whole = size & ~(kHugePage - 1); whole > 0)
+            ::madvise(data_, whole, MADV_HUGEPAGE);
     }
     ~MappedBuffer()
     {
@@ -235,8 +238,8 @@ private:
     char* data_ = nullptr;
 };
 
-// From this size on a file is read into pages of its own; a smaller one into the heap.
-constexpr off_t kMappedFrom = off_t {1} << 20;
+// From this size, a huge page, a file is read into pages of its own; a smaller one into the heap.
+constexpr off_t kMappedFrom = off_t {2} << 20;
 
 // Writes the bytes over the file itself: for a file that may be written in a folder that may not,
 // where no temporary file can stand beside it. The mode is set before the old bytes go. A write that
