@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "gui/font_config_load.h"
 #include "gui/main_window.h"
 #include "gui/port_watch.h"
 #include "gui/qt_services.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
         qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     kw::holdEndSignals();
+    kw::FontConfigLoad fonts;
 
     // The folder is taken before any settings file is read: a second copy would write over what
     // the first one saves. Its lock is made while Qt starts, and once it is held the settings are
@@ -51,6 +53,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
     kw::QtServices dialogs;
+    fonts.wait();
     // Building the window reads no settings: the lock is waited for only once it stands.
     kw::Form1 form(dialogs, system);
     kw::MainWindow window(form, dialogs);
