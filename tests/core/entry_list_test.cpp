@@ -131,7 +131,8 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
             EXPECT_TRUE(list.contains(present));
             std::string absent = present;
             absent[below(absent.size())] ^= 1;
-            const bool inModel = std::any_of(model.begin(), model.end(), [&](const auto& e) { return e.first == absent; });
+            const bool inModel =
+                std::any_of(model.begin(), model.end(), [&](const auto& entry) { return entry.first == absent; });
             EXPECT_EQ(list.contains(absent), inModel);
         } else {
             const std::string text = newText(step);

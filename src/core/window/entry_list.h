@@ -30,8 +30,9 @@ private:
     };
 
 public:
-    // Walks the slots with the buffers' addresses at hand, so that reading an entry in a pass over
-    // the list costs a load and a choice of base, not a look through the list at every step.
+    // Walks the slots with the buffers' addresses at hand, so that a pass reads each entry with a
+    // load and a choice of buffer instead of finding the buffers again for every entry. Like a
+    // vector's, it is invalidated by any change of the list.
     class const_iterator {
     public:
         using iterator_category = std::input_iterator_tag;
