@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,12 +29,32 @@ testing::AssertionResult sameEntries(const EntryList& list, const Model& model)
     }
     if (list.selectedCount() != selected)
         return testing::AssertionFailure() << "selected count " << list.selectedCount() << ", expected " << selected;
+    // A pass over the list reads what indexing reads.
+    size_t i = 0;
+    for (const EntryList::Entry entry : list) {
+        if (i >= model.size() || entry.text != model[i].first || entry.selected != model[i].second)
+            return testing::AssertionFailure() << "the pass reads entry " << i << " as \"" << entry.text << "\"";
+        ++i;
+    }
+    if (i != model.size())
+        return testing::AssertionFailure() << "the pass ends after " << i << " entries";
+    std::vector<std::string_view> visited;
+    list.forEachSelected([&visited](std::string_view text) { visited.push_back(text); });
+    std::vector<std::string_view> expected;
+    for (const auto& [text, isSelected] : model) {
+        if (isSelected)
+            expected.emplace_back(text);
+    }
+    if (visited != expected)
+        return testing::AssertionFailure() << "the selected texts visited differ (" << visited.size() << " of "
+                                           << expected.size() << ")";
     return testing::AssertionSuccess();
 }
 
-// Catches a text read from the wrong buffer or offset (shared bytes against the list's own), a
-// flag lost in a swap or a removal, a wrong selected count, and texts moved wrongly when the own
-// buffer is rebuilt: thousands of commands against a plain vector doing the same.
+// Catches a text read from the wrong buffer or offset (shared bytes against the list's own), by
+// index, by a pass or by the visit of the selected ones, a flag lost in a swap, a move or a
+// removal, a wrong selected count, a text found that is not there or missed, and texts moved
+// wrongly when the own buffer is rebuilt: thousands of commands against a plain vector doing the same.
 TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
 {
     std::string file;
@@ -56,7 +78,7 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
     // Long texts, so that the own buffer passes the size where it is rebuilt many times over.
     const auto newText = [&](int step) { return std::string(1000 + below(3000), static_cast<char>('a' + step % 26)); };
     for (int step = 0; step < 6000; ++step) {
-        const size_t command = below(8);
+        const size_t command = below(10);
         if (model.empty() || command == 0) {
             const std::string text = newText(step);
             const bool selected = below(2) == 0;
@@ -85,6 +107,33 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
         } else if (command == 6 && below(20) == 0) {
             std::erase_if(model, [](const auto& entry) { return entry.second; });
             list.removeSelected();
+        } else if (command == 7) {
+            size_t moves = 0;
+            if (below(2) == 0) {
+                for (size_t i = 1; i < model.size(); ++i) {
+                    if (model[i].second) {
+                        std::swap(model[i], model[i - 1]);
+                        ++moves;
+                    }
+                }
+                EXPECT_EQ(list.moveSelectedUp(), moves);
+            } else {
+                for (size_t i = model.size() - 1; i-- > 0;) {
+                    if (model[i].second) {
+                        std::swap(model[i], model[i + 1]);
+                        ++moves;
+                    }
+                }
+                EXPECT_EQ(list.moveSelectedDown(), moves);
+            }
+        } else if (command == 8) {
+            const std::string& present = model[below(model.size())].first;
+            EXPECT_TRUE(list.contains(present));
+            std::string absent = present;
+            absent[below(absent.size())] ^= 1;
+            const bool inModel =
+                std::any_of(model.begin(), model.end(), [&](const auto& entry) { return entry.first == absent; });
+            EXPECT_EQ(list.contains(absent), inModel);
         } else {
             const std::string text = newText(step);
             list.push_back(text);
@@ -97,6 +146,38 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
     EXPECT_TRUE(sameEntries(list, {}));
     list.push_back("after clear", true);
     EXPECT_TRUE(sameEntries(list, {{"after clear", true}}));
+}
+
+// Catches a duplicate check that trusts the last bytes alone, reads past a short text, skips the
+// shared bytes or the list's own, or takes a longer or shorter text that begins alike for a match.
+TEST(EntryList, ContainsOnlyTheWholeSameText)
+{
+    const SharedText shared = SharedText::of("\"/maps/a/e1.wad\"\r\n");
+    EntryList list(shared);
+    list.appendShared(shared.view().substr(0, 16));
+    for (const char* own : {"\"/maps/b/e1.wad\"", "ab", "", "\"/maps/a/e1.wad\" x"})
+        list.push_back(own);
+    struct Case {
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {.text = "\"/maps/a/e1.wad\"", .found = true}, // in the shared bytes
+        {.text = "\"/maps/b/e1.wad\"", .found = true}, // in the list's own
+        {.text = "\"/maps/c/e1.wad\"", .found = false}, // same length and same last eight bytes
+        {.text = "\"/maps/a/e2.wad\"", .found = false},
+        {.text = "\"/maps/a/e1.wad", .found = false},
+        {.text = "ab", .found = true},
+        {.text = "ac", .found = false},
+        {.text = "a", .found = false},
+        {.text = "", .found = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(list.contains(c.text), c.found);
+    }
+    list.erase(3); // the empty text
+    EXPECT_FALSE(list.contains(""));
 }
 
 } // namespace

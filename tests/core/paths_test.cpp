@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,10 @@ TEST(Paths, SplitJoinAndQuote)
         EXPECT_EQ(folderOfPath(c.path), c.folder);
         EXPECT_EQ(nameOfPath(c.path), c.name);
     }
+    // A list's texts lie one after another in one buffer: the search stays inside the view.
+    const std::string_view texts = "/maps/e1.wad/next/e2.wad";
+    EXPECT_EQ(nameOfPath(texts.substr(0, 12)), "e1.wad");
+    EXPECT_EQ(nameOfPath(texts.substr(6, 6)), "e1.wad");
 
     struct Join {
         const char* folder;

@@ -15,12 +15,6 @@
 namespace kw {
 namespace {
 
-bool contains(const ListBox& list, const std::string& text)
-{
-    const auto& entries = list.entries();
-    return std::any_of(entries.begin(), entries.end(), [&](const ListBox::Entry& e) { return e.text == text; });
-}
-
 // The list an event names by its index.
 FileList fileListAt(int16_t Index)
 {
@@ -32,8 +26,7 @@ FileList fileListAt(int16_t Index)
 // Remove and the moves work on the selected entries: with none, the user is told so.
 bool hasSelection(Form1& form, const ListBox& list)
 {
-    const auto& entries = list.entries();
-    if (std::any_of(entries.begin(), entries.end(), [](const ListBox::Entry& e) { return e.selected; }))
+    if (list.SelCount() > 0)
         return true;
     form.MsgBox("Select a file first.");
     return false;
@@ -60,7 +53,7 @@ void Form1::Command5_Click(int16_t Index)
             if (!isStorablePath(*this, loader.FileName))
                 return;
             std::string candidate = storedPath(loader.FileName);
-            if (!contains(list, candidate)) {
+            if (!list.entries().contains(candidate)) {
                 list.AddItem(std::move(candidate));
                 rebuildSummary(which);
                 return;
@@ -92,11 +85,7 @@ void Form1::Command2_Click(int16_t Index)
     ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
-    const int n = list.ListCount();
-    for (int i = 1; i < n; ++i) {
-        if (list.Selected(i))
-            list.exchange(i, i - 1);
-    }
+    list.moveSelectedUp();
     rebuildSummary(which);
 }
 
@@ -106,11 +95,7 @@ void Form1::Command3_Click(int16_t Index)
     ListBox& list = fileList(which);
     if (!hasSelection(*this, list))
         return;
-    const int n = list.ListCount();
-    for (int i = n - 2; i >= 0; --i) {
-        if (list.Selected(i))
-            list.exchange(i, i + 1);
-    }
+    list.moveSelectedDown();
     rebuildSummary(which);
 }
 
@@ -138,12 +123,10 @@ void Form1::rebuildSummary(FileList which)
     std::string& summary = list.ToolTipText;
     summary.assign("File(s): ");
     const size_t heading = summary.size();
-    for (const auto& entry : list.entries()) {
-        if (entry.selected) {
-            summary += ' ';
-            summary += FileNameOfPath(entry.text);
-        }
-    }
+    list.entries().forEachSelected([&summary](std::string_view text) {
+        summary += ' ';
+        summary += FileNameOfPath(text);
+    });
     if (summary.size() == heading)
         summary.assign("No files selected");
 }

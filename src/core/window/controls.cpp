@@ -67,9 +67,18 @@ void ListBox::removeSelected()
     ++selectionRevision_;
 }
 
-void ListBox::exchange(int a, int b)
+void ListBox::moveSelectedUp()
 {
-    entries_.swap(checked(a), checked(b));
+    if (entries_.moveSelectedUp() == 0)
+        return;
+    ++contentRevision_;
+    ++selectionRevision_;
+}
+
+void ListBox::moveSelectedDown()
+{
+    if (entries_.moveSelectedDown() == 0)
+        return;
     ++contentRevision_;
     ++selectionRevision_;
 }

@@ -47,8 +47,11 @@ public:
 
     // Removes every selected entry in one pass, keeping the order of the rest.
     void removeSelected();
-    // Exchanges two entries, text and flag together.
-    void exchange(int a, int b);
+    // Moves the selected entries one place towards the start (Up) or the end (Down) in one pass:
+    // each selected entry, from the second to the last (Up) or from the last but one to the first
+    // (Down), is exchanged with its neighbour, text and flag together.
+    void moveSelectedUp();
+    void moveSelectedDown();
 
     const Entries& entries() const { return entries_; }
 

@@ -1,6 +1,8 @@
 #include "entry_list.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace kw {
 namespace {
@@ -41,6 +43,34 @@ void EntryList::appendShared(std::string_view text)
     slots_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()), 0u});
 }
 
+bool EntryList::contains(std::string_view text) const
+{
+    // The texts of a list mostly share their beginnings (a file list's, their folders), so where
+    // two of the same length differ, it is most often near the end: the last eight bytes are
+    // compared first, and most entries are passed over without a full comparison.
+    constexpr size_t kEnd = sizeof(uint64_t);
+    uint64_t end = 0;
+    if (text.size() >= kEnd)
+        std::memcpy(&end, text.data() + text.size() - kEnd, kEnd);
+    const char* shared = sharedData();
+    const size_t sharedBytes = sharedSize();
+    const char* own = own_.data();
+    for (const Slot& slot : slots_) {
+        if (slot.length != text.size())
+            continue;
+        const std::string_view entry = textOf(slot, shared, sharedBytes, own);
+        if (text.size() >= kEnd) {
+            uint64_t entryEnd = 0;
+            std::memcpy(&entryEnd, entry.data() + entry.size() - kEnd, kEnd);
+            if (entryEnd != end)
+                continue;
+        }
+        if (entry == text)
+            return true;
+    }
+    return false;
+}
+
 bool EntryList::setSelected(size_t index, bool selected)
 {
     Slot& slot = slots_[index];
@@ -75,6 +105,30 @@ void EntryList::erase(size_t index)
         --selectedCount_;
     slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(index));
     compactIfWasteful();
+}
+
+size_t EntryList::moveSelectedUp()
+{
+    size_t moves = 0;
+    for (size_t i = 1; i < slots_.size(); ++i) {
+        if (slots_[i].selected != 0) {
+            std::swap(slots_[i], slots_[i - 1]);
+            ++moves;
+        }
+    }
+    return moves;
+}
+
+size_t EntryList::moveSelectedDown()
+{
+    size_t moves = 0;
+    for (size_t i = slots_.size(); i-- > 1;) {
+        if (slots_[i - 1].selected != 0) {
+            std::swap(slots_[i - 1], slots_[i]);
+            ++moves;
+        }
+    }
+    return moves;
 }
 
 size_t EntryList::removeSelected()

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include <cstring>
+
 namespace kw {
 
 std::string_view folderOfPath(std::string_view path)
@@ -12,8 +14,14 @@ std::string_view folderOfPath(std::string_view path)
 
 std::string_view nameOfPath(std::string_view path)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    // memrchr reads the path a word at a time from its end; rfind is a loop over single bytes,
+    // whose speed on a long list's summary swung by a third with where the code happened to lie.
+    if (path.empty())
+        return path;
+    const void* slash = ::memrchr(path.data(), '/', path.size());
+    if (slash == nullptr)
+        return path;
+    return path.substr(static_cast<size_t>(static_cast<const char*>(slash) - path.data()) + 1);
 }
 
 std::string joinPath(std::string_view folder, std::string_view name)
