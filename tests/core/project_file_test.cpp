@@ -274,36 +274,37 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(services.messages[0].style, vbCritical);
 }
 
-// Catches a file read short or past its end at the sizes where it goes into pages of its own
-// instead of the heap, and lists that lose their texts once the read bytes are let go: the lists
-// alone must keep them.
-TEST_F(ProjectFile, FilesAroundTheSizeOfAHugePageLoadWholeAndTheirListsKeepTheirTexts)
+// Catches a file read short or past its end at the sizes where start-up's read goes into pages of
+// its own instead of the heap, and lists that lose their texts once the read bytes are let go: the
+// lists alone must keep them (unmapped memory would crash here).
+TEST(ProjectFileRead, FilesAroundTheSizeOfAHugePageReadWholeAndTheirListsKeepTheirTexts)
 {
     constexpr size_t kHugePage = size_t {2} << 20;
+    TempDir dir;
+    const std::string path = dir.file("doom.cfg");
     for (const size_t size : {size_t {4096}, kHugePage - 1, kHugePage, kHugePage + 1, 2 * kHugePage + 12345}) {
         SCOPED_TRACE(size);
         // PWAD lines of 200 bytes and their CR LF, then a last one without a line end that makes the size exact.
         std::string file = crlf({kVersion, "-p", "exe", "iwad", "end"});
-        int lines = 0;
+        std::vector<std::string> pwads;
         while (file.size() + 202 + 8 <= size) {
-            std::string line = "/maps/" + std::to_string(lines++) + "/";
+            std::string line = "/maps/" + std::to_string(pwads.size()) + "/";
             line.resize(200, 'w');
+            pwads.push_back(line);
             file += line + "\r\n";
         }
-        file += "/last/" + std::string(size - file.size() - 6, 'l');
-        ++lines;
-        writeBytes(path(), file);
+        pwads.push_back("/last/" + std::string(size - file.size() - 6, 'l'));
+        file += pwads.back();
+        writeBytes(path, file);
 
-        SharedText read = readFileShared(path());
+        SharedText read = readFileShared(path);
         ASSERT_EQ(read.view().size(), size);
         EXPECT_TRUE(read.view() == file) << "the bytes read differ";
-        form->LoadProject();
+        const ProjectSettings project = parseProjectFile(read);
         read = {};
-        const ListBox& pwads = form->wadlist[0];
-        ASSERT_EQ(pwads.ListCount(), lines);
-        EXPECT_EQ(pwads.List(0), file.substr(file.find("/maps/0/"), 200));
-        EXPECT_EQ(pwads.List(lines - 1), file.substr(file.rfind("/last/")));
-        EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+        EXPECT_EQ(project.fault, ProjectFault::None);
+        EXPECT_EQ(entryTexts(project.pwads), pwads);
+        EXPECT_EQ(project.parameters, "-p");
     }
 }
 
