@@ -24,10 +24,12 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "gui/font_config_load.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
 #include "gui/single_instance.h"
 #include "platform/posix_platform.h"
+#include "storage/read_ahead.h"
 #include "window/form1.h"
 
 namespace {
@@ -117,13 +119,19 @@ int writeProject(const std::string& directory, int entries)
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    // The program's start-up as main.cpp runs it: the folder's lock taken while Qt starts, the
-    // folder claimed before start-up, leftovers removed after it.
+    // The program's start-up as main.cpp runs it: the font configuration loaded and the folder's
+    // lock taken while Qt starts, the settings read ahead after the lock on its thread, the folder
+    // claimed before start-up, leftovers removed after it.
     std::unique_ptr<kw::SingleInstance> guard;
+    std::unique_ptr<kw::FontConfigLoad> fonts;
+    const auto readAhead = std::make_shared<kw::StartupReadAhead>();
     if (mode == "program" && argc > 2) {
+        fonts = std::make_unique<kw::FontConfigLoad>();
         QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
         guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        guard->startLocking();
+        guard->startLocking([readAhead, directory = std::string(argv[2]), executable = kw::PosixPlatform(kw::PortOutput::Inherited).ExecutablePath()] {
+            readAhead->read(directory, executable);
+        });
     }
     QApplication app(argc, argv);
     if (mode == "project" && argc > 3)
@@ -132,10 +140,12 @@ int main(int argc, char* argv[])
         ProbeSystem system(argv[2]);
         kw::QtServices dialogs;
         kw::Form1 form(dialogs, system);
+        fonts->wait();
         kw::MainWindow window(form, dialogs);
         if (guard->claim(std::chrono::seconds(4)) == kw::SingleInstance::Claim::Activated)
             return 1;
         guard->bringToFrontOnRequest(&window);
+        form.readAhead = readAhead;
         FirstPaint firstPaint(&form, [&guard] { guard.reset(); });
         window.installEventFilter(&firstPaint);
         window.run([&form, &guard] {

@@ -1,9 +1,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 
+#include "gui/font_config_load.h"
 #include "gui/main_window.h"
 #include "gui/port_watch.h"
 #include "gui/qt_services.h"
@@ -11,6 +13,7 @@
 #include "gui/single_instance.h"
 #include "platform/end_signals.h"
 #include "platform/posix_platform.h"
+#include "storage/read_ahead.h"
 #include "window/form1.h"
 #include "window/program_options.h"
 
@@ -33,19 +36,24 @@ int main(int argc, char* argv[])
         qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     kw::holdEndSignals();
+    kw::FontConfigLoad fonts;
 
     // The folder is taken before any settings file is read: a second copy would write over what
-    // the first one saves. Its lock is made while Qt starts.
+    // the first one saves. Its lock is made while Qt starts, and once it is held the settings are
+    // read on the same thread, for Form_Load to take.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
     kw::PosixPlatform system;
     kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    guard.startLocking();
+    const auto readAhead = std::make_shared<kw::StartupReadAhead>();
+    guard.startLocking([readAhead, directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+        readAhead->read(directory, executable);
+    });
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(kw::programIcon());
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
 
     kw::QtServices dialogs;
+    fonts.wait();
     // Building the window reads no settings: the lock is waited for only once it stands.
     kw::Form1 form(dialogs, system);
     kw::MainWindow window(form, dialogs);
@@ -53,6 +61,7 @@ int main(int argc, char* argv[])
     case kw::SingleInstance::Claim::Activated:
         return 0;
     case kw::SingleInstance::Claim::NoAnswer:
+        QApplication::setWindowIcon(kw::programIcon());
         dialogs.MsgBox(kw::alreadyOpenMessage(system.ProgramDirectory()), kw::vbExclamation, kw::kAppTitle);
         return 1;
     case kw::SingleInstance::Claim::Held:
@@ -62,6 +71,8 @@ int main(int argc, char* argv[])
     guard.bringToFrontOnRequest(&window);
     kw::SessionEnd sessionEnd(window);
     kw::PortWatch portWatch(system, window);
+    // Whatever the read found is taken only once claim() has waited for the thread.
+    form.readAhead = readAhead;
     window.run([&form, &guard] {
         form.Form_Load();
         // What a killed save left behind is removed only where no other copy can be saving.

@@ -1,8 +1,12 @@
 #include "main_window.h"
 
+#include <chrono>
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QItemSelection>
 #include <QLabel>
@@ -40,10 +44,15 @@ QIcon programIcon()
 
 namespace {
 
+// The window's own font where it is installed, otherwise the desktop's sans font. Named only when
+// installed: a family that is missing makes Qt ask fontconfig for its substitutes at every font
+// the window uses, which cost start-up about a millisecond.
 QFont sansFont(qreal pointSize)
 {
+    static const bool installed = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive);
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
+    if (installed)
+        font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
     font.setPointSizeF(pointSize);
     return font;
 }
@@ -74,8 +83,6 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
-    // Dialogs parented to the window show its icon too.
-    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildControls();
@@ -377,8 +384,23 @@ void MainWindow::recheckFiles()
     refresh();
 }
 
+void MainWindow::showProgramIcon()
+{
+    if (std::exchange(iconShown_, true))
+        return;
+    // The application's icon, so that every dialog carries it too.
+    QApplication::setWindowIcon(programIcon());
+}
+
 bool MainWindow::event(QEvent* event)
 {
+    // Decoding the icon's three sizes (and on X11 sending them) costs about as much as building
+    // the window: it comes once the window has been painted, or a second after it was shown when
+    // it is not painted (a start minimised), and the desktop shows it a moment later.
+    if (!iconShown_ && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, &MainWindow::showProgramIcon);
+    if (!iconShown_ && event->type() == QEvent::Show)
+        QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::showProgramIcon);
     // A file moved in a file manager meanwhile shows as soon as the player comes back.
     if (event->type() == QEvent::WindowActivate && !closed_)
         recheckFiles();

@@ -19,6 +19,7 @@ class QPushButton;
 namespace kw {
 
 // The program's icon in every size it ships (18, 48 and 256 pixels), for the desktop to choose from.
+// The window sets it as the application's icon once it has been painted.
 QIcon programIcon();
 
 class FileListModel;
@@ -69,6 +70,7 @@ private:
     void showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
                    const std::function<bool(const std::string&)>& isMissing);
     void recheckFiles();
+    void showProgramIcon();
 
     Form1& form_;
     QtServices& services_;
@@ -86,6 +88,7 @@ private:
     std::optional<std::string> checkedExe_;
     std::optional<std::string> checkedIwad_;
     bool closed_ = false;
+    bool iconShown_ = false;
     bool sessionEnding_ = false;
     // Handlers running: more than one while a dialog's event loop runs another.
     int running_ = 0;

@@ -202,6 +202,9 @@ struct SingleInstance::Request {
 
 SingleInstance::~SingleInstance()
 {
+    // A lock still being taken (claim was never called) finishes first: its thread may open the socket.
+    if (locking_.valid())
+        locking_.wait();
     while (!requests_.empty())
         closeRequest(requests_.back().get());
     // The socket goes before the lock: a start that finds the lock free never meets an old socket.
@@ -255,10 +258,18 @@ SingleInstance::Lock SingleInstance::takeLock()
     return lock_->error() == QLockFile::LockFailedError ? Lock::HeldByAnother : Lock::Nowhere;
 }
 
-void SingleInstance::startLocking()
+void SingleInstance::startLocking(std::function<void()> then)
 {
     if (!locking_.valid())
-        locking_ = std::async(std::launch::async, [this] { return takeLock(); });
+        locking_ = std::async(std::launch::async, [this, then = std::move(then)] {
+            const Lock taken = takeLock();
+            // Making the socket is a file system write too, which waits behind other programs' flushes.
+            if (taken == Lock::Held)
+                openSocket();
+            if (then && taken != Lock::HeldByAnother)
+                then();
+            return taken;
+        });
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
@@ -301,6 +312,16 @@ QByteArray SingleInstance::socketName() const
 // that is needed here.
 void SingleInstance::listen()
 {
+    if (listenFd_ < 0)
+        openSocket();
+    if (listenFd_ < 0 || acceptNotifier_ != nullptr)
+        return;
+    acceptNotifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(acceptNotifier_, &QSocketNotifier::activated, this, [this] { acceptRequests(); });
+}
+
+void SingleInstance::openSocket()
+{
     if (socketPath_.isEmpty())
         return;
     const QByteArray name = socketName();
@@ -321,8 +342,6 @@ void SingleInstance::listen()
     if (!abstractSocket_)
         ::chmod(name.constData(), 0600);
     listenFd_ = fd;
-    acceptNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(acceptNotifier_, &QSocketNotifier::activated, this, [this] { acceptRequests(); });
 }
 
 void SingleInstance::acceptRequests()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -41,8 +42,10 @@ public:
 
     // Starts taking the folder's lock on a thread of its own, while the caller goes on building the
     // application (the lock file is flushed to disk, which takes milliseconds); claim() waits for it.
-    // The application name must be set before: the lock records it.
-    void startLocking();
+    // The application name must be set before: the lock records it. Once the folder is held (or
+    // can't be guarded at all), then() runs on the same thread, so that start-up's reads need not
+    // wait for the window; claim() waits for it too.
+    void startLocking(std::function<void()> then = {});
     // Takes the folder, or asks the copy that holds it to come to the front, waiting at most that
     // long for its answer. The token is the desktop's activation token of this start, if any.
     Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
@@ -61,6 +64,8 @@ private:
     bool tryLock(const QString& path);
     bool ownerIsGone() const;
     QByteArray socketName() const;
+    // Binds the socket that later starts call (any thread); listen() then watches it (the Qt thread).
+    void openSocket();
     void listen();
     void acceptRequests();
     void readRequest(Request* request);

@@ -64,12 +64,12 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
         lines.emplace_back(file.size(), text.size());
         file += text + "\r\n";
     }
-    const auto shared = std::make_shared<const std::string>(file);
+    const SharedText shared = SharedText::of(file);
     EntryList list(shared);
     Model model;
     for (const auto& [offset, length] : lines) {
-        list.appendShared(std::string_view(*shared).substr(offset, length));
-        model.emplace_back(shared->substr(offset, length), false);
+        list.appendShared(shared.view().substr(offset, length));
+        model.emplace_back(std::string(shared.view().substr(offset, length)), false);
     }
     ASSERT_TRUE(sameEntries(list, model));
 
@@ -152,9 +152,9 @@ TEST(EntryList, EveryCommandKeepsTextsFlagsAndCountAsAPlainVectorWould)
 // shared bytes or the list's own, or takes a longer or shorter text that begins alike for a match.
 TEST(EntryList, ContainsOnlyTheWholeSameText)
 {
-    const auto shared = std::make_shared<const std::string>("\"/maps/a/e1.wad\"\r\n");
+    const SharedText shared = SharedText::of("\"/maps/a/e1.wad\"\r\n");
     EntryList list(shared);
-    list.appendShared(std::string_view(*shared).substr(0, 16));
+    list.appendShared(shared.view().substr(0, 16));
     for (const char* own : {"\"/maps/b/e1.wad\"", "ab", "", "\"/maps/a/e1.wad\" x"})
         list.push_back(own);
     struct Case {

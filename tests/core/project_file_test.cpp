@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "storage/project_file.h"
+#include "storage/text_file.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -271,6 +272,40 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(form->wadlist[0].List(kMaxListEntries - 1), "w32766");
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_EQ(services.messages[0].style, vbCritical);
+}
+
+// Catches a file read short or past its end at the sizes where start-up's read goes into pages of
+// its own instead of the heap, and lists that lose their texts once the read bytes are let go: the
+// lists alone must keep them (unmapped memory would crash here).
+TEST(ProjectFileRead, FilesAroundTheSizeOfAHugePageReadWholeAndTheirListsKeepTheirTexts)
+{
+    constexpr size_t kHugePage = size_t {2} << 20;
+    TempDir dir;
+    const std::string path = dir.file("doom.cfg");
+    for (const size_t size : {size_t {4096}, kHugePage - 1, kHugePage, kHugePage + 1, 2 * kHugePage + 12345}) {
+        SCOPED_TRACE(size);
+        // PWAD lines of 200 bytes and their CR LF, then a last one without a line end that makes the size exact.
+        std::string file = crlf({kVersion, "-p", "exe", "iwad", "end"});
+        std::vector<std::string> pwads;
+        while (file.size() + 202 + 8 <= size) {
+            std::string line = "/maps/" + std::to_string(pwads.size()) + "/";
+            line.resize(200, 'w');
+            pwads.push_back(line);
+            file += line + "\r\n";
+        }
+        pwads.push_back("/last/" + std::string(size - file.size() - 6, 'l'));
+        file += pwads.back();
+        writeBytes(path, file);
+
+        SharedText read = readFileShared(path);
+        ASSERT_EQ(read.view().size(), size);
+        EXPECT_TRUE(read.view() == file) << "the bytes read differ";
+        const ProjectSettings project = parseProjectFile(read);
+        read = {};
+        EXPECT_EQ(project.fault, ProjectFault::None);
+        EXPECT_EQ(entryTexts(project.pwads), pwads);
+        EXPECT_EQ(project.parameters, "-p");
+    }
 }
 
 // The words a port makes of a parameters line: blanks and line ends separate them.

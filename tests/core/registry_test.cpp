@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "storage/padded_number.h"
+#include "storage/read_ahead.h"
 #include "storage/registry.h"
 #include "support/fixture.h"
 
@@ -429,6 +430,111 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
     EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.Dir123")));
     EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.Lnk123")));
     EXPECT_EQ(readBytes(elsewhere.file("target")), "not ours");
+}
+
+} // namespace
+} // namespace kw::test
+
+namespace kw::test {
+namespace {
+
+// What a start-up left in the window and on disk, for comparing two start-ups.
+struct StartUpState {
+    std::vector<std::string> names, files, pwads, patches, prompts;
+    int listIndex = 0, currentProject = 0;
+    std::string heading, parameters, executable, iwad;
+    std::vector<std::pair<std::string, std::string>> disk; // each file's name and bytes
+    bool operator==(const StartUpState&) const = default;
+};
+
+StartUpState stateAfterStartUp(const Form1& form, const ScriptedServices& services, const TempDir& dir)
+{
+    StartUpState state {.names = form.Combo1.items(), .files = form.Combo2.items(), .pwads = {}, .patches = {},
+                        .prompts = {}, .listIndex = form.Combo1.ListIndex(), .currentProject = form.CurrentProject,
+                        .heading = form.Label2.Caption, .parameters = form.Text1.Text,
+                        .executable = form.exePath.Text, .iwad = form.IWAD.Text, .disk = {}};
+    for (int i = 0; i < form.wadlist[0].ListCount(); ++i)
+        state.pwads.emplace_back(form.wadlist[0].List(i));
+    for (int i = 0; i < form.wadlist[1].ListCount(); ++i)
+        state.patches.emplace_back(form.wadlist[1].List(i));
+    for (const auto& message : services.messages)
+        state.prompts.push_back(message.prompt);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            state.disk.emplace_back(entry.path().filename().string(), readBytes(entry.path().string()));
+    std::sort(state.disk.begin(), state.disk.end());
+    return state;
+}
+
+struct ReadAheadCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files; // written into the program directory first
+};
+
+// Catches start-up ending otherwise when its files were read ahead than when it reads them itself:
+// an error met ahead lost or thrown at another step, the project of another list served, a file that
+// is no project read as one. Each case starts twice from the same files, once with the read-ahead.
+TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
+{
+    const std::string project = crlf({";comment", "Version  2. 7. 0", "-fast", "\"/usr/games/port\"",
+                                      "\"/iwads/doom2.wad\"", "\"/p/a.deh\"", "end", "\"/m/a.wad\"", "\"/m/b.wad\""});
+    const ReadAheadCase cases[] = {
+        {"no launch.ini", {}},
+        {"a project that loads", {{"launch.ini", crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"})}, {"b.cfg", project}}},
+        {"the selected project's file missing", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}}},
+        {"the selected project's file a folder", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "sub"})}, {"sub/x", "x"}}},
+        {"the list selecting one of the program's own files", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "launch.ini"})}}},
+        {"the list ending before its last project", {{"launch.ini", crlf({" 0 ", " 2 ", "A", "a.cfg"})}, {"a.cfg", project}}},
+        {"a project of another version", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", crlf({"Version  1. 0. 0", "x"})}}},
+    };
+    for (const ReadAheadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartUpState states[2];
+        for (const bool ahead : {false, true}) {
+            freshRun();
+            for (const auto& [name, bytes] : c.files) {
+                std::filesystem::create_directories(std::filesystem::path(dir->file(name)).parent_path());
+                writeBytes(dir->file(name), bytes);
+            }
+            if (ahead) {
+                form->readAhead = std::make_shared<StartupReadAhead>();
+                form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
+            }
+            form->Form_Load();
+            EXPECT_EQ(form->readAhead, nullptr);
+            states[ahead ? 1 : 0] = stateAfterStartUp(*form, services, *dir);
+        }
+        EXPECT_TRUE(states[0] == states[1]) << "prompts without: " << ::testing::PrintToString(states[0].prompts)
+                                            << "\nwith: " << ::testing::PrintToString(states[1].prompts);
+    }
+}
+
+// Catches a read-ahead served for a file other than the one read, or served to a later load: a
+// project changed on disk after start-up is loaded as it is then.
+TEST_F(Registry, AReadAheadServesOnlyItsOwnFilesAndOnlyStartUp)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-first", "", ""}));
+    TempDir elsewhere;
+    writeBytes(elsewhere.file("launch.ini"), crlf({" 0 ", " 1 ", "Other", "a.cfg"}));
+    writeBytes(elsewhere.file("a.cfg"), crlf({"Version  2. 7. 0", "-elsewhere", "", ""}));
+    form->readAhead = std::make_shared<StartupReadAhead>();
+    form->readAhead->read(elsewhere.path(), services.ExecutablePath());
+    form->Form_Load();
+    EXPECT_EQ(form->Combo1.items(), std::vector<std::string> {"A"});
+    EXPECT_EQ(form->Text1.Text, "-first");
+
+    auto ahead = std::make_shared<StartupReadAhead>();
+    ahead->read(services.ProgramDirectory(), services.ExecutablePath());
+    EXPECT_TRUE(ahead->takeProject(dir->file("a.cfg")).has_value());
+    EXPECT_FALSE(ahead->takeProject(dir->file("a.cfg")).has_value()) << "taken twice";
+
+    form->readAhead = std::make_shared<StartupReadAhead>();
+    form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
+    form->Form_Load();
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-changed", "", ""}));
+    form->LoadProject();
+    EXPECT_EQ(form->Text1.Text, "-changed");
 }
 
 } // namespace

@@ -115,8 +115,9 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
     }
 }
 
-// Catches a lock left by a copy that was killed (or lost power) blocking every later start.
-TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
+// Catches a lock left by a copy that was killed (or lost power) blocking every later start, and a
+// copy that does not hold the folder reading its settings ahead.
+TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOverAndOnlyItsHolderReadsAhead)
 {
     const QString lockPath = guard(program)->lockPath();
     const pid_t child = ::fork();
@@ -132,14 +133,19 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
     ASSERT_TRUE(fileExists(lockPath.toStdString()));
 
-    // The lock taken on its own thread, as the program takes it while Qt starts.
+    // The lock taken on its own thread, as the program takes it while Qt starts; start-up's reads
+    // follow on that thread only for the copy that holds the folder.
+    bool nextRead = false;
+    bool afterRead = false;
     auto next = guard(program);
-    next->startLocking();
+    next->startLocking([&nextRead] { nextRead = true; });
     EXPECT_EQ(next->claim(1s), Claim::Held);
     EXPECT_TRUE(next->holdsFolder());
+    EXPECT_TRUE(nextRead);
     auto after = guard(program);
-    after->startLocking();
+    after->startLocking([&afterRead] { afterRead = true; });
     EXPECT_EQ(after->claim(200ms), Claim::NoAnswer);
+    EXPECT_FALSE(afterRead) << "a copy that does not hold the folder read its settings";
 }
 
 // Catches the guard stopping a start that works without it: a program directory that can't be

@@ -177,6 +177,8 @@ TEST_F(WindowTest, WindowAndItsDialogsCarryTheIconInEverySize)
 {
     start();
     const QList<QSize> sizes {QSize(18, 18), QSize(48, 48), QSize(256, 256)};
+    // Set once the window has been painted.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->windowIcon().isNull(); }, 2000));
     EXPECT_EQ(window->windowIcon().availableSizes(), sizes);
     EXPECT_EQ(window->windowIcon().pixmap(18).size(), QSize(18, 18));
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "read_ahead.h"
 #include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
@@ -43,17 +44,21 @@ std::string versionLine()
 
 ProjectSettings parseProjectFile(std::string text)
 {
-    const auto bytes = std::make_shared<const std::string>(std::move(text));
+    return parseProjectFile(SharedText::of(std::move(text)));
+}
+
+ProjectSettings parseProjectFile(const SharedText& bytes)
+{
     ProjectSettings project {.parameters = {}, .executable = {}, .iwad = {}, .patches = ListBox::Entries(bytes),
                              .pwads = ListBox::Entries(bytes), .fault = ProjectFault::None};
     // Room for as many entries as the text could hold: pages that are never filled cost nothing,
     // and the lists never move while they grow.
-    const size_t most = std::min(bytes->size() / 2, static_cast<size_t>(kMaxListEntries));
+    const size_t most = std::min(bytes.size / 2, static_cast<size_t>(kMaxListEntries));
     project.patches.reserve(most);
     project.pwads.reserve(most);
     const std::string version = versionLine();
     Section section = Section::Version;
-    LineReader reader(*bytes);
+    LineReader reader(bytes.view());
     std::string_view line;
     while (project.fault == ProjectFault::None && reader.next(line)) {
         if (!line.empty() && line.front() == ';')
@@ -171,7 +176,7 @@ void Form1::keepCopyBeforeSaving(const std::string& name)
     backupFailureShown_ = false;
 }
 
-void Form1::LoadProject()
+void Form1::LoadProject(StartupReadAhead* ahead)
 {
     // No project is current: nothing to load, like a missing file.
     if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
@@ -184,7 +189,10 @@ void Form1::LoadProject()
         return;
     }
     try {
-        ProjectSettings project = parseProjectFile(readFile(programFile(name)));
+        const std::string path = programFile(name);
+        std::optional<ProjectSettings> readBefore = ahead ? ahead->takeProject(path) : std::nullopt;
+        // Read into the heap: a later load (a switch) reuses the pages an earlier one let go.
+        ProjectSettings project = readBefore ? std::move(*readBefore) : parseProjectFile(readFile(path));
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));

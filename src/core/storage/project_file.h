@@ -34,6 +34,7 @@ struct ProjectSettings {
 // lines that are not comments, CR LF, LF and CR line ends alike. The two lists keep the text and
 // point into it, so that no entry is copied or allocated on its own.
 ProjectSettings parseProjectFile(std::string text);
+ProjectSettings parseProjectFile(const SharedText& text);
 
 // The values a project file is written from, seen where they are kept.
 struct ProjectFileValues {

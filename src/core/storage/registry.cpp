@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "launch/response_file.h"
 #include "padded_number.h"
+#include "read_ahead.h"
 #include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
@@ -78,9 +80,13 @@ void Form1::Form_Load()
 {
     NewLine = "\r\n";
     Loading = true;
+    // Used by this load only: a later load reads the files as they are then.
+    const std::shared_ptr<StartupReadAhead> ahead = std::exchange(readAhead, nullptr);
     bool listReplaced = false;
     try {
-        ProjectList list = parseProjectList(readFile(programFile(kRegistryFileName)));
+        const std::string path = programFile(kRegistryFileName);
+        std::optional<ProjectList> readBefore = ahead ? ahead->takeProjectList(path) : std::nullopt;
+        ProjectList list = readBefore ? std::move(*readBefore) : parseProjectList(readFile(path));
         if (!list.selected)
             throw VbError(errInvalidFormat, "The first number line holds no number in range.");
         CurrentProject = *list.selected;
@@ -92,7 +98,7 @@ void Form1::Form_Load()
         if (!list.complete)
             throw VbError(errInvalidFormat, "The file ends before its last project.");
         Combo1.setListIndex(CurrentProject);
-        LoadProject();
+        LoadProject(ahead.get());
         Label2.Caption = Combo1.Text();
     } catch (const VbError& error) {
         // A file that can't be read or doesn't read as a project list, or whose selection lies

@@ -6,10 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "window/shared_text.h"
+
 namespace kw {
 
 // Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise.
 std::string readFile(const std::string& path);
+// The same into memory that others may share and point into, such as the lists loaded from it. A
+// large file gets pages of its own, huge ones where the system gives them, so that reading it
+// faults few: for a first read, such as start-up's, whose heap has no pages to reuse yet. Later
+// reads do better in the heap, which hands back the pages an earlier read let go.
+SharedText readFileShared(const std::string& path);
 
 // What a replaced file is for, beyond its bytes.
 enum class FileKind {

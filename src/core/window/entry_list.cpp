@@ -39,7 +39,7 @@ void EntryList::push_back(std::string_view text, bool selected)
 
 void EntryList::appendShared(std::string_view text)
 {
-    const size_t offset = static_cast<size_t>(text.data() - shared_->data());
+    const size_t offset = static_cast<size_t>(text.data() - shared_.bytes.get());
     slots_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()), 0u});
 }
 
@@ -150,7 +150,7 @@ size_t EntryList::removeSelected()
 
 void EntryList::clear()
 {
-    shared_.reset();
+    shared_ = {};
     own_.clear();
     own_.shrink_to_fit();
     slots_.clear();

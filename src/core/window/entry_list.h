@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared_text.h"
+
 namespace kw {
 
 // The entries of a file list, compact: eight bytes an entry (where its text lies, its length and
@@ -71,7 +73,7 @@ public:
 
     EntryList() = default;
     // A list whose entries will be texts inside these bytes (appendShared).
-    explicit EntryList(std::shared_ptr<const std::string> shared) : shared_(std::move(shared)) {}
+    explicit EntryList(SharedText shared) : shared_(std::move(shared)) {}
 
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
@@ -124,14 +126,14 @@ private:
         const char* start = slot.offset < sharedSize ? shared + slot.offset : own + (slot.offset - sharedSize);
         return {start, slot.length};
     }
-    const char* sharedData() const { return shared_ ? shared_->data() : nullptr; }
-    size_t sharedSize() const { return shared_ ? shared_->size() : 0; }
+    const char* sharedData() const { return shared_.bytes.get(); }
+    size_t sharedSize() const { return shared_.size; }
     Slot ownSlot(std::string_view text, bool selected);
     void dropped(const Slot& slot);
     // Rebuilds the list's own buffer from the texts still in use, once most of it is unused.
     void compactIfWasteful();
 
-    std::shared_ptr<const std::string> shared_;
+    SharedText shared_;
     std::string own_;
     std::vector<Slot> slots_;
     size_t unusedOwn_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ enum class FileList { Pwads, Patches };
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
+class StartupReadAhead;
+
 class Form1 {
 public:
     Form1(Dialogs& dialogs, System& system);
@@ -66,12 +69,16 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
+    // What start-up read ahead while the toolkit started (storage/read_ahead.h), if anything: the
+    // next Form_Load takes from it what it would read itself, then lets it go.
+    std::shared_ptr<StartupReadAhead> readAhead;
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
     // save could not be saved (one named by one of the program's own files has nothing to keep).
     bool SaveSettings(ProjectSave projectSave);
     void SaveProject();
-    void LoadProject();
+    // With a read-ahead, its result is taken when it is for the same file.
+    void LoadProject(StartupReadAhead* ahead = nullptr);
 
     // Project commands (editing/project_commands.cpp)
     void Combo1_Click();
