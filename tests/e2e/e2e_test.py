@@ -239,6 +239,8 @@ class StartAndClose(Case):
     def test_window_icon_and_class(self):
         program = self.start()
         main = program.wait_main()
+        # The icon is set once the window has been painted.
+        wait_until(lambda: DESKTOP.icon_sizes(main), "the window's icon")
         self.assertEqual(DESKTOP.icon_sizes(main), [(18, 18), (48, 48), (256, 256)])
         self.assertEqual(DESKTOP.wm_class(main), ["kestrune-wadbrook", "kestrune-wadbrook"])
         self.close(program)
