@@ -189,10 +189,7 @@ void Form1::LoadProject(StartupReadAhead* ahead)
         return;
     }
     try {
-        const std::string path = programFile(name);
-        std::optional<ProjectSettings> readBefore = ahead ? ahead->takeProject(path) : std::nullopt;
-        // Read into the heap: a later load (a switch) reuses the pages an earlier one let go.
-        ProjectSettings project = readBefore ? std::move(*readBefore) : parseProjectFile(readFile(path));
+        ProjectSettings project = readProject(ahead, programFile(name));
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));

@@ -52,4 +52,17 @@ std::optional<ProjectSettings> StartupReadAhead::takeProject(const std::string& 
     return project_.take(path);
 }
 
+ProjectList readProjectList(StartupReadAhead* ahead, const std::string& path)
+{
+    std::optional<ProjectList> readBefore = ahead ? ahead->takeProjectList(path) : std::nullopt;
+    return readBefore ? std::move(*readBefore) : parseProjectList(readFile(path));
+}
+
+ProjectSettings readProject(StartupReadAhead* ahead, const std::string& path)
+{
+    std::optional<ProjectSettings> readBefore = ahead ? ahead->takeProject(path) : std::nullopt;
+    // Read now into the heap: a later load (a switch) reuses the pages an earlier one let go.
+    return readBefore ? std::move(*readBefore) : parseProjectFile(readFile(path));
+}
+
 } // namespace kw

@@ -38,4 +38,9 @@ private:
     Result<ProjectSettings> project_;
 };
 
+// The project list, or the project file, at the path: what the read-ahead (if any) read of that
+// path, else read and parsed now.
+ProjectList readProjectList(StartupReadAhead* ahead, const std::string& path);
+ProjectSettings readProject(StartupReadAhead* ahead, const std::string& path);
+
 } // namespace kw

@@ -84,9 +84,7 @@ void Form1::Form_Load()
     const std::shared_ptr<StartupReadAhead> ahead = std::exchange(readAhead, nullptr);
     bool listReplaced = false;
     try {
-        const std::string path = programFile(kRegistryFileName);
-        std::optional<ProjectList> readBefore = ahead ? ahead->takeProjectList(path) : std::nullopt;
-        ProjectList list = readBefore ? std::move(*readBefore) : parseProjectList(readFile(path));
+        ProjectList list = readProjectList(ahead.get(), programFile(kRegistryFileName));
         if (!list.selected)
             throw VbError(errInvalidFormat, "The first number line holds no number in range.");
         CurrentProject = *list.selected;
