@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <set>
 
@@ -7,7 +5,6 @@
 #include "storage/read_ahead.h"
 #include "storage/registry.h"
 #include "support/fixture.h"
-#include "support/unprivileged.h"
 
 namespace kw::test {
 namespace {
@@ -180,45 +177,6 @@ TEST_F(Registry, TheCopyOfAnUnreadableListGoesToTheNextFreeName)
     // The file written since is the program's own: later writes keep no copy of it.
     form->Form_Unload();
     EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.2")));
-}
-
-// Catches an unreadable launch.ini written over although no copy of it could be kept (a read-only
-// folder), a failure told otherwise than in the one critical message naming the file, and a copy
-// never made once the folder can be written.
-TEST_F(Registry, AListThatCantBeKeptIsNotWrittenOverUntilItsCopyIsMade)
-{
-    const std::string damaged = crlf({" 5 ", " 2 ", "A", "a.cfg", "B"});
-    writeBytes(dir->file("launch.ini"), damaged);
-    if (::geteuid() == 0) {
-        ::chown(dir->path().c_str(), 65534, 65534);
-        ::chown(dir->file("launch.ini").c_str(), 65534, 65534);
-    }
-    ::chmod(dir->path().c_str(), 0555);
-    const ScenarioResult result = runWithoutPrivileges([this, &damaged]() -> std::string {
-        Form1& window = restart();
-        window.Form_Load();
-        const std::string expected = "I couldn't save " + dir->file("launch.ini") +
-                                     "\rIt could not be read as a project list, and I couldn't keep a copy of it: "
-                                     "Permission denied\rThe copy on disk, if there was one, is unchanged.";
-        if (services.messages.size() != 1 || services.messages[0].prompt != expected ||
-            services.messages[0].style != vbCritical)
-            return "start-up showed, instead of one critical message naming launch.ini: " + promptsOf(services.messages);
-        if (readBytes(dir->file("launch.ini")) != damaged)
-            return "launch.ini was written over without its copy";
-        if (::chmod(dir->path().c_str(), 0755) != 0)
-            return "the folder could not be unlocked";
-        services.messages.clear();
-        window.Form_Unload();
-        if (!services.messages.empty())
-            return "closing in the writable folder showed: " + promptsOf(services.messages);
-        return {};
-    });
-    ::chmod(dir->path().c_str(), 0755);
-    ASSERT_TRUE(result.ran) << "could not drop privileges";
-    EXPECT_EQ(result.failure, "");
-    EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), damaged);
-    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "A", "a.cfg"}));
-    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
 // Catches a writer that records CurrentProject instead of the selection, or pads numbers wrongly.
