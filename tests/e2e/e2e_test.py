@@ -48,6 +48,30 @@ def list_blank(index):
     return (left, frame_top + 180 + 1140, width, 120)
 
 
+def dark_rows(main, index):
+    """For each of the list's first entries, whether its row shows text in the normal (dark)
+    colour: an entry drawn as missing shows only the lighter disabled colour."""
+    width, height, rgb = DESKTOP.pixels(main)
+    _, _, _, window_height = DESKTOP.geometry(main)
+    menu_bar = window_height - CLIENT_HEIGHT
+    left, top, list_width, _ = list_blank(index)
+    frame_top = (1320, 3060)[index] + 180
+    rows = 4 if index == 0 else 2
+    x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
+    found = []
+    row_height = 16
+    for row in range(rows):
+        y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+        dark = 0
+        for y in range(y0, y0 + row_height - 2):
+            for x in range(x0, x1):
+                i = (y * width + x) * 3
+                if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
+                    dark += 1
+        found.append(dark > 20)
+    return found
+
+
 def press(program, *keys):
     program.key(*keys)
     time.sleep(0.6)
@@ -221,6 +245,35 @@ class StartAndClose(Case):
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
         self.assertEqual(len(FIRST_RUN_REGISTRY), 41)
         self.assertProject(self.prog_file("doom.cfg"))
+
+    # Catches the first run's work hidden at the next start (a list recording no selection opens on
+    # a blank window): the port, the IWAD and the PWAD set in the first run are shown in the second.
+    def test_first_run_then_second_start_shows_its_work(self):
+        port = self.wrapper()
+        map_file = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
+        program = self.start()
+        program.wait_main()
+        self.click_control(program, EXE_BUTTON)  # Alt+E belongs to New as well
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
+        program.key("alt+w")
+        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM2)
+        program.key("alt+1")
+        program.answer_file_dialog("Set PWAD/additional file for the game", map_file)
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
+        settings = dict(exe=stored(port), iwad=stored(FREEDOOM2), pwads=[stored(map_file)])
+        self.assertProject(self.prog_file("doom.cfg"), **settings)
+
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "second-start.png"))
+        self.assertEqual(dark_rows(main, 0), [True, False, False, False], "the PWAD in the list")
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
+        self.assertProject(self.prog_file("doom.cfg"), **settings)
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
 
     # Catches Info not answering its access key, a wrong title, or a box that Enter/Esc don't close.
     def test_info_box_answers_enter_and_escape(self):
@@ -523,6 +576,8 @@ class DamagedSettings(Case):
                 self.assertEqual(read(self.prog_file("launch.ini")), rewritten)
                 self.close(program)
                 self.assertEqual(read(self.prog_file("launch.ini")), rewritten)
+                # The user's file as it was, kept before start-up wrote over it.
+                self.assertEqual(read(self.prog_file("launch.ini.bak")), damaged)
                 for name, data in originals.items():
                     self.assertEqual(read(self.prog_file(name)), data, name)
                 # Only the built-in project is current after the failure path, and only on a list
@@ -781,6 +836,64 @@ class NewProjectWizard(Case):
                          registry(0, [("First", "first.cfg"), ("Second one", "second.cfg")]))
         self.assertProject(self.prog_file("first.cfg"), **first_settings)
         self.assertProject(self.prog_file("second.cfg"), **second)
+
+
+class RenameAndNoProject(Case):
+    def heading(self, main):
+        """The pixels of the heading's strip, the top line of the window's client area."""
+        width, _, rgb = DESKTOP.pixels(main)
+        _, _, _, window_height = DESKTOP.geometry(main)
+        top = window_height - CLIENT_HEIGHT
+        return rgb[top * width * 3:(top + 300 // TWIPS_PER_PIXEL) * width * 3]
+
+    # Catches Escape in Rename's box taken for an empty name: the heading and the drop-down entry
+    # would go blank, and the next save would write the empty name into launch.ini.
+    def test_rename_then_escape_keeps_the_heading(self):
+        listed = registry(1, [("First", "first.cfg"), ("Second", "second.cfg")])
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        before = self.heading(main)
+        program.key("alt+n")
+        box = program.wait_dialog("ZDoom Wadbrook")
+        DESKTOP.type(box, "Never confirmed")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "rename-escaped.png"))
+        self.assertTrue(self.heading(main) == before, "the heading changed")
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+
+    # Catches a window with no project current whose edits can be made (nothing would save them) or
+    # whose access keys still reach the disabled commands, and a pick that leaves them disabled.
+    def test_no_project_current_until_one_is_chosen(self):
+        settings = dict(params="-first", exe=stored("/games/port"), iwad=stored(FREEDOOM2),
+                        pwads=[stored(self.game_file("first.wad", pwad("KWFIRST", b"1")))])
+        write(self.prog_file("first.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(-1, [("First", "first.cfg")]))
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "no-project.png"))
+        self.assertEqual(dark_rows(main, 0), [False, False, False, False], "a PWAD shown with no project")
+        for key in ("alt+1", "alt+w", "alt+n", "alt+d"):
+            program.key(key)
+            program.assert_no_dialog(0.5)
+
+        self.click_control(program, COMBO1)
+        popup = program.wait_popup()
+        DESKTOP.press("Down", "Return")
+        program.wait_gone(popup)
+        wait_until(lambda: dark_rows(main, 0)[0], "the chosen project's PWAD")
+        program.key("alt+1")
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        DESKTOP.key(dialog, "Escape")
+        program.wait_gone(dialog)
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
+        self.assertProject(self.prog_file("first.cfg"), **settings)
 
 
 class SaveToBatch(Case):
@@ -1106,8 +1219,8 @@ class MissingFiles(Case):
         main = program.wait_main()
         program.assert_no_dialog(0.3)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "window.png"))
-        self.assertEqual(self.dark_rows(main, 0), [True, False, True, True])
-        self.assertEqual(self.dark_rows(main, 1), [True, True])
+        self.assertEqual(dark_rows(main, 0), [True, False, True, True])
+        self.assertEqual(dark_rows(main, 1), [True, True])
 
         # Away in another window (the Info box) while a file manager moves a patch.
         program.key("alt+i")
@@ -1118,33 +1231,9 @@ class MissingFiles(Case):
         DESKTOP.key(main, "Tab")
         time.sleep(0.5)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "missing-after-return.png"))
-        self.assertEqual(self.dark_rows(main, 1), [True, False])
+        self.assertEqual(dark_rows(main, 1), [True, False])
         self.close(program)
         self.assertProject(self.prog_file("doom2.cfg"), **settings)
-
-    def dark_rows(self, main, index):
-        """For each of the list's first entries, whether its row shows text in the normal (dark)
-        colour: an entry drawn as missing shows only the lighter disabled colour."""
-        width, height, rgb = DESKTOP.pixels(main)
-        _, _, _, window_height = DESKTOP.geometry(main)
-        menu_bar = window_height - CLIENT_HEIGHT
-        left, top, list_width, _ = list_blank(index)
-        frame_top = (1320, 3060)[index] + 180
-        rows = 4 if index == 0 else 2
-        x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
-        found = []
-        row_height = 16
-        for row in range(rows):
-            y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
-            dark = 0
-            for y in range(y0, y0 + row_height - 2):
-                for x in range(x0, x1):
-                    i = (y * width + x) * 3
-                    if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
-                        dark += 1
-            found.append(dark > 20)
-        return found
-
 
 class ScaledWindowAndLongPaths(Case):
     # Catches a window that does not scale with the screen (Qt's scale factor stands for 192 dpi),

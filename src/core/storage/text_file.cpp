@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -73,25 +74,55 @@ void writeAll(int fd, std::string_view bytes, const std::string& path)
     }
 }
 
-// Makes a file that is not there yet; false when the name is taken. A write that fails removes
-// what it made, so no half copy is left.
-bool createNewFile(const std::string& path, std::string_view bytes)
+// A hidden temporary file beside the target, so that a rename stays in one folder; its name in temp.
+// Not opened (-1): errno says why.
+Fd temporaryBeside(const std::string& target, std::string& temp)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode()));
-    if (fd.get() < 0) {
+    temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + ".XXXXXX");
+    return Fd(::mkostemp(temp.data(), O_CLOEXEC));
+}
+
+// Puts the written file at the path only while that name is free; false when it is taken.
+bool placeIfFree(const std::string& temp, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system without that rename (NFS) still makes a hard link only under a free name.
+    if (errno != EINVAL && errno != ENOSYS)
+        throw errorFromErrno(errno, path);
+    if (::link(temp.c_str(), path.c_str()) != 0) {
         if (errno == EEXIST)
             return false;
         throw errorFromErrno(errno, path);
     }
+    ::unlink(temp.c_str());
+    return true;
+}
+
+// Makes a file that is not there yet, as replaceFile writes a file: to a temporary file beside it,
+// flushed, then put in place under the name only while that is free, so the file is there whole or
+// not at all. False when the name is taken.
+bool createNewFile(const std::string& path, std::string_view bytes)
+{
+    std::string temp;
+    Fd fd = temporaryBeside(path, temp);
+    if (fd.get() < 0)
+        throw errorFromErrno(errno, path);
+    bool placed = false;
     try {
         writeAll(fd.get(), bytes, path);
-        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
+        if (::fchmod(fd.get(), newFileMode()) != 0 || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
             throw errorFromErrno(errno, path);
+        placed = placeIfFree(temp, path);
     } catch (...) {
-        ::unlink(path.c_str());
+        ::unlink(temp.c_str());
         throw;
     }
-    return true;
+    if (!placed)
+        ::unlink(temp.c_str());
+    return placed;
 }
 
 // The mode with the execute bit added wherever the read bit is, as far as the umask allows.
@@ -340,11 +371,8 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
-    // The temporary file lies beside the target, hidden, so that the rename stays in one folder.
-    std::string temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + ".XXXXXX");
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::string temp;
+    Fd fd = temporaryBeside(target, temp);
     if (fd.get() < 0) {
         const int err = errno;
         if (kind == FileKind::Script && exists && err == EACCES) {
@@ -353,7 +381,6 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
         }
         throw errorFromErrno(err, path);
     }
-    temp.assign(pattern.data());
     try {
         writeAll(fd.get(), bytes, path);
         if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
