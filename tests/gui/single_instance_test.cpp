@@ -54,6 +54,20 @@ std::set<std::string> namesIn(const std::string& folder)
     return names;
 }
 
+// The processor time this process takes while its event loop runs that long with nothing to do.
+std::chrono::microseconds busyWhileWaiting(std::chrono::milliseconds wait)
+{
+    const auto used = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const auto before = used();
+    QTest::qWait(static_cast<int>(wait.count()));
+    return used() - before;
+}
+
 size_t openDescriptors()
 {
     size_t count = 0;
@@ -487,8 +501,9 @@ TEST_F(SingleInstanceTest, OnlyOneLineOfAtMost4KiBRaisesTheWindowAndEveryConnect
 }
 
 // Catches an open copy that accepts every connection it is offered (a thousand held open ran it
-// out of descriptors, and then its Exit could not save), and one that spins on the socket when the
-// system has no descriptor left for the next connection; it answers again once there are.
+// out of descriptors, and then its Exit could not save), and one that spins on the socket while
+// connections wait for room or when the system has no descriptor left for the next one; it
+// answers again once there are.
 TEST_F(SingleInstanceTest, ConnectionsBeyondEightWaitAndNoDescriptorLeftDoesNotSpin)
 {
     Windows windows;
@@ -505,7 +520,7 @@ TEST_F(SingleInstanceTest, ConnectionsBeyondEightWaitAndNoDescriptorLeftDoesNotS
             clients.push_back(std::move(client));
         QTest::qWait(2);
     }
-    QTest::qWait(200);
+    EXPECT_LT(busyWhileWaiting(500ms), 250ms) << "busy for half a second while connections wait";
     EXPECT_GT(clients.size(), 8u);
     EXPECT_LE(openDescriptors() - before - clients.size(), 8u) << "of " << clients.size() << " connections";
     clients.clear();
@@ -524,19 +539,11 @@ TEST_F(SingleInstanceTest, ConnectionsBeyondEightWaitAndNoDescriptorLeftDoesNotS
     taken.pop_back();
     Client last(first.socketPath());
     ASSERT_TRUE(last.connected());
-    rusage start {};
-    ::getrusage(RUSAGE_SELF, &start);
-    QTest::qWait(500);
-    rusage end {};
-    ::getrusage(RUSAGE_SELF, &end);
+    const auto busy = busyWhileWaiting(500ms);
     for (const int fd : taken)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    const auto cpu = [](const rusage& usage) {
-        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    };
-    EXPECT_LT(cpu(end) - cpu(start), 250ms) << "busy for half a second with nothing to do";
+    EXPECT_LT(busy, 250ms) << "busy for half a second without a descriptor to accept with";
 
     windows.focusElsewhere();
     std::string answer;
