@@ -116,9 +116,10 @@ SingleInstance::Lock SingleInstance::takeLock()
     held_ = inProgramDirectory == Lock::Held || inInstanceFolder == Lock::Held;
     if (held_)
         return Lock::Held;
+    const std::string why = folderProblem_.empty() ? std::string() : " (" + folderProblem_ + ")";
     notices_.push_back(notice("no lock could be made in " + local(programDirectory_) + " nor in " +
-                              local(instanceFolder_) +
-                              ": this copy runs unguarded, and another one started there would run beside it"));
+                              local(instanceFolder_) + why +
+                              ": this copy runs unguarded, and another one started for these settings would run beside it"));
     return Lock::Nowhere;
 }
 
