@@ -477,50 +477,36 @@ class OneCopyPerFolder(Case):
         self.close(again)
 
     # Catches a second start that waits for ever on a copy that does not answer, ends without a
-    # word, or starts a second window anyway; the open copy goes on once it runs again.
+    # word, or starts a second window anyway; a message that ignores SIGTERM, SIGINT and SIGHUP
+    # (timeout, Ctrl+C, a closed terminal left it up for good; SIGHUP comes while the start still
+    # waits, before the message shows); a start that then ends with another status or writes
+    # something. The open copy goes on once it runs again.
     def test_a_copy_that_does_not_answer_is_named_in_one_message(self):
         first = self.start()
         first.wait_main()
         files_before = _folder_bytes(self.prog_dir)
         first.signal(signal.SIGSTOP)
         try:
-            again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
-            self.programs.append(again)
-            started = time.monotonic()
-            again.start()
-            box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
-            self.assertLess(time.monotonic() - started, 8.0)
-            self.assertEqual(DESKTOP.window_type(box), "DIALOG")
-            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
-            self.assertEqual(self.main_windows(), [first.main])
-            DESKTOP.key(box, "Return")
-            self.assertEqual(again.wait_exit(), 1)
-            self.assertEqual(_folder_bytes(self.prog_dir), files_before)
-        finally:
-            first.signal(signal.SIGCONT)
-        self.close(first)
-
-    # Catches the does-not-answer message ignoring SIGTERM, SIGINT and SIGHUP (timeout, Ctrl+C, a
-    # closed terminal left it up for good), or ending with another status or writing something;
-    # SIGHUP comes while the start still waits for the answer, before the message shows.
-    def test_the_not_answering_message_ends_on_an_end_signal(self):
-        first = self.start()
-        first.wait_main()
-        files_before = _folder_bytes(self.prog_dir)
-        first.signal(signal.SIGSTOP)
-        try:
-            for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-                with self.subTest(number.name):
+            for closing in ("Return", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(str(closing)):
                     again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
                     self.programs.append(again)
+                    started = time.monotonic()
                     again.start()
-                    if number == signal.SIGHUP:
+                    if closing == signal.SIGHUP:
                         time.sleep(1.5)
+                        again.signal(closing)
                     else:
-                        again.wait_dialog("Kestrune Wadbrook", timeout=10)
-                    again.signal(number)
+                        box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
+                        self.assertLess(time.monotonic() - started, 8.0)
+                        self.assertEqual(DESKTOP.window_type(box), "DIALOG")
+                        self.assertEqual(self.main_windows(), [first.main])
+                        if closing == "Return":
+                            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
+                            DESKTOP.key(box, "Return")
+                        else:
+                            again.signal(closing)
                     self.assertEqual(again.wait_exit(8), 1)
-                    self.assertEqual(self.main_windows(), [first.main])
                     self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         finally:
             first.signal(signal.SIGCONT)

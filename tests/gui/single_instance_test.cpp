@@ -255,33 +255,24 @@ struct Place {
     bool asRoot = false;
 };
 
+// A folder in the instance folder, of that mode and owner.
+QString folderIn(const TempDir& instance, const std::string& name, mode_t mode, uid_t owner = ::geteuid())
+{
+    const std::string folder = instance.file(name);
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), mode);
+    ::chown(folder.c_str(), owner, owner);
+    return qs(folder);
+}
+
 const Place kPlaces[] = {
     {"the instance folder", [](const TempDir& instance) { return qs(instance.path()); }, nullptr},
     {"an instance folder too long for a socket's address",
-     [](const TempDir& instance) {
-         const std::string deep = instance.path() + "/" + std::string(120, 'r');
-         std::filesystem::create_directory(deep);
-         ::chmod(deep.c_str(), 0700);
-         return qs(deep);
-     },
-     "too long"},
-    {"a folder at the socket's path",
-     [](const TempDir& instance) {
-         const std::string folder = instance.file("blocked");
-         std::filesystem::create_directory(folder);
-         ::chmod(folder.c_str(), 0700);
-         return qs(folder);
-     },
+     [](const TempDir& instance) { return folderIn(instance, std::string(120, 'r'), 0700); }, "too long"},
+    {"a folder at the socket's path", [](const TempDir& instance) { return folderIn(instance, "blocked", 0700); },
      "in use"},
     {"an instance folder of another user",
-     [](const TempDir& instance) {
-         const std::string folder = instance.file("theirs");
-         std::filesystem::create_directory(folder);
-         ::chmod(folder.c_str(), 0777);
-         ::chown(folder.c_str(), kNobody, kNobody);
-         return qs(folder);
-     },
-     "another user", true},
+     [](const TempDir& instance) { return folderIn(instance, "theirs", 0777, kNobody); }, "another user", true},
 };
 
 // Catches a second copy in the same folder that starts anyway or writes something, a copy in
