@@ -9,6 +9,7 @@ import argparse
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -395,6 +396,27 @@ def _folder_bytes(folder):
     return found
 
 
+def _instance_folder():
+    """The user's folder for the program's sockets, whatever XDG_RUNTIME_DIR says."""
+    uid = os.geteuid()
+    runtime = f"/run/user/{uid}"
+    try:
+        found = os.lstat(runtime)
+        if stat.S_ISDIR(found.st_mode) and found.st_uid == uid and found.st_mode & 0o077 == 0:
+            return os.path.join(runtime, "kestrune-wadbrook")
+    except FileNotFoundError:
+        pass
+    return f"/tmp/kestrune-wadbrook-{uid}"
+
+
+def _instance_files(program_dir):
+    """The program directory's files in the instance folder, by its device and inode."""
+    found = os.stat(program_dir)
+    key = f"{found.st_dev:x}-{found.st_ino:x}."
+    folder = _instance_folder()
+    return sorted(name for name in os.listdir(folder) if name.startswith(key)) if os.path.isdir(folder) else []
+
+
 class OneCopyPerFolder(Case):
     """A second start in a folder where the program is open, a copy killed, copies in two folders."""
 
@@ -426,6 +448,9 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.focused(), elsewhere.main)
         files_before = _folder_bytes(self.prog_dir)
         runtime_before = sorted(os.listdir(first.runtime_dir()))
+        key = _instance_files(self.prog_dir)[0].split(".")[0]
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(stat.S_IMODE(os.stat(_instance_folder()).st_mode), 0o700)
 
         again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
         self.programs.append(again)
@@ -437,6 +462,7 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
         self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
         DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
 
         version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
@@ -445,8 +471,47 @@ class OneCopyPerFolder(Case):
         self.close(first)
         self.assertProject(self.prog_file("doom.cfg"), params="-first copy")
         self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
+        self.assertEqual(_instance_files(self.prog_dir), [])
         self.close(elsewhere)
         self.assertEqual(os.listdir(first.runtime_dir()), [])
+
+    # Catches a socket looked for by the text of the folder's path or in the start's own
+    # XDG_RUNTIME_DIR: a second start through a bind mount of the folder, or from a session with
+    # another runtime folder, then found the folder held but nobody to ask, and said so.
+    def test_a_second_start_by_another_path_or_runtime_folder_hands_over(self):
+        # Runtime folders short enough for a socket's address, as a desktop session's are.
+        runtimes = [tempfile.mkdtemp(prefix="kw-rt-") for _ in range(2)]
+        self.addCleanup(lambda: [shutil.rmtree(folder, ignore_errors=True) for folder in runtimes])
+        first = self.start({"XDG_RUNTIME_DIR": runtimes[0]})
+        first.wait_main()
+        elsewhere = self.other_folder().start()
+        elsewhere.wait_main()
+        bound = os.path.join(self.root, "bound prog dir")
+        os.makedirs(bound)
+        mounted = subprocess.run(["mount", "--bind", self.prog_dir, bound], capture_output=True).returncode == 0
+        if mounted:
+            self.addCleanup(subprocess.run, ["umount", "--lazy", bound], check=True)
+        starts = [("another XDG_RUNTIME_DIR", self.prog_dir, {"XDG_RUNTIME_DIR": runtimes[1]}),
+                  ("no XDG_RUNTIME_DIR", self.prog_dir, {"XDG_RUNTIME_DIR": ""})]
+        if mounted:
+            starts.append(("a bind mount of the folder", bound, {"XDG_RUNTIME_DIR": runtimes[0]}))
+        for name, folder, env in starts:
+            with self.subTest(name):
+                files_before = _folder_bytes(self.prog_dir)
+                DESKTOP.xdotool("windowfocus", "--sync", str(elsewhere.main))
+                self.assertEqual(self.focused(), elsewhere.main)
+                again = Program(DESKTOP, PROGRAM, folder, folder, self.home, env)
+                self.programs.append(again)
+                again.start()
+                self.assertEqual(again.wait_exit(10), 0)
+                wait_until(lambda: self.focused() == first.main, "the open copy to take the focus", 3)
+                self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
+                self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        self.assertEqual([os.listdir(folder) for folder in runtimes], [[], []])
+        self.close(first)
+        self.close(elsewhere)
+        if not mounted:
+            self.skipTest("no bind mount could be made here (it needs root)")
 
     # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
     # leftovers of a killed save kept (or a file of another name removed with them).
@@ -465,25 +530,37 @@ class OneCopyPerFolder(Case):
         self.close(again)
 
     # Catches a second start that waits for ever on a copy that does not answer, ends without a
-    # word, or starts a second window anyway; the open copy goes on once it runs again.
+    # word, or starts a second window anyway; a message that ignores SIGTERM, SIGINT and SIGHUP
+    # (timeout, Ctrl+C, a closed terminal left it up for good; SIGHUP comes while the start still
+    # waits, before the message shows); a start that then ends with another status or writes
+    # something. The open copy goes on once it runs again.
     def test_a_copy_that_does_not_answer_is_named_in_one_message(self):
         first = self.start()
         first.wait_main()
         files_before = _folder_bytes(self.prog_dir)
         first.signal(signal.SIGSTOP)
         try:
-            again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
-            self.programs.append(again)
-            started = time.monotonic()
-            again.start()
-            box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
-            self.assertLess(time.monotonic() - started, 8.0)
-            self.assertEqual(DESKTOP.window_type(box), "DIALOG")
-            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
-            self.assertEqual(self.main_windows(), [first.main])
-            DESKTOP.key(box, "Return")
-            self.assertEqual(again.wait_exit(), 1)
-            self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+            for closing in ("Return", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(str(closing)):
+                    again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+                    self.programs.append(again)
+                    started = time.monotonic()
+                    again.start()
+                    if closing == signal.SIGHUP:
+                        time.sleep(1.5)
+                        again.signal(closing)
+                    else:
+                        box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
+                        self.assertLess(time.monotonic() - started, 8.0)
+                        self.assertEqual(DESKTOP.window_type(box), "DIALOG")
+                        self.assertEqual(self.main_windows(), [first.main])
+                        if closing == "Return":
+                            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
+                            DESKTOP.key(box, "Return")
+                        else:
+                            again.signal(closing)
+                    self.assertEqual(again.wait_exit(8), 1)
+                    self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         finally:
             first.signal(signal.SIGCONT)
         self.close(first)
