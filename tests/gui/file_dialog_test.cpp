@@ -20,6 +20,7 @@
 
 #include "gui/qt_services.h"
 #include "gui_fixture.h"
+#include "window/dialog_rules.h"
 
 namespace kw::test {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
         // Confirming the offer unchanged.
         QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
     });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_EQ(loader.FileName, dir.file("doom2.wad"));
     EXPECT_EQ(loader.FilterIndex, 2);
 }
@@ -203,13 +204,13 @@ TEST_F(FileDialog, FileMustExistRefusesAMissingName)
         EXPECT_TRUE(open->isEnabled());
         QTest::mouseClick(open, Qt::LeftButton);
     });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(loader.FileName, dir.file("port"));
 
     loader.Flags = cdlHideReadOnly;
     whenFocused([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_EQ(loader.FileName, dir.file("new name"));
 }
 
@@ -307,7 +308,7 @@ TEST_F(FileDialog, SortingByNameStillWorks)
         EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps")) << joined(listed);
         dialog.reject();
     });
-    EXPECT_FALSE(services.ShowOpen(loader, dir.path()));
+    EXPECT_FALSE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
 }
 
 } // namespace kw::test
