@@ -11,10 +11,14 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include "editing/file_lists.h"
 #include "file_list_model.h"
@@ -22,6 +26,7 @@
 #include "layout.h"
 #include "project_combo_box.h"
 #include "qt_services.h"
+#include "tool_tip.h"
 
 // The icon is compiled into the static library kw_gui: naming its initialiser here links it into
 // every program that builds the window, where a static initialiser alone would be dropped.
@@ -198,6 +203,34 @@ void MainWindow::buildMenu()
         const auto handler = item.handler;
         connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (form_.*handler)(); }); });
     }
+    // Play's tooltip is the command line it would start, made as the pointer comes to rest on it,
+    // and its context menu copies that line.
+    playAction_ = menuBar()->findChild<QAction*>(QStringLiteral("play_click"));
+    menuBar()->installEventFilter(this);
+    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (menuBar()->actionAt(at) != playAction_)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("playMenu"));
+        QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
+        copy->setObjectName(QStringLiteral("copyCommandLine_click"));
+        copy->setEnabled(form_.playCommandLine().startable);
+        connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
+        menu.exec(menuBar()->mapToGlobal(at));
+    });
+}
+
+QString MainWindow::playToolTip()
+{
+    Form1::PlayCommandLine line = form_.playCommandLine();
+    std::string text = std::move(line.commandLine);
+    if (!line.responseLines.empty()) {
+        text += '\n';
+        text.append(line.responseLines, 0, line.responseLines.size() - 1);
+    }
+    // As rich text, so that it wraps and nothing in a path is read as markup.
+    return Qt::convertFromPlainText(shownToolTip(text), Qt::WhiteSpaceNormal);
 }
 
 void MainWindow::connectEvents()
@@ -471,6 +504,13 @@ void MainWindow::listSelectionChanged(int index)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == menuBar() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (menuBar()->actionAt(help->pos()) == playAction_ && playAction_ != nullptr) {
+            QToolTip::showText(help->globalPos(), playToolTip(), menuBar(), menuBar()->actionGeometry(playAction_));
+            return true;
+        }
+    }
     if (watched == Text1_ && event->type() == QEvent::FocusIn) {
         form_.Text1_GotFocus();
         // After a mouse press has placed the cursor, so that the whole text stays selected.

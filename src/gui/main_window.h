@@ -11,6 +11,7 @@
 
 #include "window/form1.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -71,6 +72,8 @@ private:
                    const std::function<bool(const std::string&)>& isMissing);
     void recheckFiles();
     void showProgramIcon();
+    // Play's tooltip: the command line it would start now, cut as the lists' tooltips are.
+    QString playToolTip();
 
     Form1& form_;
     QtServices& services_;
@@ -80,6 +83,7 @@ private:
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
+    QAction* playAction_ = nullptr;
     std::array<FileListView*, 2> lists_ {};
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};

@@ -56,9 +56,11 @@ std::optional<std::string> ScriptedServices::EnvironmentVariable(const std::stri
 
 FolderLook ScriptedServices::LookInFolder(const std::string& folder, const FileTypes& types)
 {
-    if (sandbox.empty())
+    const bool inProgramDirectory =
+        !programDirectory.empty() && (folder == programDirectory || folder.starts_with(programDirectory + "/"));
+    if (sandbox.empty() || inProgramDirectory || !folder.starts_with('/'))
         return real.LookInFolder(folder, types);
-    FolderLook look = real.LookInFolder(folder.starts_with('/') ? sandbox + folder : folder, types);
+    FolderLook look = real.LookInFolder(sandbox + folder, types);
     if (look.resolved.starts_with(sandbox))
         look.resolved.erase(0, sandbox.size());
     return look;

@@ -21,8 +21,8 @@ struct DialogShown {
     int flags = 0;
     int filterIndex = 1;
     // Where it opened, what its sidebar listed, and whether several files could be chosen.
-    std::string folder;
-    std::vector<std::string> places;
+    std::string folder = {};
+    std::vector<std::string> places = {};
     bool severalFiles = false;
 };
 
@@ -95,8 +95,9 @@ public:
 
     // The environment as the program would read it: only these variables are set.
     std::map<std::string, std::string> environment;
-    // When set, every folder is looked at below this one, as if it were the root: "/usr/games" is
-    // sandbox + "/usr/games", and the folder it resolves to is given without the sandbox.
+    // When set, the machine's folders are looked at below this one, as if it were the root:
+    // "/usr/games" is sandbox + "/usr/games", and the folder it resolves to is given without the
+    // sandbox. Folders in the program directory are looked at where they are.
     std::string sandbox;
 
     // Answers: a full path confirms the dialog with that file; nullopt cancels it.

@@ -15,8 +15,10 @@ public:
     FolderSearch(System& system, FileTypes types) : system_(system), types_(std::move(types)) {}
 
     // An empty candidate (under an unset HOME, an empty entry) is passed over.
-    void look(const std::string& folder)
+    void look(std::string folder)
     {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
         if (folder.empty())
             return;
         const FolderLook look = system_.LookInFolder(folder, types_);
