@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -229,8 +228,30 @@ QString MainWindow::playToolTip()
         text += '\n';
         text.append(line.responseLines, 0, line.responseLines.size() - 1);
     }
-    // As rich text, so that it wraps and nothing in a path is read as markup.
-    return Qt::convertFromPlainText(shownToolTip(text), Qt::WhiteSpaceNormal);
+    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
+    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
+    // path as markup.
+    constexpr qsizetype kLineShown = 100;
+    QString shown = shownToolTip(text);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = end < 0 ? shown.size() : end;
+        if (lineEnd - start <= kLineShown) {
+            if (end < 0)
+                break;
+            start = end + 1;
+            continue;
+        }
+        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
+        if (space > start) {
+            shown[space] = QLatin1Char('\n');
+            start = space + 1;
+        } else {
+            shown.insert(start + kLineShown, QLatin1Char('\n'));
+            start += kLineShown + 1;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void MainWindow::connectEvents()
