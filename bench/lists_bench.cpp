@@ -50,6 +50,19 @@ void BM_Add(benchmark::State& state)
         [](CoreList& c) { c.form.Command5_Click(0); });
 }
 
+// Several files of one dialog: a thousand new ones onto a list of N entries (an empty list, and one
+// that the thousand fill to the limit), each compared with the list as it grows.
+void BM_AddThousand(benchmark::State& state)
+{
+    std::vector<std::string> thousand;
+    for (int i = 0; i < 1000; ++i)
+        thousand.push_back(pwadPath(kMaxListEntries + i));
+    timeCommand(
+        state, entriesOf(state),
+        [&thousand](CoreList& c) { c.services.fileAnswers = {test::FileAnswer(thousand)}; },
+        [](CoreList& c) { c.form.Command5_Click(0); });
+}
+
 void BM_AddDuplicate(benchmark::State& state)
 {
     const int last = entriesOf(state) - 1;
@@ -101,6 +114,15 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Add)->Apply(sizes);
+BENCHMARK(BM_AddThousand)
+    ->Args({0, kEverySelected})
+    ->Args({kMaxListEntries - 1000, kEverySelected})
+    ->ArgNames({"entries", "every_other"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_AddDuplicate)->Apply(sizes);
 BENCHMARK(BM_Remove)->Apply(sizes);
 BENCHMARK(BM_MoveUp)->Apply(sizes);
