@@ -1094,7 +1094,10 @@ class FindsWhatAPlayerHas(Case):
     # when DOOMWADDIR names one that holds a WAD, and a bare name typed there not taken from that
     # folder. Leaves the screenshot of the dialog and its sidebar that the README shows.
     def test_the_iwad_dialog_opens_where_doomwaddir_points(self):
-        wads = os.path.join(self.root, "my wads")
+        # A short folder, so that the screenshot shows it as a player's own folder would.
+        games = tempfile.mkdtemp(prefix="doom ")
+        self.addCleanup(shutil.rmtree, games, True)
+        wads = os.path.join(games, "my wads")
         iwad = os.path.join(wads, "doom2.wad")
         write(iwad, pwad("MAP01", b"an IWAD"))
         empty = os.path.join(self.root, "started here")
@@ -1106,7 +1109,7 @@ class FindsWhatAPlayerHas(Case):
         program.key("alt+w")
         dialog = program.wait_dialog("Set the IWAD for the game")
         time.sleep(0.5)  # the folder is read in the background
-        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "iwad-dialog.png"))
+        DESKTOP.screenshot(dialog, os.path.join(ARTIFACTS, "iwad-dialog.png"))
         DESKTOP.type(dialog, "doom2.wad")
         DESKTOP.key(dialog, "Return")
         program.wait_gone(dialog)
