@@ -54,9 +54,7 @@ void BM_Add(benchmark::State& state)
 // that the thousand fill to the limit), each compared with the list as it grows.
 void BM_AddThousand(benchmark::State& state)
 {
-    std::vector<std::string> thousand;
-    for (int i = 0; i < 1000; ++i)
-        thousand.push_back(pwadPath(kMaxListEntries + i));
+    const std::vector<std::string> thousand = thousandNewPaths();
     timeCommand(
         state, entriesOf(state),
         [&thousand](CoreList& c) { c.services.fileAnswers = {test::FileAnswer(thousand)}; },
@@ -114,15 +112,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Add)->Apply(sizes);
-BENCHMARK(BM_AddThousand)
-    ->Args({0, kEverySelected})
-    ->Args({kMaxListEntries - 1000, kEverySelected})
-    ->ArgNames({"entries", "every_other"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(31)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AddThousand)->Apply([](benchmark::internal::Benchmark* b) { thousandSizes(b, 31); });
 BENCHMARK(BM_AddDuplicate)->Apply(sizes);
 BENCHMARK(BM_Remove)->Apply(sizes);
 BENCHMARK(BM_MoveUp)->Apply(sizes);

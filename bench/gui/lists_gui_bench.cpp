@@ -82,9 +82,7 @@ void BM_GuiAdd(benchmark::State& state)
 // once, so all that is timed comes after it closes.
 void BM_GuiAddThousand(benchmark::State& state)
 {
-    std::vector<std::string> thousand;
-    for (int i = 0; i < 1000; ++i)
-        thousand.push_back(pwadPath(kMaxListEntries + i));
+    const std::vector<std::string> thousand = thousandNewPaths();
     timeAction(
         state, entriesOf(state), [&thousand](Window& w) { w.services.script.fileAnswers = {test::FileAnswer(thousand)}; },
         [](Window& w) { w.press("Command5_0"); });
@@ -152,15 +150,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_GuiAdd)->Apply(sizes);
-BENCHMARK(BM_GuiAddThousand)
-    ->Args({0, kEverySelected})
-    ->Args({kMaxListEntries - 1000, kEverySelected})
-    ->ArgNames({"entries", "every_other"})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(31)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_GuiAddThousand)->Apply([](benchmark::internal::Benchmark* b) { thousandSizes(b, 31); });
 BENCHMARK(BM_GuiRemove)->Apply(sizes);
 BENCHMARK(BM_GuiDeleteKey)->Apply(sizes);
 BENCHMARK(BM_GuiMoveUp)->Apply(sizes);

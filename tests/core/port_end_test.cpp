@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <tuple>
+
 #include "launch/port_end.h"
 #include "support/fixture.h"
 
@@ -151,21 +153,23 @@ TEST_F(FormTest, PortEndedShowsOneCriticalMessageForAFailureOnly)
 {
     form->Port_Ended({1, "/games/port", false, 0, "", {"all fine"}});
     EXPECT_TRUE(services.messages.empty());
-    form->Port_Ended({2, "/games/port", false, 3, "", {"broken"}});
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].style, vbCritical);
-    EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
-    EXPECT_EQ(services.messages[0].prompt,
-              "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rbroken");
-    EXPECT_EQ(services.messages[0].details, "");
-
-    form->Port_Ended({3, "/games/port", false, 4, "", {"1", "2", "3", "4"}});
-    ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[1].style, vbCritical);
-    EXPECT_EQ(services.messages[1].title, "Kestrune Wadbrook");
-    EXPECT_EQ(services.messages[1].prompt,
-              "The Doom executable /games/port ended with exit status 4.\rThe last it wrote:\r2\r3\r4");
-    EXPECT_EQ(services.messages[1].details, "1\r2\r3\r4");
+    // A box with the port's lines, and one with more of them than it shows, behind its details.
+    const std::tuple<PortEnding, std::string, std::string> failures[] = {
+        {{2, "/games/port", false, 3, "", {"broken"}},
+         "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rbroken", ""},
+        {{3, "/games/port", false, 4, "", {"1", "2", "3", "4"}},
+         "The Doom executable /games/port ended with exit status 4.\rThe last it wrote:\r2\r3\r4", "1\r2\r3\r4"},
+    };
+    for (const auto& [ending, prompt, details] : failures) {
+        SCOPED_TRACE(prompt);
+        services.messages.clear();
+        form->Port_Ended(ending);
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].style, vbCritical);
+        EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
+        EXPECT_EQ(services.messages[0].prompt, prompt);
+        EXPECT_EQ(services.messages[0].details, details);
+    }
 }
 
 } // namespace kw::test
