@@ -68,26 +68,26 @@ EveryFolder& everyFolder()
     return folders;
 }
 
-void BM_IwadFolders(benchmark::State& state)
+// Times one search, which must find every folder there is.
+void timeSearch(benchmark::State& state, std::vector<std::string> (*search)(System&), size_t folders)
 {
-    EveryFolder& folders = everyFolder();
+    EveryFolder& machine = everyFolder();
     for (auto _ : state) {
-        const std::vector<std::string> found = iwadFolders(folders.services);
-        if (found.size() != 20)
+        const std::vector<std::string> found = search(machine.services);
+        if (found.size() != folders)
             state.SkipWithError("not every folder was found");
         benchmark::DoNotOptimize(found);
     }
 }
 
+void BM_IwadFolders(benchmark::State& state)
+{
+    timeSearch(state, iwadFolders, 20);
+}
+
 void BM_PortFolders(benchmark::State& state)
 {
-    EveryFolder& folders = everyFolder();
-    for (auto _ : state) {
-        const std::vector<std::string> found = portFolders(folders.services);
-        if (found.size() != 8)
-            state.SkipWithError("not every folder was found");
-        benchmark::DoNotOptimize(found);
-    }
+    timeSearch(state, portFolders, 8);
 }
 
 BENCHMARK(BM_IwadFolders)->Unit(benchmark::kMillisecond);
