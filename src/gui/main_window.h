@@ -13,6 +13,7 @@
 
 #include "window/form1.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -75,6 +76,8 @@ private:
     // Enables each control, or lets each list take drops, as far as the model says it can be used now.
     void showUsable();
     void showProgramIcon();
+    // Play's tooltip: the command line it would start now, cut as the lists' tooltips are.
+    QString playToolTip();
 
     Form1& form_;
     QtServices& services_;
@@ -86,6 +89,7 @@ private:
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
+    QAction* playAction_ = nullptr;
     std::array<FileListView*, 2> lists_ {};
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};

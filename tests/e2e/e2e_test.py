@@ -1272,6 +1272,124 @@ echo done > '{done}'
             self.assertIn(f"error line {i}\n", log)
 
 
+class FindsWhatAPlayerHas(Case):
+    """The pickers where the player's files are, Add of several files, the command Play would start
+    and a failed port's details."""
+
+    def one_project(self, **settings):
+        write(self.prog_file("find.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Finds", "find.cfg")]))
+
+    # Catches the IWAD dialog opening in a folder without a WAD (where the program was started)
+    # when DOOMWADDIR names one that holds a WAD, and a bare name typed there not taken from that
+    # folder. Leaves the screenshot of the dialog and its sidebar that the README shows.
+    def test_the_iwad_dialog_opens_where_doomwaddir_points(self):
+        # A short folder, so that the screenshot shows it as a player's own folder would.
+        games = tempfile.mkdtemp(prefix="doom ")
+        self.addCleanup(shutil.rmtree, games, True)
+        wads = os.path.join(games, "my wads")
+        iwad = os.path.join(wads, "doom2.wad")
+        write(iwad, pwad("MAP01", b"an IWAD"))
+        empty = os.path.join(self.root, "started here")
+        os.makedirs(empty)
+        write(os.path.join(empty, "notes.txt"), b"no WAD here")
+        self.one_project(exe=stored(PORTS["chocolate-doom"]))
+        program = self.start(extra_env={"DOOMWADDIR": wads}, work_dir=empty)
+        program.wait_main()
+        program.key("alt+w")
+        dialog = program.wait_dialog("Set the IWAD for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        DESKTOP.screenshot(dialog, os.path.join(ARTIFACTS, "iwad-dialog.png"))
+        DESKTOP.type(dialog, "doom2.wad")
+        DESKTOP.key(dialog, "Return")
+        program.wait_gone(dialog)
+        self.close(program)
+        self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
+
+    # Catches Add taking one file of several typed in its name box, or appending them in another
+    # order than typed.
+    def test_add_with_two_quoted_names_adds_both_in_order(self):
+        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
+        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        self.one_project()
+        # Started among the PWADs, so that Add's dialog opens there.
+        program = self.start(work_dir=self.files)
+        program.wait_main()
+        program.key("alt+1")
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        DESKTOP.type(dialog, '"second map.wad" "first map.wad"')
+        DESKTOP.key(dialog, "Return")
+        program.wait_gone(dialog)
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+
+    # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
+    # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,
+    # which closing saves. Leaves the screenshot of the tooltip.
+    def test_the_tooltip_over_play_and_its_copy(self):
+        port = self.game_file("ports/chocolate-doom", "#!/bin/sh\nexit 0\n")
+        os.chmod(port, 0o755)
+        self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        # Tooltips show over the active window only.
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        left, top, _, _ = DESKTOP.geometry(main)
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 200), str(top + 200))
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 14), str(top + 9))
+        tooltip = program.wait_popup()
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "play-tooltip.png"))
+        _, _, width, height = DESKTOP.geometry(tooltip)
+        self.assertLess(height, 200, "a tooltip of a few lines")
+        # Right-click Play, then its one item.
+        DESKTOP.xdotool("click", "3")
+        menu = program.wait_popup()
+        DESKTOP.press("Down", "Return")
+        program.wait_gone(menu)
+        DESKTOP.park_mouse()
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
+        self.close(program)
+        command = f'"{port}" -iwad "{FREEDOOM2}"'
+        self.assertProject(self.prog_file("find.cfg"), exe=stored(port), iwad=stored(FREEDOOM2), params=command)
+        self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
+
+    # Catches a failed port's box that shows every line the port wrote (50 here), one without a
+    # Details button or whose details do not open, and output relayed otherwise than byte for byte
+    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
+        progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
+        printed = progress.replace("\b", "\\b")
+        port = self.game_file("noisy port", "#!/bin/sh\n"
+                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "printf '" + printed + "\\n'\nexit 3\n")
+        os.chmod(port, 0o755)
+        self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-box.png"))
+        _, _, _, closed = DESKTOP.geometry(box)
+        self.assertLess(closed, 250, "the box holds a few lines, not fifty")
+        # From OK, the default button, to "Show Details...".
+        DESKTOP.key(box, "Tab", "space")
+        wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+        self.close(program)
+        log = read(program.log)
+        self.assertIn((progress + "\n").encode(), log)
+        for i in range(1, 50):
+            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+
+
 class MissingFiles(Case):
     # Catches a missing PWAD, patch or IWAD drawn like the others, and a file moved away while the
     # window was inactive still drawn as there when the player comes back. Leaves the screenshot

@@ -133,6 +133,18 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // What Play would start now, shown as Play's tooltip; nothing is written. The port and its
+    // arguments quoted as a /bin/sh script quotes them, and, for a port that gets "@" and the
+    // response file, the lines Play would write there (each ended by a line feed). When there is
+    // nothing Play could start, the line says why.
+    struct PlayCommandLine {
+        bool startable;
+        std::string commandLine;
+        std::string responseLines;
+    };
+    PlayCommandLine playCommandLine();
+    // Play's context menu: the whole command line onto the clipboard; nothing without a port.
+    void copyCommandLine_click();
     // A port that Play started has ended (launch/port_end.cpp): a failure is told with its last lines.
     void Port_Ended(const PortEnding& ending);
 
@@ -142,11 +154,14 @@ public:
     std::string programFile(const std::string& name) const;
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
+    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title, const std::string& details);
     // The confirmed text, or none when the box was cancelled; no title given means the application title.
     std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {});
     // Shows loader; a cancel throws error 32755. A Save's answer gets DefaultExt when its name has
     // no dot. Without flag 8 a confirmed pick makes the chosen file's folder the working directory.
+    // Without a start it opens where dialogStart says.
     void ShowOpen();
+    void ShowOpen(const DialogStart& start);
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
     void reportWriteFailure(const VbError& error);
@@ -185,7 +200,21 @@ private:
     void removeNewProject(int16_t projectsBefore);
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
-    void showDialog(bool save);
+    void showDialog(bool save, const DialogStart& start);
+    // The port that Play starts for the window as it is, in the working directory; responseFile is
+    // false for a port that gets the saved script's arguments instead of "@" and the response file.
+    struct PlayStart {
+        ProcessStart start;
+        bool responseFile;
+    };
+    PlayStart playStart(const std::string& responseFile);
+    // A picker's dialog for one file that must exist, opened near the file the field names or in
+    // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
+    // name a project can't keep, once the user has been told. The stored path of the file chosen.
+    std::string pickFile(const char* filter, const char* title, std::string_view fieldFile,
+                         std::vector<std::string> found);
+    // The folder of the file a field names, when that file is there; empty otherwise.
+    std::string folderOfExistingFile(std::string_view path) const;
     // Play's message for a port that isn't there, also Save to Batch's for an empty executable field.
     void showPortNotFound();
     // Writes launch.ini from the project list; the first write after start-up could not read it keeps
