@@ -358,7 +358,6 @@ std::string followLinks(const std::string& path)
     throw errorFromErrno(ELOOP, path);
 }
 
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
