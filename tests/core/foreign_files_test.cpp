@@ -167,8 +167,9 @@ class OwnFiles : public FormTest, public ::testing::WithParamInterface<OwnFileCa
 protected:
     std::string spelled(std::string text) const
     {
+        const std::string folder(nameOfPath(dir->path()));
         for (const auto& [mark, value] : {std::pair<std::string, std::string>("{dir}", dir->path()),
-                                          std::pair<std::string, std::string>("{folder}", std::string(nameOfPath(dir->path())))}) {
+                                          std::pair<std::string, std::string>("{folder}", folder)}) {
             for (size_t at; (at = text.find(mark)) != std::string::npos;)
                 text.replace(at, mark.size(), value);
         }
@@ -196,8 +197,9 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     writeBytes(dir->file("other.cfg"), kProject);
     const bool existed = fileExists(dir->file(own));
     const std::string ownBytes = existed ? readBytes(dir->file(own)) : std::string();
-    const std::string reason = c.holdsFolder ? "A project file's name holds no folder: the file lies in the program directory."
-                                             : "It is one of the launcher's own files, not a project file.";
+    const std::string reason = c.holdsFolder
+                                   ? "A project file's name holds no folder: the file lies in the program directory."
+                                   : "It is one of the launcher's own files, not a project file.";
     form->workingDirectory = dir->path();
 
     form->Form_Load();
@@ -238,8 +240,8 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     again.Text1.Text = "-never written";
     again.Form_Unload();
     ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[1].prompt,
-              "I couldn't save " + dir->file(own) + "\r" + reason + "\rThe copy on disk, if there was one, is unchanged.");
+    EXPECT_EQ(services.messages[1].prompt, "I couldn't save " + dir->file(own) + "\r" + reason +
+                                               "\rThe copy on disk, if there was one, is unchanged.");
     EXPECT_EQ(readBytes(dir->file("launch.ini")), listed);
     EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook")), program);
     EXPECT_EQ(readBytes(dir->file(".kestrune-wadbrook.lock")), "4242\nkestrune-wadbrook\nhost\n");
@@ -261,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         OwnFileCase {.description = "the executable at the root", .entry = "/kestrune-wadbrook", .holdsFolder = true},
         OwnFileCase {.description = "the lock at the root", .entry = "/.kestrune-wadbrook.lock", .holdsFolder = true},
         OwnFileCase {.description = "the executable absolute", .entry = "{dir}/kestrune-wadbrook", .holdsFolder = true},
-        OwnFileCase {.description = "the list through the parent", .entry = "../{folder}/launch.ini", .holdsFolder = true},
+        OwnFileCase {.description = "the list through the parent", .entry = "../{folder}/launch.ini",
+                     .holdsFolder = true},
         OwnFileCase {.description = "the list through dot", .entry = "./launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "the list with a doubled slash", .entry = ".//launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "a file in a folder", .entry = "maps/../launch.ini", .holdsFolder = true},

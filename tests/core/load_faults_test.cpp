@@ -34,8 +34,8 @@ const std::string kOther = crlf({"Version  2. 7. 0", "-warp 1 1", "\"/doom/port\
 // comment line opened after it that the hole fills with NUL bytes, and one more PWAD at its end.
 void writeSparseProject(const std::string& path, off_t size)
 {
-    writeBytes(path, crlf({";Last modified yesterday", "Version  2. 7. 0", "-read", "\"/doom/port\"", "\"/doom/doom2.wad\"",
-                           "end", "\"/maps/a.wad\""}) +
+    writeBytes(path, crlf({";Last modified yesterday", "Version  2. 7. 0", "-read", "\"/doom/port\"",
+                           "\"/doom/doom2.wad\"", "end", "\"/maps/a.wad\""}) +
                          ";");
     const std::string tail = "\r\n\"/maps/b.wad\"\r\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

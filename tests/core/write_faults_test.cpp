@@ -103,7 +103,8 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
 TEST_F(WriteFaults, RunAsRootTheReplacedFilesKeepTheirOwnerAndTheOwnersNextRunSaves)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can make a file of another user's, and only a replace run as root could take it over";
+        GTEST_SKIP() << "only root can make a file of another user's, and only a replace run as root could "
+                        "take it over";
     constexpr uid_t nobody = 65534;
     writeBytes(dir->file("launch.ini"), kRegistry);
     writeBytes(dir->file("mine.cfg"), crlf({"Version  9. 9. 9", "-from another version"}));

@@ -9,7 +9,8 @@ namespace kw::test {
 
 // What a scenario run without privileges found.
 struct ScenarioResult {
-    bool ran = false;    // false: the child could not be made ready (privileges dropped, a limit set), so nothing was checked
+    bool ran = false;    // false: the child could not be made ready (privileges dropped, a limit
+                         // set), so nothing was checked
     std::string failure; // what failed, in the scenario's words; empty when every check held
 };
 

@@ -222,7 +222,8 @@ void Form1::LoadProject(StartupReadAhead* ahead)
     keepCopyBeforeSaving(name);
     rebuildSummary(FileList::Pwads);
     rebuildSummary(FileList::Patches);
-    MsgBox("I had a problem loading the config file you specified." + (fault.empty() ? fault : "\r" + fault), vbCritical);
+    const std::string message = "I had a problem loading the config file you specified.";
+    MsgBox(fault.empty() ? message : message + "\r" + fault, vbCritical);
 }
 
 } // namespace kw

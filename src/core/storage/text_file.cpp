@@ -471,7 +471,8 @@ void keepBackup(const std::string& path)
     }
     const Fd fd = openToRead(path);
     const struct stat opened = regularFileStatus(fd.get(), path);
-    makeUnderFreeName(path + ".bak", [&](const std::string& name) { return copyToNewFile(fd.get(), opened, path, name); });
+    makeUnderFreeName(path + ".bak",
+                      [&](const std::string& name) { return copyToNewFile(fd.get(), opened, path, name); });
 }
 
 void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names)
