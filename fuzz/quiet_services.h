@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/posix_platform.h"
@@ -16,7 +17,7 @@ public:
         ++messages;
         return vbNo;
     }
-    std::string InputBox(const std::string&, const std::string&) override { return {}; }
+    std::optional<std::string> InputBox(const std::string&, const std::string&) override { return std::nullopt; }
     void CloseWindow() override {}
 
     int messages = 0;

@@ -71,8 +71,13 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    setTakesDrops(true);
+}
+
+void FileListView::setTakesDrops(bool takes)
+{
+    setAcceptDrops(takes);
+    viewport()->setAcceptDrops(takes);
 }
 
 void FileListView::setSummary(const std::string& summary)

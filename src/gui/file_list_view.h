@@ -19,6 +19,8 @@ public:
     // laying out the summary of 32,767 files would freeze the window for a second at each hover.
     void setSummary(const std::string& summary);
     static constexpr int kSummaryShown = 1000;
+    // Whether files dragged from a file manager may be dropped on the list.
+    void setTakesDrops(bool takes);
 
 signals:
     // The local paths of the files dropped, as the file system's bytes, in the order of the drag.

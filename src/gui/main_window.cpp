@@ -147,6 +147,7 @@ void MainWindow::buildControls()
         }
         }
         widget->setObjectName(QString::fromLatin1(row.name));
+        controls_.emplace_back(row.name, widget);
         widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
     }
 
@@ -252,7 +253,9 @@ void MainWindow::connectEvents()
                 files.push_back(path.toStdString());
             run([this, list, &files] { dropFiles(form_, list, files); });
         });
-        connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });
+        // The Delete key presses Remove, which does nothing while Remove can't be used.
+        auto* remove = findChild<QPushButton*>(QStringLiteral("Command4_%1").arg(index));
+        connect(view, &FileListView::deletePressed, remove, &QPushButton::click);
     }
 }
 
@@ -357,6 +360,18 @@ void MainWindow::refresh()
     showFound(IWAD_, form_.IWAD, checkedIwad_, [this](const std::string& text) { return form_.namesMissingFile(text); });
     refreshList(0);
     refreshList(1);
+    showUsable();
+}
+
+void MainWindow::showUsable()
+{
+    for (const auto& [name, widget] : controls_) {
+        const bool usable = form_.isUsable(name);
+        if (auto* view = qobject_cast<FileListView*>(widget))
+            view->setTakesDrops(usable);
+        else
+            widget->setEnabled(usable);
+    }
 }
 
 void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,

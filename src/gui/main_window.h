@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QIcon>
@@ -70,11 +72,15 @@ private:
     void showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
                    const std::function<bool(const std::string&)>& isMissing);
     void recheckFiles();
+    // Enables each control, or lets each list take drops, as far as the model says it can be used now.
+    void showUsable();
     void showProgramIcon();
 
     Form1& form_;
     QtServices& services_;
     QWidget* client_ = nullptr;
+    // Every control of the window table, by its name.
+    std::vector<std::pair<std::string_view, QWidget*>> controls_;
     QLabel* Label2_ = nullptr;
     ProjectComboBox* Combo1_ = nullptr;
     QLineEdit* exePath_ = nullptr;

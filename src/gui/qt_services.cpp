@@ -117,10 +117,10 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     return abandoned.answer;
 }
 
-std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> QtServices::InputBox(const std::string& prompt, const std::string& title)
 {
     prepare();
-    std::string text = abandoned_ ? std::string() : whileOpen([&] { return execInputBox(prompt, title); });
+    std::optional<std::string> text = abandoned_ ? std::nullopt : whileOpen([&] { return execInputBox(prompt, title); });
     if (abandoned_)
         endAbandonedCommand();
     return text;
@@ -227,7 +227,7 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     return vbOK;
 }
 
-std::string QtServices::execInputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> QtServices::execInputBox(const std::string& prompt, const std::string& title)
 {
     QInputDialog input(window_);
     input.setObjectName(QStringLiteral("InputBox"));
@@ -235,7 +235,7 @@ std::string QtServices::execInputBox(const std::string& prompt, const std::strin
     input.setLabelText(messageText(prompt));
     input.setInputMode(QInputDialog::TextInput);
     if (input.exec() != QDialog::Accepted)
-        return {};
+        return std::nullopt;
     return input.textValue().toLocal8Bit().toStdString();
 }
 

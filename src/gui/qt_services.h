@@ -18,7 +18,7 @@ public:
     bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) override;
     bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
-    std::string InputBox(const std::string& prompt, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
     void CloseWindow() override;
 
     void setWindow(QWidget* window) { window_ = window; }
@@ -35,7 +35,7 @@ protected:
     // The modal dialogs themselves, shown once the window has refreshed; tests answer them from a script.
     virtual bool execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory);
     virtual int execMessageBox(const std::string& prompt, int style, const std::string& title);
-    virtual std::string execInputBox(const std::string& prompt, const std::string& title);
+    virtual std::optional<std::string> execInputBox(const std::string& prompt, const std::string& title);
 
 private:
     void prepare();

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "storage/padded_number.h"
 #include "storage/read_ahead.h"
@@ -14,7 +15,8 @@
 namespace kw::test {
 namespace {
 
-const std::string kFirstRunRegistry = crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
+// The built-in project is current and selected, so the next start loads it.
+const std::string kFirstRunRegistry = crlf({" 0 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
 
 std::vector<std::string> names(const ComboBox& combo)
 {
@@ -23,14 +25,15 @@ std::vector<std::string> names(const ComboBox& combo)
 
 using Registry = FormTest;
 
-// Catches a first run that shows a message, selects something, writes a project file or a wrong launch.ini.
+// Catches a first run that shows a message, leaves the built-in project unselected (the next start
+// would show a blank window), writes a project file, a backup or a wrong launch.ini.
 TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
 {
     form->Form_Load();
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(names(form->Combo1), std::vector<std::string> {"ZDoom/Ultimate Doom"});
     EXPECT_EQ(names(form->Combo2), std::vector<std::string> {"doom.cfg"});
-    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->Combo1.ListIndex(), 0);
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_FALSE(form->Loading);
     EXPECT_EQ(form->NewLine, "\r\n");
@@ -41,6 +44,7 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
     EXPECT_EQ(registry.size(), 41u);
     EXPECT_EQ(registry, kFirstRunRegistry);
     EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak")));
 
     // Closing without choosing the project saves the window as doom.cfg, since CurrentProject is 0.
     std::filesystem::remove(dir->file("launch.ini"));
@@ -48,6 +52,137 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
     EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
     EXPECT_TRUE(services.messages.empty());
+}
+
+// The controls a user can act on, by the window's names, and the menu bar's commands.
+const std::vector<std::string> kCommandControls {
+    "Combo1",     "Command8",   "Command9",   "Command11",  "Command1",   "Command10",  "wadlist_0",
+    "Command5_0", "Command4_0", "Command2_0", "Command3_0", "Command6_0", "wadlist_1",  "Command5_1",
+    "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1",      "play_click", "batch_click",
+    "info_click", "exit_click"};
+
+std::set<std::string> unusable(const Form1& form)
+{
+    std::set<std::string> found;
+    for (const std::string& name : kCommandControls)
+        if (!form.isUsable(name))
+            found.insert(name);
+    return found;
+}
+
+// Catches the first run's work hidden at the next start (a list that records no selection opens
+// on a blank window, and what is set there again is never saved), and a second start that shows
+// a message or rewrites anything.
+TEST_F(Registry, TheFirstRunsWorkIsShownAtTheNextStart)
+{
+    TempDir games("kw games ");
+    form->Form_Load();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_TRUE(unusable(*form).empty());
+    services.fileAnswers = {games.file("port"), games.file("doom2.wad"), games.file("map one.wad")};
+    form->Command1_Click();
+    form->Command10_Click();
+    form->Command5_Click(0);
+    form->Form_Unload();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    const std::string saved = readBytes(dir->file("doom.cfg"));
+
+    Form1& second = restart();
+    second.Form_Load();
+    EXPECT_EQ(second.Combo1.ListIndex(), 0);
+    EXPECT_EQ(second.CurrentProject, 0);
+    EXPECT_EQ(second.Label2.Caption, "ZDoom/Ultimate Doom");
+    EXPECT_EQ(second.exePath.Text, "\"" + games.file("port") + "\"");
+    EXPECT_EQ(second.IWAD.Text, "\"" + games.file("doom2.wad") + "\"");
+    EXPECT_EQ(texts(second.wadlist[0]), std::vector<std::string> {"\"" + games.file("map one.wad") + "\""});
+    EXPECT_TRUE(unusable(second).empty());
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_EQ(readBytes(dir->file("doom.cfg")), saved);
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak")));
+}
+
+// Catches a window with no current project that takes an edit nothing will save (the next pick
+// drops it), one that disables more than those commands (Play, Save to Batch, New, the project
+// box), an empty heading, and a pick or a New that leaves them disabled; a doom.cfg from an earlier
+// first run shows once its project is chosen.
+TEST_F(Registry, WithNoProjectCurrentTheCommandsWhoseResultWouldBeDroppedAreDisabled)
+{
+    const std::set<std::string> dropped {"Command1",   "Command10",  "wadlist_0",  "Command5_0", "Command4_0",
+                                         "Command2_0", "Command3_0", "Command6_0", "wadlist_1",  "Command5_1",
+                                         "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1",
+                                         "Command9",   "Command11"};
+    const std::string earlier = crlf({";Last modified 2026-01-01 09:00:00", "Version  2. 7. 0", "-fast",
+                                      "\"/games/port\"", "\"/games/doom2.wad\"", "end", "\"/maps/a.wad\""});
+    const std::string registry = crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
+    for (const bool byNew : {false, true}) {
+        SCOPED_TRACE(byNew ? "New" : "a pick in the project box");
+        freshRun();
+        writeBytes(dir->file("launch.ini"), registry);
+        writeBytes(dir->file("doom.cfg"), earlier);
+        form->Form_Load();
+        EXPECT_EQ(form->Label2.Caption, "Choose a project in the list, or make a New one.");
+        EXPECT_EQ(unusable(*form), dropped);
+        EXPECT_TRUE(form->exePath.Text.empty() && form->wadlist[0].entries().empty());
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+
+        if (byNew) {
+            TempDir games("kw games ");
+            services.inputAnswers = {"Second"};
+            services.fileAnswers = {games.file("second.cfg"), games.file("port"), games.file("doom2.wad")};
+            form->Command8_Click();
+            EXPECT_EQ(form->Label2.Caption, "Second");
+        } else {
+            form->Combo1.setListIndex(0);
+            EXPECT_EQ(form->Label2.Caption, "ZDoom/Ultimate Doom");
+            EXPECT_EQ(form->Text1.Text, "-fast");
+            EXPECT_EQ(form->exePath.Text, "\"/games/port\"");
+            EXPECT_EQ(texts(form->wadlist[0]), std::vector<std::string> {"\"/maps/a.wad\""});
+        }
+        EXPECT_TRUE(unusable(*form).empty());
+        EXPECT_EQ(readBytes(dir->file("doom.cfg")), earlier);
+        EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    }
+}
+
+// Catches Loading left raised by a fault that start-up does not handle (every later pick in the
+// project box would then do nothing), or such a fault swallowed instead of reaching the window's
+// one critical message.
+TEST_F(Registry, AFaultOfTheProgramDuringStartUpStillLowersLoading)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"}));
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-from a"}));
+    form->Combo1.Click = [] { throw VbError(errInvalidArrayIndex, "Invalid property array index"); };
+    try {
+        form->Form_Load();
+        ADD_FAILURE() << "the fault did not leave start-up";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), errInvalidArrayIndex);
+    }
+    EXPECT_FALSE(form->Loading);
+
+    form->Combo1.Click = [this] { form->Combo1_Click(); };
+    form->Combo1.setListIndex(0);
+    EXPECT_EQ(form->CurrentProject, 0);
+    EXPECT_EQ(form->Text1.Text, "-from a");
+    EXPECT_EQ(form->Label2.Caption, "A");
+}
+
+// Catches a copy of an unreadable launch.ini written over an earlier one (the user's first copy
+// lost), or a temporary file left beside the copies.
+TEST_F(Registry, TheCopyOfAnUnreadableListGoesToTheNextFreeName)
+{
+    writeBytes(dir->file("launch.ini"), "not a list\r\n");
+    writeBytes(dir->file("launch.ini.bak"), "an earlier copy\r\n");
+    form->Form_Load();
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), "an earlier copy\r\n");
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak.1")), "not a list\r\n");
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 3);
+    // The file written since is the program's own: later writes keep no copy of it.
+    form->Form_Unload();
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.2")));
 }
 
 // Catches a writer that records CurrentProject instead of the selection, or pads numbers wrongly.
@@ -82,7 +217,7 @@ struct FailureCase {
     const char* what;
     std::optional<std::string> file; // nullopt: no launch.ini at all
     std::vector<std::string> projects;
-    int16_t currentProject;
+    int16_t currentProject; // the built-in project is also selected; another list has nothing selected
     std::string heading;
 };
 
@@ -93,9 +228,11 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 
 class RegistryFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
 
-// Catches a failure path that shows a message, loads a project, keeps a selection, or leaves the
-// window pointing at a project the user never chose.
-TEST_P(RegistryFailure, StartsQuietlyAndRewritesTheRegistryFromWhatTheWindowHolds)
+// Catches a failure path that shows a message, loads a project, selects a project of a list it
+// could read in part (or leaves the built-in one unselected), leaves the window pointing at a
+// project the user never chose, or rewrites the user's file without keeping it as launch.ini.bak
+// (and a first start that makes a backup of nothing).
+TEST_P(RegistryFailure, StartsQuietlyKeepsTheFileAndRewritesItFromWhatTheWindowHolds)
 {
     const FailureCase& c = GetParam();
     if (c.file)
@@ -106,15 +243,19 @@ TEST_P(RegistryFailure, StartsQuietlyAndRewritesTheRegistryFromWhatTheWindowHold
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(names(form->Combo1), c.projects);
     EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
-    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->Combo1.ListIndex(), c.currentProject);
     EXPECT_EQ(form->CurrentProject, c.currentProject);
     EXPECT_EQ(form->Label2.Caption, c.heading);
     EXPECT_TRUE(form->Text1.Text.empty());
     EXPECT_FALSE(form->Loading);
-    std::string expected = crlf({"-1 ", " " + std::to_string(c.projects.size()) + " "});
+    std::string expected = crlf({paddedNumber(c.currentProject), " " + std::to_string(c.projects.size()) + " "});
     for (size_t i = 0; i < c.projects.size(); ++i)
         expected += crlf({c.projects[i], form->Combo2.List(static_cast<int>(i))});
     EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+    EXPECT_EQ(fileExists(dir->file("launch.ini.bak")), c.file.has_value());
+    if (c.file)
+        EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), *c.file);
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
 const std::vector<std::string> kBuiltIn {"ZDoom/Ultimate Doom"};
@@ -132,11 +273,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n",
                                    .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
                       FailureCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
-                                   .projects = {"A"}, .currentProject = -1, .heading = ""},
+                                   .projects = {"A"}, .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "index equal to N", .file = " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n",
-                                   .projects = {"A", "B"}, .currentProject = -1, .heading = ""},
+                                   .projects = {"A", "B"}, .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "index below -1", .file = "-2 \r\n 1 \r\nA\r\na.cfg\r\n", .projects = {"A"},
-                                   .currentProject = -1, .heading = ""},
+                                   .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "binary garbage", .file = std::string("\x00\xff\x13\r\x01", 5),
                                    .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"}),
     [](const auto& info) { return caseName(info.param.what); });
@@ -221,7 +362,7 @@ TEST_F(Registry, NothingSelectedAndNoProjectsAreValid)
     writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-loaded"}));
     form->Form_Load();
     EXPECT_EQ(form->CurrentProject, -1);
-    EXPECT_EQ(form->Label2.Caption, "");
+    EXPECT_EQ(form->Label2.Caption, kChooseProjectHeading);
     EXPECT_TRUE(form->Text1.Text.empty());
     EXPECT_TRUE(services.messages.empty());
 
@@ -528,6 +669,8 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
         {"the list selecting one of the program's own files", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "launch.ini"})}}},
         {"the list ending before its last project", {{"launch.ini", crlf({" 0 ", " 2 ", "A", "a.cfg"})}, {"a.cfg", project}}},
         {"a project of another version", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", crlf({"Version  1. 0. 0", "x"})}}},
+        {"the list selecting past its end", {{"launch.ini", crlf({" 3 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", project}}},
+        {"a list that is no list, beside an earlier copy", {{"launch.ini", "x\r\n"}, {"launch.ini.bak", "earlier"}}},
     };
     for (const ReadAheadCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -259,6 +259,18 @@ void handToScenario(const std::vector<std::string>& paths)
         ::chown(path.c_str(), 65534, 65534);
 }
 
+// Unlocks the folder a scenario locked, then closes the window: closing there shows nothing.
+std::string closesQuietlyOnceUnlocked(Form1& window, ScriptedServices& services, const std::string& folder)
+{
+    if (::chmod(folder.c_str(), 0755) != 0)
+        return "the folder could not be unlocked";
+    services.messages.clear();
+    window.Form_Unload();
+    if (!services.messages.empty())
+        return "closing in the writable folder showed: " + promptsOf(services.messages);
+    return {};
+}
+
 struct BackupCase {
     const char* what;
     std::vector<std::string> earlierCopies; // .bak.1, .bak.2, ... already there, kept as they are
@@ -341,13 +353,7 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
             return "instead of the copy's failure once, then each save's, the messages were: " + promptsOf(services.messages);
         if (!services.started.empty())
             return "Play started the port although its project was not saved";
-        if (::chmod(dir->path().c_str(), 0755) != 0)
-            return "the folder could not be unlocked";
-        services.messages.clear();
-        window.Form_Unload();
-        if (!services.messages.empty())
-            return "closing in the writable folder showed: " + promptsOf(services.messages);
-        return {};
+        return closesQuietlyOnceUnlocked(window, services, dir->path());
     });
     ::chmod(dir->path().c_str(), 0755);
     ASSERT_TRUE(result.ran) << "could not drop privileges";
@@ -355,6 +361,36 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
     EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
     EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
     EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));
+}
+
+// Catches an unreadable launch.ini written over although no copy of it could be kept (a read-only
+// folder), a failure told otherwise than in the one critical message naming the file, and a copy
+// never made once the folder can be written.
+TEST_F(WriteFaults, AListThatCantBeKeptIsNotWrittenOverUntilItsCopyIsMade)
+{
+    const std::string damaged = crlf({" 5 ", " 2 ", "A", "a.cfg", "B"});
+    writeBytes(dir->file("launch.ini"), damaged);
+    handToScenario({dir->path(), dir->file("launch.ini")});
+    ::chmod(dir->path().c_str(), 0555);
+    const ScenarioResult result = runWithoutPrivileges([this, &damaged]() -> std::string {
+        Form1& window = restart();
+        window.Form_Load();
+        const std::string expected = "I couldn't save " + dir->file("launch.ini") +
+                                     "\rIt could not be read as a project list, and I couldn't keep a copy of it: "
+                                     "Permission denied\rThe copy on disk, if there was one, is unchanged.";
+        if (services.messages.size() != 1 || services.messages[0].prompt != expected ||
+            services.messages[0].style != vbCritical)
+            return "start-up showed, instead of one critical message naming launch.ini: " + promptsOf(services.messages);
+        if (readBytes(dir->file("launch.ini")) != damaged)
+            return "launch.ini was written over without its copy";
+        return closesQuietlyOnceUnlocked(window, services, dir->path());
+    });
+    ::chmod(dir->path().c_str(), 0755);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), damaged);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "A", "a.cfg"}));
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
 } // namespace

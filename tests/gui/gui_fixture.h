@@ -46,7 +46,7 @@ protected:
     {
         return script.MsgBox(prompt, style, title);
     }
-    std::string execInputBox(const std::string& prompt, const std::string& title) override
+    std::optional<std::string> execInputBox(const std::string& prompt, const std::string& title) override
     {
         return script.InputBox(prompt, title);
     }

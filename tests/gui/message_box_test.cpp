@@ -48,8 +48,9 @@ TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
     }
 }
 
-// Catches an input box that shows a default text, or returns text when cancelled.
-TEST(QtInputBox, ReturnsTheTypedTextOrEmptyTextWhenCancelled)
+// Catches an input box that shows a default text, that returns the typed text when cancelled, or
+// that can't tell a cancel from an empty answer confirmed with OK (Rename's cancel would rename).
+TEST(QtInputBox, ReturnsTheConfirmedTextEmptyIncludedAndNothingWhenCancelled)
 {
     QtServices services;
     whenShown<QInputDialog>([](QInputDialog* input) {
@@ -60,11 +61,13 @@ TEST(QtInputBox, ReturnsTheTypedTextOrEmptyTextWhenCancelled)
         input->accept();
     });
     EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "Deathmatch, 2 players");
+    whenShown<QInputDialog>([](QInputDialog* input) { input->accept(); });
+    EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "");
     whenShown<QInputDialog>([](QInputDialog* input) {
         input->setTextValue(QStringLiteral("typed, then cancelled"));
         input->reject();
     });
-    EXPECT_EQ(services.InputBox("What is the name of the new Project?", "New Project Wizard"), "");
+    EXPECT_EQ(services.InputBox("What is the name of the new Project?", "New Project Wizard"), std::nullopt);
 }
 
 } // namespace

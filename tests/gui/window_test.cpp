@@ -213,7 +213,7 @@ TEST_F(WindowTest, ExitAndTheCloseBoxEachRunTheClosingProcedureOnce)
             window->close();
         QApplication::processEvents();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
         EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-fast\r\n"), std::string::npos);
         // A second close finds the procedure done and writes nothing more.
         std::filesystem::remove(dir->file("launch.ini"));

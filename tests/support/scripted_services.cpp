@@ -54,16 +54,16 @@ int ScriptedServices::MsgBox(const std::string& prompt, int style, const std::st
     return vbNo;
 }
 
-std::string ScriptedServices::InputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> ScriptedServices::InputBox(const std::string& prompt, const std::string& title)
 {
     inputs.push_back({prompt, title});
     if (sessionEnded)
         endAbandonedCommand();
     if (inputAnswers.empty()) {
         ADD_FAILURE() << "an input box was shown with no answer scripted: " << prompt;
-        return {};
+        return std::nullopt;
     }
-    std::string answer = inputAnswers.front();
+    std::optional<std::string> answer = inputAnswers.front();
     inputAnswers.pop_front();
     return answer;
 }

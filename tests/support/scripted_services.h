@@ -43,7 +43,7 @@ public:
     bool ShowOpen(CommonDialog& dialog, const std::string&) override { return answerDialog(dialog, false); }
     bool ShowSave(CommonDialog& dialog, const std::string&) override { return answerDialog(dialog, true); }
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
-    std::string InputBox(const std::string& prompt, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
     void CloseWindow() override;
 
     long Shell(const ProcessStart& start) override;
@@ -70,7 +70,8 @@ public:
     std::deque<std::optional<std::string>> fileAnswers;
     // Message box answers (6 Yes, 7 No); with none left, OK-only boxes answer 1 and questions fail the test.
     std::deque<int> messageAnswers;
-    std::deque<std::string> inputAnswers;
+    // Input box answers: a text confirms it with OK; nullopt cancels it.
+    std::deque<std::optional<std::string>> inputAnswers;
     // Runs when a dialog is shown, before it answers (to look at the window's state then).
     std::function<void(const DialogShown&)> onDialog;
     // The session has ended: each dialog is still recorded, then answers as an abandoned one does.

@@ -74,9 +74,9 @@ void writeAll(int fd, std::string_view bytes, const std::string& path)
     }
 }
 
-// What replaceFile puts between the hidden name of the file it replaces and the six letters or digits
-// that make its temporary file's name unique: a mark of this program's own, so that the clean-up
-// after a killed save tells its leftovers from the user's hidden files (".launch.ini.backup").
+// What the temporary files of a replace put between the hidden name of the file and the six letters
+// or digits that make the name unique: a mark of this program's own, so that the clean-up after a
+// killed save tells its leftovers from the user's hidden files (".launch.ini.backup").
 constexpr std::string_view kTemporaryMark = ".kw-";
 constexpr size_t kTemporaryUnique = 6; // what mkostemp puts in place of "XXXXXX"
 
@@ -86,6 +86,34 @@ void keepOwner(int fd, const struct stat& old, const std::string& path)
 {
     if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         throw errorFromErrno(errno, path);
+}
+
+// A hidden temporary file beside the target, so that a rename stays in one folder; its name in temp.
+// Not opened (-1): errno says why.
+Fd temporaryBeside(const std::string& target, std::string& temp)
+{
+    temp = joinPath(folderOfPath(target),
+                    "." + std::string(nameOfPath(target)) + std::string(kTemporaryMark) + "XXXXXX");
+    return Fd(::mkostemp(temp.data(), O_CLOEXEC));
+}
+
+// Puts the written file at the path only while that name is free; false when it is taken.
+bool placeIfFree(const std::string& temp, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system without that rename (NFS) still makes a hard link only under a free name.
+    if (errno != EINVAL && errno != ENOSYS)
+        throw errorFromErrno(errno, path);
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw errorFromErrno(errno, path);
+    }
+    ::unlink(temp.c_str());
+    return true;
 }
 
 // The mode with the execute bit added wherever the read bit is, as far as the umask allows.
@@ -259,21 +287,18 @@ void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode
 }
 
 // Copies the open file, from its start, to a file that is not there yet, with the file's
-// permissions (and, run as root, its owner); false when the name is taken. The bytes pass through
-// a small buffer, so a large file costs no memory. A copy that fails removes what it made, so no
-// half copy is left.
+// permissions (and, run as root, its owner); false when the name is taken. The copy is written as
+// replaceFile writes (a temporary file beside it, flushed, then put in place only while the name
+// is free), so it is there whole or not at all; the bytes pass through a small buffer, so a large
+// file costs no memory.
 bool copyToNewFile(int from, const struct stat& st, const std::string& source, const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-        if (errno == EEXIST)
-            return false;
+    std::string temp;
+    Fd fd = temporaryBeside(path, temp);
+    if (fd.get() < 0)
         throw errorFromErrno(errno, path);
-    }
+    bool placed = false;
     try {
-        keepOwner(fd.get(), st, path);
-        if (::fchmod(fd.get(), st.st_mode & 0777) != 0)
-            throw errorFromErrno(errno, path);
         if (::lseek(from, 0, SEEK_SET) != 0)
             throw errorFromErrno(errno, source);
         std::vector<char> buffer(size_t {64} << 10);
@@ -288,33 +313,17 @@ bool copyToNewFile(int from, const struct stat& st, const std::string& source, c
             }
             writeAll(fd.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), path);
         }
-        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
+        keepOwner(fd.get(), st, path);
+        if (::fchmod(fd.get(), st.st_mode & 0777) != 0 || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
             throw errorFromErrno(errno, path);
+        placed = placeIfFree(temp, path);
     } catch (...) {
-        ::unlink(path.c_str());
+        ::unlink(temp.c_str());
         throw;
     }
-    return true;
-}
-
-// Gives the file a name that is not there yet; false when the name is taken.
-bool moveToNewName(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw errorFromErrno(errno, from);
-    // A file system without a rename that never replaces: the new name linked, then the old one removed.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST)
-            return false;
-        throw errorFromErrno(errno, from);
-    }
-    if (::unlink(from.c_str()) != 0)
-        throw errorFromErrno(errno, from);
-    return true;
+    if (!placed)
+        ::unlink(temp.c_str());
+    return placed;
 }
 
 // Makes the copy under the first name it takes: the given one, else the first free one of name +
@@ -420,12 +429,8 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
-    // The temporary file lies beside the target, hidden, so that the rename stays in one folder.
-    std::string temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) +
-                                                          std::string(kTemporaryMark) + "XXXXXX");
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::string temp;
+    Fd fd = temporaryBeside(target, temp);
     if (fd.get() < 0) {
         const int err = errno;
         if (kind == FileKind::Script && exists && err == EACCES) {
@@ -434,7 +439,6 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
         }
         throw errorFromErrno(err, path);
     }
-    temp.assign(pattern.data());
     try {
         writeAll(fd.get(), bytes, path);
         if (exists)
@@ -466,7 +470,7 @@ void keepBackup(const std::string& path)
     // follows makes the file anew. It moves within its own folder, behind any link to it.
     if (st.st_size > kLargestSettingsFile) {
         const std::string file = followLinks(path);
-        makeUnderFreeName(file + ".bak", [&file](const std::string& name) { return moveToNewName(file, name); });
+        makeUnderFreeName(file + ".bak", [&file](const std::string& name) { return placeIfFree(file, name); });
         return;
     }
     const Fd fd = openToRead(path);

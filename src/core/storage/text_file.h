@@ -49,9 +49,11 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind 
 
 // Keeps a copy of an existing file as path + ".bak", or, when that name is taken or can't be
 // written, under the first free name of path + ".bak.1", ".bak.2", ...: an earlier copy is never
-// written over. The copy has the file's permissions. A file larger than kLargestSettingsFile is
-// not copied but renamed to that name, beside the file a link at path leads to: the save that
-// follows makes it anew. A missing file, or one that is not a regular file, has nothing to keep.
+// written over. Each copy is written as replaceFile writes (a temporary file, flushed, then renamed
+// to the free name), so it is there whole or not at all, and has the file's permissions. A file
+// larger than kLargestSettingsFile is not copied but renamed to that name, beside the file a link at
+// path leads to: the save that follows makes it anew. A missing file, or one that is not a regular
+// file, has nothing to keep.
 // Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
 

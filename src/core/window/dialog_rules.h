@@ -38,9 +38,8 @@ struct AbandonedMessage {
 };
 AbandonedMessage abandonedMessage(int style);
 
-// An abandoned file dialog or input box: its cancel would still let the command go on (a picker's
-// cancel keeps New going, an input box's empty text is taken as the name typed), so it throws
-// SessionEnded instead and the command goes no further.
+// An abandoned file dialog or input box: a cancel would still let some commands go on (a picker's
+// cancel keeps New going), so it throws SessionEnded instead and the command goes no further.
 [[noreturn]] void endAbandonedCommand();
 
 } // namespace kw

@@ -15,6 +15,17 @@ Form1::Form1(Dialogs& dialogs, System& system)
     Combo1.Click = [this] { Combo1_Click(); };
 }
 
+bool Form1::isUsable(std::string_view control) const
+{
+    return hasCurrentProject() ||
+           std::find(kCurrentProjectControls.begin(), kCurrentProjectControls.end(), control) == kCurrentProjectControls.end();
+}
+
+std::string Form1::currentHeading() const
+{
+    return hasCurrentProject() ? Combo1.Text() : std::string(kChooseProjectHeading);
+}
+
 std::string Form1::programFile(const std::string& name) const
 {
     return joinPath(programDirectory_, name);
@@ -25,7 +36,7 @@ int Form1::MsgBox(const std::string& prompt, int style, const std::string& title
     return dialogs_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
 }
 
-std::string Form1::InputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> Form1::InputBox(const std::string& prompt, const std::string& title)
 {
     return dialogs_.InputBox(prompt, title.empty() ? std::string(kAppTitle) : title);
 }

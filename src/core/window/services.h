@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ public:
     virtual bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) = 0;
     // Returns 1 (OK), 6 (Yes) or 7 (No). The title is never empty here: the core gives the application title.
     virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
-    // The typed text, or empty text when cancelled.
-    virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
+    // The text confirmed with OK (empty text too); none when cancelled (Cancel, Escape, the close box).
+    virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) = 0;
     // Closes the window, raising its Unload event exactly as the close box does.
     virtual void CloseWindow() = 0;
 };
