@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "storage/padded_number.h"
@@ -558,12 +559,14 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
     form->Form_Load();
     TempDir elsewhere;
     writeBytes(elsewhere.file("target"), "not ours");
-    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd", ".a.cfg.kw-XXXXXX", ".my maps.cfg.kw-0z9Y8x",
-                                              ".whatever.rsp.kw-aaaaaa"};
+    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd",     ".a.cfg.kw-XXXXXX",
+                                              ".my maps.cfg.kw-0z9Y8x",    ".whatever.rsp.kw-aaaaaa",
+                                              ".a.cfg.bak.kw-Ab12Cd",      ".launch.ini.bak.12.kw-Ab12Cd"};
     const std::vector<std::string> kept = {".launch.ini.backup", ".p1.cfg.before", ".launch.ini.Ab12Cd",
                                            ".notes.txt.kw-Ab12Cd", ".a.cfg.kw-Ab12C", ".a.cfg.kw-Ab12Cd~",
                                            "a.cfg.kw-Ab12Cd", ".a.cfg.kw-Ab-2Cd", ".a.cfg.kw_Ab12Cd", ".a.cfgkw-Ab12Cd",
-                                           ".b.cfg.kw-Ab12Cd", ".launch.ini", ".a.cfg.bak.kw-Ab12Cd", ".kw-Ab12Cd"};
+                                           ".b.cfg.kw-Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd", ".kw-Ab12Cd",
+                                           ".a.cfg.bakup.kw-Ab12Cd", ".a.cfg.bak.x.kw-Ab12Cd", ".b.cfg.bak.kw-Ab12Cd"};
     for (const auto& name : removed)
         writeBytes(dir->file(name), "half a save");
     for (const auto& name : kept)
@@ -582,37 +585,48 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
     EXPECT_EQ(readBytes(elsewhere.file("target")), "not ours");
 }
 
-// Catches a replace whose temporary file the start-up clean-up does not take for its own: a save
-// killed halfway (here by the file size limit, as by a kill -9) would leave it beside the file for ever.
+// Catches a replace or a kept copy whose temporary file the start-up clean-up does not take for its
+// own: a save killed halfway (here by the file size limit, as by a kill -9) would leave it beside the
+// file for ever.
 TEST_F(Registry, WhatASaveKilledHalfwayLeavesIsWhatTheCleanUpRemoves)
 {
     writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
     form->Form_Load();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit size {4096, 4096};
-        const rlimit noCore {0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::signal(SIGXFSZ, SIG_DFL);
-        if (::setrlimit(RLIMIT_FSIZE, &size) == 0)
-            replaceFile(dir->file("a.cfg"), std::string(size_t {1} << 20, 'x'));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not stopped halfway";
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir->path()))
-        left.push_back(entry.path().filename().string());
-    ASSERT_EQ(left.size(), 2u);
-    const std::string temporary = left[0] == "launch.ini" ? left[1] : left[0];
-    EXPECT_EQ(temporary.substr(0, 10), ".a.cfg.kw-");
-    EXPECT_EQ(readBytes(dir->file(temporary)).size(), 4096u);
+    const std::string big(size_t {1} << 20, 'x');
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {".a.cfg.kw-", [&] { replaceFile(dir->file("a.cfg"), big); }},
+        {".a.cfg.bak.kw-", [&] { keepBackup(dir->file("a.cfg")); }},
+    };
+    for (const auto& [start, save] : saves) {
+        SCOPED_TRACE(start);
+        writeBytes(dir->file("a.cfg"), big);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit size {4096, 4096};
+            const rlimit noCore {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_FSIZE, &size) == 0)
+                save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not stopped halfway";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            if (entry.path().filename().string().front() == '.')
+                left.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].substr(0, std::string(start).size()), start);
+        EXPECT_EQ(readBytes(dir->file(left[0])).size(), 4096u);
 
-    form->removeLeftoverTemporaryFiles();
-    EXPECT_FALSE(fileExists(dir->file(temporary)));
-    EXPECT_TRUE(fileExists(dir->file("launch.ini")));
+        form->removeLeftoverTemporaryFiles();
+        EXPECT_FALSE(fileExists(dir->file(left[0])));
+        EXPECT_EQ(readBytes(dir->file("a.cfg")), big);
+    }
 }
 
 } // namespace

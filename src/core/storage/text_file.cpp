@@ -499,7 +499,20 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
             !isTemplateSuffix(name.substr(name.size() - kTemporaryUnique)))
             continue;
         const std::string_view base = name.substr(1, name.size() - kTail - 1);
-        if (std::find(names.begin(), names.end(), base) != names.end())
+        const auto named = [&names](std::string_view file) {
+            return std::find(names.begin(), names.end(), file) != names.end();
+        };
+        // Or a copy that keepBackup was writing: the file's name + ".bak", or + ".bak." and a number.
+        const auto copyOfNamed = [&named](std::string_view file) {
+            const size_t bak = file.rfind(".bak");
+            if (bak == std::string_view::npos)
+                return false;
+            const std::string_view number = file.substr(bak + 4);
+            const bool numbered = number.size() > 1 && number.front() == '.' &&
+                                  std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return (number.empty() || numbered) && named(file.substr(0, bak));
+        };
+        if (named(base) || copyOfNamed(base))
             leftovers.emplace_back(name);
     }
     ::closedir(dir);

@@ -57,9 +57,10 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind 
 // Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
 
-// Removes the temporary files that replaceFile leaves when it is killed before its rename: regular
-// files named "." + one of the names + ".kw-" + six letters or digits, in the folder. Nothing else
-// (".launch.ini.backup", a hidden file of the user's) is touched; failures are ignored.
+// Removes the temporary files that replaceFile and keepBackup leave when they are killed before
+// their rename: regular files named "." + one of the names (or its ".bak", ".bak.N") + ".kw-" + six
+// letters or digits, in the folder. Nothing else (".launch.ini.backup", a hidden file of the
+// user's) is touched; failures are ignored.
 void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names);
 
 // The file the path leads to once every symbolic link at its end is followed; a dangling link
