@@ -595,6 +595,9 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
 struct OwnFileCase {
     const char* title;
     bool refused;
+    // Made as a link to this file before New runs: symbolic, or another name of its inode.
+    const char* linkTo = nullptr;
+    bool hardLink = false;
 };
 
 void PrintTo(const OwnFileCase& c, std::ostream* os)
@@ -604,8 +607,9 @@ void PrintTo(const OwnFileCase& c, std::ostream* os)
 
 class NewOwnFiles : public ProjectsTest, public ::testing::WithParamInterface<OwnFileCase> {};
 
-// Catches New taking the registry, the response file in any letter case or the program itself as
-// a project file (the file then overwritten, replaced by Play or deleted on closing), a refusal
+// Catches New taking the registry, the response file in any letter case or the program itself (by
+// its name, or through a link of either kind) as a project file (the file then overwritten,
+// replaced by Play or deleted on closing), a refusal
 // with the wrong text or style, a refusal that leaves a file name behind or ends New, and one
 // that writes anything.
 TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
@@ -615,6 +619,10 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     startWithABC(1);
     writeBytes(dir->file("whatever.rsp"), "-iwad \"/games/b/doom2.wad\"\r\n");
     writeBytes(dir->file("kestrune-wadbrook.bin"), "the program\n");
+    if (c.linkTo != nullptr && c.hardLink)
+        std::filesystem::create_hard_link(dir->file(c.linkTo), dir->file(c.title));
+    else if (c.linkTo != nullptr)
+        std::filesystem::create_symlink(c.linkTo, dir->file(c.title));
     const Snapshot before = snapshot();
     services.inputAnswers = {"New"};
     services.fileAnswers = {dir->file(c.title), std::nullopt};
@@ -647,7 +655,10 @@ INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
                          ::testing::Values(OwnFileCase {"launch.ini", true}, OwnFileCase {"whatever.rsp", true},
                                            OwnFileCase {"WHATEVER.RSP", true}, OwnFileCase {"Whatever.Rsp", true},
                                            OwnFileCase {"kestrune-wadbrook.bin", true},
-                                           OwnFileCase {"mine.cfg", false}),
+                                           OwnFileCase {"list.cfg", true, "launch.ini"},
+                                           OwnFileCase {"program.cfg", true, "kestrune-wadbrook.bin", true},
+                                           OwnFileCase {"mine.cfg", false},
+                                           OwnFileCase {"linked.cfg", false, "b.cfg"}),
                          [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
 
 // Catches a project file title holding a line break taken by New: the project list keeps each file

@@ -1,9 +1,16 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "storage/padded_number.h"
 #include "storage/read_ahead.h"
 #include "storage/registry.h"
+#include "storage/text_file.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -544,23 +551,28 @@ TEST_F(Registry, TheFailurePathKeepsAnExistingDoomCfgAndNeverWritesOverAnEarlier
 }
 
 // Catches leftovers of killed saves kept for ever, and anything else removed with them: only the
-// replace's own hidden temporary names of the program's settings files go.
+// replace's own marked temporary names of the program's settings files go, never a hidden file of
+// the user's that looks like one (".launch.ini.backup", ".p1.cfg.before").
 TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
 {
-    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "A", "a.cfg", "B", "my maps.cfg"}));
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 3 ", "A", "a.cfg", "B", "my maps.cfg", "P", "p1.cfg"}));
     form->Form_Load();
     TempDir elsewhere;
     writeBytes(elsewhere.file("target"), "not ours");
-    const std::vector<std::string> removed = {".launch.ini.Ab12Cd", ".a.cfg.XXXXXX", ".my maps.cfg.0z9Y8x",
-                                              ".whatever.rsp.aaaaaa"};
-    const std::vector<std::string> kept = {".notes.txt.Ab12Cd", ".a.cfg.Ab12C", ".a.cfg.Ab12Cd~", "a.cfg.Ab12Cd",
-                                           ".a.cfg.Ab-2Cd", ".b.cfg.Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd"};
+    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd",     ".a.cfg.kw-XXXXXX",
+                                              ".my maps.cfg.kw-0z9Y8x",    ".whatever.rsp.kw-aaaaaa",
+                                              ".a.cfg.bak.kw-Ab12Cd",      ".launch.ini.bak.12.kw-Ab12Cd"};
+    const std::vector<std::string> kept = {".launch.ini.backup", ".p1.cfg.before", ".launch.ini.Ab12Cd",
+                                           ".notes.txt.kw-Ab12Cd", ".a.cfg.kw-Ab12C", ".a.cfg.kw-Ab12Cd~",
+                                           "a.cfg.kw-Ab12Cd", ".a.cfg.kw-Ab-2Cd", ".a.cfg.kw_Ab12Cd", ".a.cfgkw-Ab12Cd",
+                                           ".b.cfg.kw-Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd", ".kw-Ab12Cd",
+                                           ".a.cfg.bakup.kw-Ab12Cd", ".a.cfg.bak.x.kw-Ab12Cd", ".b.cfg.bak.kw-Ab12Cd"};
     for (const auto& name : removed)
         writeBytes(dir->file(name), "half a save");
     for (const auto& name : kept)
         writeBytes(dir->file(name), "someone else's");
-    std::filesystem::create_directory(dir->file(".a.cfg.Dir123"));
-    std::filesystem::create_symlink(elsewhere.file("target"), dir->file(".a.cfg.Lnk123"));
+    std::filesystem::create_directory(dir->file(".a.cfg.kw-Dir123"));
+    std::filesystem::create_symlink(elsewhere.file("target"), dir->file(".a.cfg.kw-Lnk123"));
 
     form->removeLeftoverTemporaryFiles();
 
@@ -568,9 +580,53 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
         EXPECT_FALSE(fileExists(dir->file(name))) << name;
     for (const auto& name : kept)
         EXPECT_EQ(readBytes(dir->file(name)), "someone else's") << name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.Dir123")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.Lnk123")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.kw-Dir123")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.kw-Lnk123")));
     EXPECT_EQ(readBytes(elsewhere.file("target")), "not ours");
+}
+
+// Catches a replace or a kept copy whose temporary file the start-up clean-up does not take for its
+// own: a save killed halfway (here by the file size limit, as by a kill -9) would leave it beside the
+// file for ever.
+TEST_F(Registry, WhatASaveKilledHalfwayLeavesIsWhatTheCleanUpRemoves)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+    form->Form_Load();
+    const std::string big(size_t {1} << 20, 'x');
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {".a.cfg.kw-", [&] { replaceFile(dir->file("a.cfg"), big); }},
+        {".a.cfg.bak.kw-", [&] { keepBackup(dir->file("a.cfg")); }},
+    };
+    for (const auto& [start, save] : saves) {
+        SCOPED_TRACE(start);
+        writeBytes(dir->file("a.cfg"), big);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit size {4096, 4096};
+            const rlimit noCore {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_FSIZE, &size) == 0)
+                save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not stopped halfway";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            if (entry.path().filename().string().front() == '.')
+                left.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].substr(0, std::string(start).size()), start);
+        EXPECT_EQ(readBytes(dir->file(left[0])).size(), 4096u);
+
+        form->removeLeftoverTemporaryFiles();
+        EXPECT_FALSE(fileExists(dir->file(left[0])));
+        EXPECT_EQ(readBytes(dir->file("a.cfg")), big);
+    }
 }
 
 } // namespace

@@ -98,6 +98,47 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(readBytes(path), "new");
 }
 
+// Catches a save run as root in a folder of another user's that hands the files it replaces (and the
+// copies it keeps) to root: the owner's next run could no longer save them ("Permission denied").
+TEST_F(WriteFaults, RunAsRootTheReplacedFilesKeepTheirOwnerAndTheOwnersNextRunSaves)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user's, and only a replace run as root could "
+                        "take it over";
+    constexpr uid_t nobody = 65534;
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), crlf({"Version  9. 9. 9", "-from another version"}));
+    for (const std::string& path : {dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")})
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    ::chmod(dir->file("mine.cfg").c_str(), 0640);
+
+    form->Form_Load();
+    form->Text1.Text = "-by root";
+    form->Form_Unload();
+    ASSERT_EQ(services.messages.size(), 1u) << "the load message only: " << promptsOf(services.messages);
+    for (const char* name : {"launch.ini", "mine.cfg", "mine.cfg.bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir->file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, nobody) << name;
+        EXPECT_EQ(st.st_gid, nobody) << name;
+    }
+    struct stat project {};
+    ASSERT_EQ(::stat(dir->file("mine.cfg.bak").c_str(), &project), 0);
+    EXPECT_EQ(project.st_mode & 0777, 0640u) << "the copy shows what its file hid";
+
+    services.messages.clear();
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
+        Form1& owners = restart();
+        owners.Form_Load();
+        owners.Text1.Text = "-by the owner";
+        owners.Form_Unload();
+        return services.messages.empty() ? std::string() : "the owner's run said " + promptsOf(services.messages);
+    });
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
+    EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-by the owner\r\n"), std::string::npos);
+}
+
 // Catches a reader that sees a half-written file while another process replaces it: a second copy
 // of the program in the same folder must read the old bytes or the new ones, never a mix of them.
 TEST(AtomicReplace, AReaderSeesTheOldBytesOrTheNewWhileAnotherProcessReplacesTheFile)

@@ -514,19 +514,21 @@ class OneCopyPerFolder(Case):
             self.skipTest("no bind mount could be made here (it needs root)")
 
     # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
-    # leftovers of a killed save kept (or a file of another name removed with them).
+    # leftovers of a killed save kept (or a hidden file of the user's removed with them: ".launch.ini.backup").
     def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
         first = self.start()
         first.wait_main()
         first.stop()
         self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
-        write(self.prog_file(".launch.ini.k1LL3d"), "half a save")
-        write(self.prog_file(".notes.txt.k1LL3d"), "not the program's")
+        write(self.prog_file(".launch.ini.kw-k1LL3d"), "half a save")
+        for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
+            write(self.prog_file(name), "not the program's")
         again = self.start()
         again.wait_main()
         again.assert_no_dialog(0.3)
-        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.k1LL3d")))
-        self.assertEqual(read(self.prog_file(".notes.txt.k1LL3d")), b"not the program's")
+        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.kw-k1LL3d")))
+        for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
+            self.assertEqual(read(self.prog_file(name)), b"not the program's")
         self.close(again)
 
     # Catches a second start that waits for ever on a copy that does not answer, ends without a
@@ -684,11 +686,14 @@ class DamagedSettings(Case):
 
 
 class TheProgramsOwnFilesInTheList(Case):
-    # Catches a hand-edited list naming one of the program's own files as a project file read as a
-    # project without the load message, or written over at Exit (the program, the list, or a project
-    # created as the response file); Exit must say that it could not save it and still end.
+    # Catches a hand-edited list naming one of the program's own files as a project file, under any
+    # spelling, read as a project without the load message, or written over at Exit (the program,
+    # the list, the lock, or a project created as the response file); Exit must say that it could
+    # not save it and still end.
     def test_exit_writes_over_none_of_them(self):
-        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP"):
+        folder = os.path.basename(self.prog_dir)
+        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP", "/kestrune-wadbrook",
+                    f"../{folder}/launch.ini", "/.kestrune-wadbrook.lock"):
             with self.subTest(own):
                 for name in os.listdir(self.prog_dir):
                     os.remove(self.prog_file(name))

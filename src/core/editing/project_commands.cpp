@@ -1,7 +1,7 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
 #include <filesystem>
 
-#include "storage/registry.h"
+#include "storage/own_files.h"
 #include "storage/text_file.h"
 #include "window/form1.h"
 
@@ -111,7 +111,7 @@ int16_t Form1::askNewProjectFile()
 bool Form1::newProjectFileIsUsable(int16_t file)
 {
     const std::string name = Combo2.List(file);
-    if (isLaunchersOwnFile(name, system_.ExecutablePath())) {
+    if (!projectFileNameFault(ProgramDirectory(), name, system_.ExecutablePath()).empty()) {
         MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
         Combo2.RemoveItem(file);
         return false;

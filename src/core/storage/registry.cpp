@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "launch/response_file.h"
@@ -66,14 +65,6 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
             line(i < files.size() ? std::string_view(files[i]) : std::string_view());
         }
     });
-}
-
-bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
-{
-    // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
-    const std::string plain = std::filesystem::path(name).lexically_normal().string();
-    return plain == kRegistryFileName || plain == kLockFileName || plain == kSocketFileName ||
-           equalsIgnoringCase(plain, kResponseFileName) || plain == nameOfPath(executablePath);
 }
 
 void Form1::Form_Load()
