@@ -4,7 +4,7 @@
 set -euo pipefail
 what=${1:-build}
 
-packages=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libgl-dev fonts-dejavu-core)
+packages=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libfontconfig-dev libgl-dev fonts-dejavu-core)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              python3 xvfb xauth xdotool x11-utils imagemagick chocolate-doom crispy-doom woof-doom

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include "gui/main_window.h"
 #include "gui/port_watch.h"
 #include "gui/qt_services.h"
@@ -49,6 +51,9 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
         qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     holdEndSignals();
+    // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
+    // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
+    std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
 
     // The lock records the application's name.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
@@ -66,6 +71,8 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
     QtServices dialogs;
+    // Before any widget asks for a font, so that the configuration is never loaded twice at once.
+    fonts.wait();
     // Building the window reads no settings: the folder is waited for only once it stands.
     Form1 form(dialogs, system);
     MainWindow window(form, dialogs);
