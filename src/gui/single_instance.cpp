@@ -1,9 +1,5 @@
 #include "single_instance.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include <QApplication>
@@ -47,7 +43,7 @@ bool ownerIsGone(QLockFile& lock)
         return false;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return processIsGone(pid);
 }
 
 } // namespace
@@ -88,7 +84,7 @@ SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, c
     // A folder that can't be written (or is full) holds no lock, or holds one left by a copy that
     // is gone and can't be removed there.
     const bool cantHoldIt = lock->error() != QLockFile::LockFailedError ||
-                            (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && ownerIsGone(*lock));
+                            (!canMakeFilesIn(local(folder)) && ownerIsGone(*lock));
     lock.reset();
     return cantHoldIt ? Lock::Nowhere : Lock::HeldByAnother;
 }
