@@ -74,6 +74,7 @@ void Form1::Form_Load()
 
 void Form1::Form_Load(StartupFiles files)
 {
+    // Files read for another program directory are not this start's.
     if (files.programDirectory != ProgramDirectory())
         files = readStartupFiles(ProgramDirectory(), system_.ExecutablePath());
     NewLine = "\r\n";
