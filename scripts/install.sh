@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the program for the current user, no root needed. Installs what is missing (as run.sh
 # does), builds the release program and puts it into FOLDER, where its settings live beside it;
-# a link in ~/.local/bin, a desktop entry and the icons make it start by name and from the menu.
+# a link in ~/.local/bin, a desktop entry and the icons make it start by name and from the menu,
+# and its manual page goes where man finds it through that PATH entry.
 #
 #   scripts/install.sh [FOLDER]               install, or update and keep the settings
 #   scripts/install.sh --uninstall [FOLDER]   remove it all but the settings
@@ -14,6 +15,7 @@ data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 link=$HOME/.local/bin/$name
 entry=$data_home/applications/$name.desktop
 icons=$data_home/icons/hicolor
+manual=$data_home/man/man6/$name.6
 sizes=(18 48 256)
 
 usage() {
@@ -68,6 +70,11 @@ if $uninstall; then
   elif [ -e "$entry" ]; then
     echo "Kept $entry and the icons: the entry starts another copy."
   fi
+  # The page is the same for every copy: it goes once no installed copy is left to describe.
+  if ! [ -L "$link" ] && ! [ -e "$entry" ]; then
+    rm -f "$manual"
+    rmdir "$(dirname "$manual")" "$data_home/man" 2>/dev/null || true
+  fi
   echo "Removed the program from $folder."
   if [ -d "$folder" ] && [ -n "$(ls -A "$folder")" ]; then
     echo "Your settings stay in $folder:"
@@ -100,10 +107,15 @@ EXEC_LINE="Exec=$(exec_value "$program")" awk '/^Exec=/ { print ENVIRON["EXEC_LI
     "$source_dir/resources/$name.desktop" > "$entry.new"
 mv -f "$entry.new" "$entry"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
+install -D -m 644 "$source_dir/docs/$name.6" "$manual"
 
 echo "Installed $program; its settings live beside it."
 echo "Start it from the menu, or as $name ($link)."
 case ":$PATH:" in
-  *":$(dirname "$link"):"*) ;;
-  *) echo "$(dirname "$link") is not on your PATH: add it to start the program by name." ;;
+  *":$(dirname "$link"):"*)
+    # man finds ~/.local/share/man through ~/.local/bin on PATH; another XDG_DATA_HOME it does not.
+    if command -v man >/dev/null && [ "$(man -w "$name" 2>/dev/null)" != "$manual" ]; then
+      echo "man does not find $manual first: add $(dirname "$(dirname "$manual")") to your MANPATH to read it as man $name."
+    fi ;;
+  *) echo "$(dirname "$link") is not on your PATH: add it to start the program by name (and to read man $name)." ;;
 esac

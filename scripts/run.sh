@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it. It keeps its settings beside itself,
-# in build/bin.
+# in build/release/bin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build

@@ -41,6 +41,15 @@ TEST(CommandLineAnswer, HelpAndVersionAnswerEverythingElseOpensTheWindow)
     EXPECT_EQ(commandLineAnswer({"--version"}), "kestrune-wadbrook 2.7.0\n");
 }
 
+// Catches --help that no longer ends by naming the manual page, where the rest of what a user
+// reads about the program is.
+TEST(CommandLineAnswer, HelpEndsByNamingTheManualPage)
+{
+    const std::string help = commandLineAnswer({"--help"}).value();
+    const size_t lastLine = help.rfind('\n', help.size() - 2) + 1;
+    EXPECT_EQ(help.substr(lastLine), "See the manual page, kestrune-wadbrook(6): man kestrune-wadbrook\n");
+}
+
 // Catches a start without a display that goes on into Qt (which aborts), and a platform the
 // user or the tests chose (-platform, QT_QPA_PLATFORM) or a display set taken for none.
 TEST(MissingDisplay, OnlyWhenNoDisplayAndNoPlatformWasChosen)

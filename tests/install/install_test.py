@@ -38,6 +38,7 @@ class UserInstall(unittest.TestCase):
         self.link = os.path.join(self.home, ".local", "bin", NAME)
         self.entry = os.path.join(self.data, "applications", NAME + ".desktop")
         self.icons = [os.path.join(self.data, "icons", "hicolor", f"{s}x{s}", "apps", NAME + ".png") for s in SIZES]
+        self.manual = os.path.join(self.data, "man", "man6", NAME + ".6")
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
@@ -53,6 +54,13 @@ class UserInstall(unittest.TestCase):
         output = done.stdout.decode(errors="replace")
         self.assertEqual(done.returncode, 0, output)
         return output
+
+    def man(self, *arguments):
+        """man as the user runs it once the install's link folder is on PATH, with no MANPATH."""
+        env = {k: v for k, v in self.environment().items() if not k.startswith("MAN")}
+        env["PATH"] = os.path.dirname(self.link) + os.pathsep + env.get("PATH", os.defpath)
+        env["MANWIDTH"] = "80"
+        return subprocess.run(["man", *arguments], env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
     def entry_values(self):
         with open(self.entry) as f:
@@ -89,6 +97,34 @@ class UserInstall(unittest.TestCase):
             self.assertTrue(filecmp.cmp(icon, source, shallow=False), icon)
         validate = subprocess.run(["desktop-file-validate", self.entry], capture_output=True)
         self.assertEqual((validate.returncode, validate.stdout, validate.stderr), (0, b"", b""))
+        page = os.path.join(os.path.dirname(os.path.abspath(SCRIPT)), "..", "docs", NAME + ".6")
+        self.assertTrue(filecmp.cmp(self.manual, page, shallow=False), self.manual)
+
+    # Catches a manual page put where man does not look (without MANPATH, man finds pages beside
+    # the PATH folders), one that does not render, and one the uninstall leaves behind.
+    def test_man_finds_the_installed_page_and_not_the_uninstalled_one(self):
+        self.install()
+        found = self.man("-w", NAME)
+        self.assertEqual((found.returncode, found.stdout.decode().strip()), (0, self.manual), found.stderr)
+        shown = self.man("-P", "cat", NAME)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("SYNOPSIS", shown.stdout.decode())
+        self.install("--uninstall")
+        self.assertNotEqual(self.man("-w", NAME).returncode, 0)
+        self.assertFalse(os.path.exists(os.path.dirname(self.manual)))
+
+    # Catches an uninstall of a copy whose link and entry another install took over that removes
+    # the manual page the other copy still has, or one that keeps the page after the last copy.
+    def test_the_manual_page_stays_while_another_copy_is_installed(self):
+        first = os.path.join(self.home, "first")
+        second = os.path.join(self.home, "second")
+        self.install(first)
+        self.install(second)
+        self.install("--uninstall", first)
+        self.assertEqual(os.readlink(self.link), os.path.join(second, NAME))
+        self.assertTrue(os.path.exists(self.manual))
+        self.install("--uninstall", second)
+        self.assertEqual(files_under(self.home), set())
 
     # Catches a folder whose name needs quoting in Exec (spaces, quotes, $, a backslash, %) making
     # an entry that does not validate or an uninstall that does not know the entry for its own.

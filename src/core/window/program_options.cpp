@@ -14,13 +14,14 @@ std::optional<std::string> commandLineAnswer(const std::vector<std::string>& arg
             return "Usage: kestrune-wadbrook [--help | --version]\n"
                    "\n"
                    "Keeps named projects of a Doom source port, an IWAD, PWADs and DeHackEd/BEX patches,\n"
-                   "and starts the port with them through a response file. The settings live beside the\n"
-                   "program: launch.ini and one file per project.\n"
+                   "and starts the port with them. The settings live beside the program: launch.ini and\n"
+                   "one file per project.\n"
                    "\n"
                    "  --help     print this text and exit\n"
                    "  --version  print the version and exit\n"
                    "\n"
-                   "Qt's own options, such as -platform, are passed on to Qt; other arguments are ignored.\n";
+                   "Qt's own options, such as -platform, are passed on to Qt; other arguments are ignored.\n"
+                   "See the manual page, kestrune-wadbrook(6): man kestrune-wadbrook\n";
     }
     return std::nullopt;
 }
