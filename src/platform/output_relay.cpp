@@ -1,0 +1,179 @@
+#include "output_relay.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace kw {
+
+namespace {
+
+// The same open file: a description opened again through /proc may only stand for it.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
+} // namespace
+
+OwnOutput::~OwnOutput()
+{
+    if (ownDescription_)
+        ::close(fd_);
+}
+
+void OwnOutput::open(int standardDescriptor)
+{
+    if (isOpen())
+        return;
+    struct stat given {};
+    if (::fstat(standardDescriptor, &given) != 0) {
+        how_ = How::Discarded;
+        return;
+    }
+    fd_ = standardDescriptor;
+    if (S_ISREG(given.st_mode) || S_ISBLK(given.st_mode) || (S_ISCHR(given.st_mode) && !::isatty(standardDescriptor))) {
+        how_ = How::Whole;
+        return;
+    }
+    if (S_ISSOCK(given.st_mode)) {
+        how_ = How::Socket;
+        return;
+    }
+    const std::string link = "/proc/self/fd/" + std::to_string(standardDescriptor);
+    const int own = ::open(link.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened {};
+    if (own >= 0 && ::fstat(own, &opened) == 0 && sameFile(given, opened)) {
+        fd_ = own;
+        ownDescription_ = true;
+        how_ = How::NonBlocking;
+        return;
+    }
+    if (own >= 0)
+        ::close(own);
+    // Not ours to open again (another user's terminal, under su): a pipe that polls writable takes
+    // PIPE_BUF bytes whole; a terminal has room for one buffer of 256 bytes at least, which
+    // output processing (a line end written as CR LF) fills with 128.
+    how_ = How::Polled;
+    pollLimit_ = S_ISFIFO(given.st_mode) ? PIPE_BUF : 128;
+}
+
+size_t OwnOutput::writeSome(const char* data, size_t size)
+{
+    size_t taken = 0;
+    while (taken < size) {
+        ssize_t written = 0;
+        switch (how_) {
+        case How::Unopened:
+        case How::Discarded:
+            return size;
+        case How::Polled: {
+            struct pollfd room {fd_, POLLOUT, 0};
+            const int polled = ::poll(&room, 1, 0);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled != 1)
+                return taken;
+            // POLLERR or POLLHUP alone: the write below fails and says so.
+            written = ::write(fd_, data + taken, std::min(size - taken, pollLimit_));
+            break;
+        }
+        case How::Socket:
+            written = ::send(fd_, data + taken, size - taken, MSG_DONTWAIT | MSG_NOSIGNAL);
+            break;
+        case How::Whole:
+        case How::NonBlocking:
+            written = ::write(fd_, data + taken, size - taken);
+            break;
+        }
+        if (written > 0) {
+            taken += static_cast<size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return taken;
+        } else {
+            // Its reader gone, the disk full, the terminal hung up: nothing written here is seen.
+            how_ = How::Discarded;
+            heldSize_ = 0;
+            return size;
+        }
+    }
+    return taken;
+}
+
+const char* OwnOutput::hold(RelayedStream& stream, const char* data, const char* end)
+{
+    holder_ = stream.id;
+    const auto* newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+    const char* const stop = newline ? newline : end;
+    // One byte stays free for the line end.
+    const size_t kept = std::min(static_cast<size_t>(stop - data), kHeld - 1 - heldSize_);
+    std::memcpy(held_ + heldSize_, data, kept);
+    heldSize_ += kept;
+    if (!newline)
+        return end;
+    held_[heldSize_++] = '\n';
+    stream.midLine = false;
+    return newline + 1;
+}
+
+bool OwnOutput::flush()
+{
+    if (heldSize_ == 0)
+        return true;
+    const size_t taken = writeSome(held_, heldSize_);
+    if (heldSize_ == 0)
+        return true;
+    std::memmove(held_, held_ + taken, heldSize_ - taken);
+    heldSize_ -= taken;
+    return heldSize_ == 0;
+}
+
+void OwnOutput::relay(RelayedStream& stream, const char* data, size_t size)
+{
+    const char* const end = data + size;
+    flush();
+    while (data < end) {
+        if (stream.dropping) {
+            const auto* newline = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
+            if (!newline)
+                return;
+            data = newline + 1;
+            stream.dropping = false;
+            stream.midLine = false;
+            continue;
+        }
+        if (heldSize_ > 0) {
+            if (holder_ == stream.id && stream.midLine) {
+                // The rest of the line that waits: it goes with what is held.
+                data = hold(stream, data, end);
+                flush();
+            } else {
+                // A line that begins while another waits for room is dropped whole.
+                stream.dropping = true;
+            }
+            continue;
+        }
+        const size_t taken = writeSome(data, static_cast<size_t>(end - data));
+        if (taken > 0)
+            stream.midLine = data[taken - 1] != '\n';
+        data += taken;
+        if (data == end)
+            return;
+        if (stream.midLine)
+            data = hold(stream, data, end);
+        else
+            stream.dropping = true;
+    }
+}
+
+} // namespace kw
