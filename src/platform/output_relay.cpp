@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,11 +61,25 @@ void OwnOutput::open(int standardDescriptor)
     }
     if (own >= 0)
         ::close(own);
-    // Not ours to open again (another user's terminal, under su): a pipe that polls writable takes
-    // PIPE_BUF bytes whole; a terminal has room for one buffer of 256 bytes at least, which
-    // output processing (a line end written as CR LF) fills with 128.
-    how_ = How::Polled;
-    pollLimit_ = S_ISFIFO(given.st_mode) ? PIPE_BUF : 128;
+    if (::isatty(standardDescriptor)) {
+        // Another user's terminal (under su): as the controlling terminal, it opens as /dev/tty.
+        const int controlling = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        unsigned int device = 0;
+        if (controlling >= 0 && ::ioctl(controlling, TIOCGDEV, &device) == 0 && major(device) == major(given.st_rdev) &&
+            minor(device) == minor(given.st_rdev)) {
+            fd_ = controlling;
+            ownDescription_ = true;
+            how_ = How::NonBlocking;
+            return;
+        }
+        if (controlling >= 0)
+            ::close(controlling);
+        // Any other: a write can wait on a terminal whatever poll said, so nothing is relayed there.
+        how_ = How::Discarded;
+        return;
+    }
+    // Another user's pipe: one that polls writable takes PIPE_BUF bytes whole.
+    how_ = S_ISFIFO(given.st_mode) ? How::Polled : How::Discarded;
 }
 
 size_t OwnOutput::writeSome(const char* data, size_t size)
@@ -83,7 +99,7 @@ size_t OwnOutput::writeSome(const char* data, size_t size)
             if (polled != 1)
                 return taken;
             // POLLERR or POLLHUP alone: the write below fails and says so.
-            written = ::write(fd_, data + taken, std::min(size - taken, pollLimit_));
+            written = ::write(fd_, data + taken, std::min<size_t>(size - taken, PIPE_BUF));
             break;
         }
         case How::Socket:

@@ -20,11 +20,13 @@ struct RelayedStream {
 // output can't take now at line ends only, so that a relayed line is never torn.
 //
 // A terminal, pipe or FIFO is written through a description of its own, opened again through
-// /proc/self/fd with O_NONBLOCK: setting O_NONBLOCK on the description we were given would
-// change it for the shell and every other process sharing it, and a blocking write can stop
-// even after poll promised room (a terminal takes only what its buffer holds, and waits for a
-// write lock another writer holds). A socket is sent to with MSG_DONTWAIT; a regular file or a
-// device is written as it is, as it never waits for a reader.
+// /proc/self/fd (or, for another user's controlling terminal, /dev/tty) with O_NONBLOCK: setting
+// O_NONBLOCK on the description we were given would change it for the shell and every other
+// process sharing it, and a blocking write to a terminal can stop even after poll promised room.
+// Where no description of our own can be had, a pipe is written PIPE_BUF bytes at a time once
+// poll says it has room, which Linux takes whole; a terminal gets nothing. A socket is sent to
+// with MSG_DONTWAIT; a regular file or a device is written as it is, as it never waits for a
+// reader.
 //
 // A line whose start went out is finished: what the output could not take of it yet is held
 // (at most kHeld bytes of it; a longer line loses its middle) and written when there is room,
@@ -62,7 +64,7 @@ private:
         Whole,       // a regular file or a device
         NonBlocking, // a description of our own with O_NONBLOCK
         Socket,      // send with MSG_DONTWAIT
-        Polled,      // shared and blocking: poll, then no more than it is sure to take
+        Polled,      // another user's pipe, shared and blocking: poll, then PIPE_BUF bytes at most
     };
 
     // Writes from data what the output takes now; what a broken output refuses counts as taken.
@@ -73,8 +75,6 @@ private:
     How how_ = How::Unopened;
     int fd_ = -1;
     bool ownDescription_ = false;
-    // Polled: what one write after a poll may hold.
-    size_t pollLimit_ = 0;
     uint64_t holder_ = 0;
     size_t heldSize_ = 0;
     char held_[kHeld];
