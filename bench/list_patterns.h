@@ -72,4 +72,22 @@ inline void listSizes(benchmark::internal::Benchmark* b, int repetitions)
     b->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
 }
 
+// A thousand files that no list holds, as chosen in one Add dialog.
+inline std::vector<std::string> thousandNewPaths()
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 1000; ++i)
+        paths.push_back(pwadPath(kMaxListEntries + i));
+    return paths;
+}
+
+// Add of a thousand files onto an empty list and onto one that they fill to the limit.
+inline void thousandSizes(benchmark::internal::Benchmark* b, int repetitions)
+{
+    for (const int entries : {0, kMaxListEntries - 1000})
+        b->Args({entries, kEverySelected});
+    b->ArgNames({"entries", "every_other"})->UseManualTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
+}
+
 } // namespace kw::bench

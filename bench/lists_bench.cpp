@@ -50,6 +50,17 @@ void BM_Add(benchmark::State& state)
         [](CoreList& c) { c.form.Command5_Click(0); });
 }
 
+// Several files of one dialog: a thousand new ones onto a list of N entries (an empty list, and one
+// that the thousand fill to the limit), each compared with the list as it grows.
+void BM_AddThousand(benchmark::State& state)
+{
+    const std::vector<std::string> thousand = thousandNewPaths();
+    timeCommand(
+        state, entriesOf(state),
+        [&thousand](CoreList& c) { c.services.fileAnswers = {test::FileAnswer(thousand)}; },
+        [](CoreList& c) { c.form.Command5_Click(0); });
+}
+
 void BM_AddDuplicate(benchmark::State& state)
 {
     const int last = entriesOf(state) - 1;
@@ -101,6 +112,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Add)->Apply(sizes);
+BENCHMARK(BM_AddThousand)->Apply([](benchmark::internal::Benchmark* b) { thousandSizes(b, 31); });
 BENCHMARK(BM_AddDuplicate)->Apply(sizes);
 BENCHMARK(BM_Remove)->Apply(sizes);
 BENCHMARK(BM_MoveUp)->Apply(sizes);

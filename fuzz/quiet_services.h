@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/posix_platform.h"
@@ -9,15 +10,21 @@ namespace kw::fuzz {
 // Dialogs that answer every question with a cancel or No and count the messages, for fuzzing the readers.
 class QuietDialogs : public Dialogs {
 public:
-    bool ShowOpen(CommonDialog&, const std::string&) override { return false; }
-    bool ShowSave(CommonDialog&, const std::string&) override { return false; }
+    bool ShowOpen(CommonDialog&, const DialogStart&) override { return false; }
+    bool ShowSave(CommonDialog&, const DialogStart&) override { return false; }
     int MsgBox(const std::string&, int, const std::string&) override
     {
         ++messages;
         return vbNo;
     }
-    std::string InputBox(const std::string&, const std::string&) override { return {}; }
+    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
+                          const std::string&) override
+    {
+        return MsgBox(prompt, style, title);
+    }
+    std::optional<std::string> InputBox(const std::string&, const std::string&) override { return std::nullopt; }
     void CloseWindow() override {}
+    void SetClipboardText(const std::string&) override {}
 
     int messages = 0;
 };

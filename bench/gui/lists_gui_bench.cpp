@@ -78,6 +78,16 @@ void BM_GuiAdd(benchmark::State& state)
         [](Window& w) { w.press("Command5_0"); });
 }
 
+// A thousand files chosen in one Add dialog, until the window shows them: the dialog answers at
+// once, so all that is timed comes after it closes.
+void BM_GuiAddThousand(benchmark::State& state)
+{
+    const std::vector<std::string> thousand = thousandNewPaths();
+    timeAction(
+        state, entriesOf(state), [&thousand](Window& w) { w.services.script.fileAnswers = {test::FileAnswer(thousand)}; },
+        [](Window& w) { w.press("Command5_0"); });
+}
+
 void BM_GuiRemove(benchmark::State& state)
 {
     timeAction(state, entriesOf(state), nullptr, [](Window& w) { w.press("Command4_0"); });
@@ -140,6 +150,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_GuiAdd)->Apply(sizes);
+BENCHMARK(BM_GuiAddThousand)->Apply([](benchmark::internal::Benchmark* b) { thousandSizes(b, 31); });
 BENCHMARK(BM_GuiRemove)->Apply(sizes);
 BENCHMARK(BM_GuiDeleteKey)->Apply(sizes);
 BENCHMARK(BM_GuiMoveUp)->Apply(sizes);

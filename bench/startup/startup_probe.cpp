@@ -28,6 +28,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
 #include "gui/single_instance.h"
+#include "platform/instance_socket.h"
 #include "platform/posix_platform.h"
 #include "storage/read_ahead.h"
 #include "window/form1.h"
@@ -128,7 +129,8 @@ int main(int argc, char* argv[])
     if (mode == "program" && argc > 2) {
         fonts = std::make_unique<kw::FontConfigLoad>();
         QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-        guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]),
+                                                     QString::fromLocal8Bit(kw::userInstanceFolder()));
         guard->startLocking([readAhead, directory = std::string(argv[2]), executable = kw::PosixPlatform(kw::PortOutput::Inherited).ExecutablePath()] {
             readAhead->read(directory, executable);
         });

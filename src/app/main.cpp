@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@
 #include "gui/session_end.h"
 #include "gui/single_instance.h"
 #include "platform/end_signals.h"
+#include "platform/instance_socket.h"
 #include "platform/posix_platform.h"
 #include "platform/standard_descriptors.h"
 #include "storage/read_ahead.h"
@@ -48,7 +50,7 @@ int main(int argc, char* argv[])
     // read on the same thread, for Form_Load to take.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
     kw::PosixPlatform system;
-    kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    kw::SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), QString::fromLocal8Bit(kw::userInstanceFolder()));
     const auto readAhead = std::make_shared<kw::StartupReadAhead>();
     guard.startLocking([readAhead, directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
         readAhead->read(directory, executable);
@@ -62,13 +64,19 @@ int main(int argc, char* argv[])
     // Building the window reads no settings: the lock is waited for only once it stands.
     kw::Form1 form(dialogs, system);
     kw::MainWindow window(form, dialogs);
-    switch (guard.claim(std::chrono::seconds(4), activationToken)) {
+    const kw::SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
+    for (const std::string& notice : guard.notices())
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    switch (claimed) {
     case kw::SingleInstance::Claim::Activated:
         return 0;
-    case kw::SingleInstance::Claim::NoAnswer:
+    case kw::SingleInstance::Claim::NoAnswer: {
         QApplication::setWindowIcon(kw::programIcon());
+        // Ended from outside (timeout, Ctrl+C), the message closes as after its OK.
+        kw::SessionEnd endSignals(dialogs);
         dialogs.MsgBox(kw::alreadyOpenMessage(system.ProgramDirectory()), kw::vbExclamation, kw::kAppTitle);
         return 1;
+    }
     case kw::SingleInstance::Claim::Held:
     case kw::SingleInstance::Claim::Unguarded:
         break;

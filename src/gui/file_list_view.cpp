@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "elided_path_delegate.h"
+#include "tool_tip.h"
 
 namespace kw {
 namespace {
@@ -71,22 +72,18 @@ FileListView::FileListView(QWidget* parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
+    setTakesDrops(true);
+}
+
+void FileListView::setTakesDrops(bool takes)
+{
+    setAcceptDrops(takes);
+    viewport()->setAcceptDrops(takes);
 }
 
 void FileListView::setSummary(const std::string& summary)
 {
-    // Four bytes a character at the most, so the part shown is converted whole and no more.
-    const size_t bytes = static_cast<size_t>(kSummaryShown) * 4;
-    QString text = QString::fromLocal8Bit(summary.data(), static_cast<qsizetype>(std::min(summary.size(), bytes)));
-    if (summary.size() > bytes || text.size() > kSummaryShown) {
-        text.truncate(kSummaryShown);
-        const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
-        if (space > 0)
-            text.truncate(space);
-        text += QStringLiteral(" ...");
-    }
+    const QString text = shownToolTip(summary);
     if (toolTip() != text)
         setToolTip(text);
 }

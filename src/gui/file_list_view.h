@@ -6,6 +6,8 @@
 #include <QList>
 #include <QListView>
 
+#include "tool_tip.h"
+
 namespace kw {
 
 // A file list as the user works it: extended selection, files dropped from a file manager, and
@@ -15,10 +17,11 @@ class FileListView : public QListView {
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
-    // Shows the selection summary as the tooltip. A very long one is cut after its first names:
-    // laying out the summary of 32,767 files would freeze the window for a second at each hover.
+    // Shows the selection summary as the tooltip; a very long one is cut after its first names.
     void setSummary(const std::string& summary);
-    static constexpr int kSummaryShown = 1000;
+    static constexpr int kSummaryShown = kToolTipShown;
+    // Whether files dragged from a file manager may be dropped on the list.
+    void setTakesDrops(bool takes);
 
 signals:
     // The local paths of the files dropped, as the file system's bytes, in the order of the drag.

@@ -11,10 +11,13 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include "editing/file_lists.h"
 #include "file_list_model.h"
@@ -22,6 +25,7 @@
 #include "layout.h"
 #include "project_combo_box.h"
 #include "qt_services.h"
+#include "tool_tip.h"
 
 // The icon is compiled into the static library kw_gui: naming its initialiser here links it into
 // every program that builds the window, where a static initialiser alone would be dropped.
@@ -147,6 +151,7 @@ void MainWindow::buildControls()
         }
         }
         widget->setObjectName(QString::fromLatin1(row.name));
+        controls_.emplace_back(row.name, widget);
         widget->setGeometry(pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height));
     }
 
@@ -198,6 +203,56 @@ void MainWindow::buildMenu()
         const auto handler = item.handler;
         connect(action, &QAction::triggered, this, [this, handler] { run([this, handler] { (form_.*handler)(); }); });
     }
+    // Play's tooltip is the command line it would start, made as the pointer comes to rest on it,
+    // and its context menu copies that line.
+    playAction_ = menuBar()->findChild<QAction*>(QStringLiteral("play_click"));
+    menuBar()->installEventFilter(this);
+    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (menuBar()->actionAt(at) != playAction_)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("playMenu"));
+        QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
+        copy->setObjectName(QStringLiteral("copyCommandLine_click"));
+        copy->setEnabled(form_.playCommandLine().startable);
+        connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
+        menu.exec(menuBar()->mapToGlobal(at));
+    });
+}
+
+QString MainWindow::playToolTip()
+{
+    Form1::PlayCommandLine line = form_.playCommandLine();
+    std::string text = std::move(line.commandLine);
+    if (!line.responseLines.empty()) {
+        text += '\n';
+        text.append(line.responseLines, 0, line.responseLines.size() - 1);
+    }
+    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
+    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
+    // path as markup.
+    constexpr qsizetype kLineShown = 100;
+    QString shown = shownToolTip(text);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = end < 0 ? shown.size() : end;
+        if (lineEnd - start <= kLineShown) {
+            if (end < 0)
+                break;
+            start = end + 1;
+            continue;
+        }
+        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
+        if (space > start) {
+            shown[space] = QLatin1Char('\n');
+            start = space + 1;
+        } else {
+            shown.insert(start + kLineShown, QLatin1Char('\n'));
+            start += kLineShown + 1;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void MainWindow::connectEvents()
@@ -252,7 +307,9 @@ void MainWindow::connectEvents()
                 files.push_back(path.toStdString());
             run([this, list, &files] { dropFiles(form_, list, files); });
         });
-        connect(view, &FileListView::deletePressed, this, [this, list] { run([this, list] { form_.Command4_Click(list); }); });
+        // The Delete key presses Remove, which does nothing while Remove can't be used.
+        auto* remove = findChild<QPushButton*>(QStringLiteral("Command4_%1").arg(index));
+        connect(view, &FileListView::deletePressed, remove, &QPushButton::click);
     }
 }
 
@@ -357,6 +414,18 @@ void MainWindow::refresh()
     showFound(IWAD_, form_.IWAD, checkedIwad_, [this](const std::string& text) { return form_.namesMissingFile(text); });
     refreshList(0);
     refreshList(1);
+    showUsable();
+}
+
+void MainWindow::showUsable()
+{
+    for (const auto& [name, widget] : controls_) {
+        const bool usable = form_.isUsable(name);
+        if (auto* view = qobject_cast<FileListView*>(widget))
+            view->setTakesDrops(usable);
+        else
+            widget->setEnabled(usable);
+    }
 }
 
 void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
@@ -471,6 +540,13 @@ void MainWindow::listSelectionChanged(int index)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == menuBar() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (menuBar()->actionAt(help->pos()) == playAction_ && playAction_ != nullptr) {
+            QToolTip::showText(help->globalPos(), playToolTip(), menuBar(), menuBar()->actionGeometry(playAction_));
+            return true;
+        }
+    }
     if (watched == Text1_ && event->type() == QEvent::FocusIn) {
         form_.Text1_GotFocus();
         // After a mouse press has placed the cursor, so that the whole text stays selected.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QIcon>
@@ -11,6 +13,7 @@
 
 #include "window/form1.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -70,16 +73,23 @@ private:
     void showFound(QLineEdit* edit, const TextBox& field, std::optional<std::string>& checked,
                    const std::function<bool(const std::string&)>& isMissing);
     void recheckFiles();
+    // Enables each control, or lets each list take drops, as far as the model says it can be used now.
+    void showUsable();
     void showProgramIcon();
+    // Play's tooltip: the command line it would start now, cut as the lists' tooltips are.
+    QString playToolTip();
 
     Form1& form_;
     QtServices& services_;
     QWidget* client_ = nullptr;
+    // Every control of the window table, by its name.
+    std::vector<std::pair<std::string_view, QWidget*>> controls_;
     QLabel* Label2_ = nullptr;
     ProjectComboBox* Combo1_ = nullptr;
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
+    QAction* playAction_ = nullptr;
     std::array<FileListView*, 2> lists_ {};
     std::array<FileListModel*, 2> models_ {};
     std::array<uint64_t, 2> shownSelection_ {};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -12,33 +13,26 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTreeView>
+#include <QUrl>
 
 #include "file_type_filter.h"
 
 #include "window/dialog_rules.h"
 #include "window/errors.h"
+#include "window/file_types.h"
 
 namespace kw {
-
-namespace {
-
-// "desc|pat;pat|desc|pat" as its descriptions, each with its patterns.
-QList<std::pair<QString, QStringList>> filterPairsOf(const std::string& filter)
-{
-    const QStringList parts = QString::fromLocal8Bit(filter).split(QLatin1Char('|'));
-    QList<std::pair<QString, QStringList>> pairs;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        pairs.append({parts[i], parts[i + 1].split(QLatin1Char(';'))});
-    return pairs;
-}
-
-} // namespace
 
 QStringList nameFiltersOf(const std::string& filter)
 {
     QStringList filters;
-    for (const auto& [description, patterns] : filterPairsOf(filter))
-        filters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    for (const FilterEntry& entry : filterEntries(filter)) {
+        QStringList patterns;
+        for (const std::string& pattern : entry.patterns)
+            patterns << QString::fromLocal8Bit(pattern);
+        filters << QString::fromLocal8Bit(entry.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
     return filters;
 }
 
@@ -86,29 +80,35 @@ auto QtServices::whileOpen(Show show)
     return show();
 }
 
-bool QtServices::showFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory)
+bool QtServices::showFileDialog(CommonDialog& dialog, bool save, const DialogStart& start)
 {
     prepare();
-    const bool confirmed = !abandoned_ && whileOpen([&] { return execFileDialog(dialog, save, workingDirectory); });
+    const bool confirmed = !abandoned_ && whileOpen([&] { return execFileDialog(dialog, save, start); });
     if (abandoned_)
         endAbandonedCommand();
     return confirmed;
 }
 
-bool QtServices::ShowOpen(CommonDialog& dialog, const std::string& workingDirectory)
+bool QtServices::ShowOpen(CommonDialog& dialog, const DialogStart& start)
 {
-    return showFileDialog(dialog, false, workingDirectory);
+    return showFileDialog(dialog, false, start);
 }
 
-bool QtServices::ShowSave(CommonDialog& dialog, const std::string& workingDirectory)
+bool QtServices::ShowSave(CommonDialog& dialog, const DialogStart& start)
 {
-    return showFileDialog(dialog, true, workingDirectory);
+    return showFileDialog(dialog, true, start);
 }
 
 int QtServices::MsgBox(const std::string& prompt, int style, const std::string& title)
 {
+    return MsgBoxWithDetails(prompt, style, title, {});
+}
+
+int QtServices::MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
+                                  const std::string& details)
+{
     prepare();
-    const int answer = abandoned_ ? vbOK : whileOpen([&] { return execMessageBox(prompt, style, title); });
+    const int answer = abandoned_ ? vbOK : whileOpen([&] { return execMessageBox(prompt, style, title, details); });
     if (!abandoned_)
         return answer;
     const AbandonedMessage abandoned = abandonedMessage(style);
@@ -117,10 +117,10 @@ int QtServices::MsgBox(const std::string& prompt, int style, const std::string& 
     return abandoned.answer;
 }
 
-std::string QtServices::InputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> QtServices::InputBox(const std::string& prompt, const std::string& title)
 {
     prepare();
-    std::string text = abandoned_ ? std::string() : whileOpen([&] { return execInputBox(prompt, title); });
+    std::optional<std::string> text = abandoned_ ? std::nullopt : whileOpen([&] { return execInputBox(prompt, title); });
     if (abandoned_)
         endAbandonedCommand();
     return text;
@@ -138,15 +138,17 @@ void QtServices::abandonDialogs()
     }
 }
 
-bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory)
+bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogStart& start)
 {
     keepQtSettingsNowhere();
     QFileDialog fileDialog(window_, QString::fromLocal8Bit(dialog.DialogTitle));
     fileDialog.setObjectName(QStringLiteral("loader"));
     fileDialog.setOption(QFileDialog::DontUseNativeDialog);
     fileDialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    fileDialog.setFileMode((!save && (dialog.Flags & cdlFileMustExist)) ? QFileDialog::ExistingFile
-                                                                         : QFileDialog::AnyFile);
+    const bool mustExist = !save && (dialog.Flags & cdlFileMustExist);
+    fileDialog.setFileMode(!mustExist             ? QFileDialog::AnyFile
+                           : start.severalFiles ? QFileDialog::ExistingFiles
+                                                : QFileDialog::ExistingFile);
     if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
         fileDialog.setOption(QFileDialog::DontConfirmOverwrite);
     // A name typed without a dot gets the extension before the replace question is asked: Qt's
@@ -161,12 +163,13 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
     if (auto* details = fileDialog.findChild<QTreeView*>())
         details->sortByColumn(0, Qt::AscendingOrder);
     const QStringList filters = nameFiltersOf(dialog.Filter);
-    const auto pairs = filterPairsOf(dialog.Filter);
+    const std::vector<FilterEntry> entries = filterEntries(dialog.Filter);
     const auto useFilter = [&](const QString& chosen) {
         if (auto* files = qobject_cast<QFileSystemModel*>(types->sourceModel()))
             files->setNameFilters({});
         const qsizetype index = filters.indexOf(chosen);
-        types->setPatterns(index >= 0 ? pairs[index].second : QStringList {});
+        types->setTypes(FileTypes(index >= 0 ? entries[static_cast<size_t>(index)].patterns
+                                             : std::vector<std::string> {}));
     };
     // The user's choice of filter reaches the model before this signal does.
     QObject::connect(&fileDialog, &QFileDialog::filterSelected, types, useFilter);
@@ -177,21 +180,32 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const std::stri
     }
     useFilter(fileDialog.selectedNameFilter());
 
-    const DialogStart start = dialogStart(dialog, workingDirectory);
+    // The core's folders after the dialog's own places, each once.
+    QList<QUrl> places = fileDialog.sidebarUrls();
+    for (const std::string& folder : start.places) {
+        const QUrl place = QUrl::fromLocalFile(QString::fromLocal8Bit(folder));
+        if (!places.contains(place))
+            places << place;
+    }
+    fileDialog.setSidebarUrls(places);
     fileDialog.setDirectory(start.folder.empty() ? QDir::currentPath() : QString::fromLocal8Bit(start.folder));
     if (!start.name.empty())
         fileDialog.selectFile(QString::fromLocal8Bit(start.name));
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;
-    dialog.FileName = fileDialog.selectedFiles().constFirst().toLocal8Bit().toStdString();
+    dialog.FileNames.clear();
+    for (const QString& file : fileDialog.selectedFiles())
+        dialog.FileNames.push_back(file.toLocal8Bit().toStdString());
+    dialog.FileName = dialog.FileNames.front();
     const int chosenFilter = static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter()));
     if (chosenFilter >= 0)
         dialog.FilterIndex = chosenFilter + 1;
     return true;
 }
 
-int QtServices::execMessageBox(const std::string& prompt, int style, const std::string& title)
+int QtServices::execMessageBox(const std::string& prompt, int style, const std::string& title,
+                               const std::string& details)
 {
     QMessageBox box(window_);
     box.setObjectName(QStringLiteral("MsgBox"));
@@ -199,6 +213,8 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     // Shown as written, never as markup: a message can carry a port's own lines or a file's name.
     box.setTextFormat(Qt::PlainText);
     box.setText(messageText(prompt));
+    if (!details.empty())
+        box.setDetailedText(messageText(details));
     switch (style & kMsgBoxIcon) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);
@@ -227,7 +243,7 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     return vbOK;
 }
 
-std::string QtServices::execInputBox(const std::string& prompt, const std::string& title)
+std::optional<std::string> QtServices::execInputBox(const std::string& prompt, const std::string& title)
 {
     QInputDialog input(window_);
     input.setObjectName(QStringLiteral("InputBox"));
@@ -235,8 +251,13 @@ std::string QtServices::execInputBox(const std::string& prompt, const std::strin
     input.setLabelText(messageText(prompt));
     input.setInputMode(QInputDialog::TextInput);
     if (input.exec() != QDialog::Accepted)
-        return {};
+        return std::nullopt;
     return input.textValue().toLocal8Bit().toStdString();
+}
+
+void QtServices::SetClipboardText(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(text));
 }
 
 void QtServices::CloseWindow()

@@ -15,11 +15,14 @@ namespace kw {
 // user sees the state that a question is about.
 class QtServices : public Dialogs {
 public:
-    bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) override;
-    bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) override;
+    bool ShowOpen(CommonDialog& dialog, const DialogStart& start) override;
+    bool ShowSave(CommonDialog& dialog, const DialogStart& start) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
-    std::string InputBox(const std::string& prompt, const std::string& title) override;
+    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
+                          const std::string& details) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
     void CloseWindow() override;
+    void SetClipboardText(const std::string& text) override;
 
     void setWindow(QWidget* window) { window_ = window; }
     std::function<void()> beforeModal;
@@ -33,13 +36,15 @@ public:
 
 protected:
     // The modal dialogs themselves, shown once the window has refreshed; tests answer them from a script.
-    virtual bool execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory);
-    virtual int execMessageBox(const std::string& prompt, int style, const std::string& title);
-    virtual std::string execInputBox(const std::string& prompt, const std::string& title);
+    virtual bool execFileDialog(CommonDialog& dialog, bool save, const DialogStart& start);
+    // details: the text behind "Show Details...", none when empty.
+    virtual int execMessageBox(const std::string& prompt, int style, const std::string& title,
+                               const std::string& details);
+    virtual std::optional<std::string> execInputBox(const std::string& prompt, const std::string& title);
 
 private:
     void prepare();
-    bool showFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory);
+    bool showFileDialog(CommonDialog& dialog, bool save, const DialogStart& start);
     // Runs a dialog, counted as open while it runs.
     template <class Show>
     auto whileOpen(Show show);

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/instance_socket.h"
+
 class QLockFile;
 class QSocketNotifier;
 class QWidget;
@@ -18,9 +20,10 @@ class QWidget;
 namespace kw {
 
 // One copy of the program per program directory. The copy that starts first holds a lock file in
-// the program directory (in the user's runtime directory when the program directory can't be
-// written) and listens on a Unix socket; a later start in the same folder asks it to come to the
-// front and ends. A copy that crashed leaves a lock whose process is gone: the next start takes it.
+// the program directory and one in the user's instance folder (userInstanceFolder()), whichever it
+// can make, and listens on a socket there; a later start for the same folder, by whatever path,
+// finds one of the locks held, asks it to come to the front and ends. A copy that crashed leaves
+// locks whose process is gone: the next start takes them.
 // What a start says when the copy open for these settings did not come to the front.
 std::string alreadyOpenMessage(const std::string& programDirectory);
 
@@ -34,13 +37,13 @@ public:
         NoAnswer,  // another copy holds the folder and did not answer in time
     };
 
-    // An empty runtime directory is a session without one.
-    SingleInstance(QString programDirectory, QString runtimeDirectory);
+    // The instance folder is the user's (userInstanceFolder()) but for tests.
+    SingleInstance(QString programDirectory, QString instanceFolder);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Starts taking the folder's lock on a thread of its own, while the caller goes on building the
+    // Starts taking the folder's locks on a thread of its own, while the caller goes on building the
     // application (the lock file is flushed to disk, which takes milliseconds); claim() waits for it.
     // The application name must be set before: the lock records it. Once the folder is held (or
     // can't be guarded at all), then() runs on the same thread, so that start-up's reads need not
@@ -52,38 +55,43 @@ public:
     bool holdsFolder() const;
     // From now on each later start's request raises and activates the window.
     void bringToFrontOnRequest(QWidget* window);
+    // What the start has to say on standard error once claimed, a line each (without its end): a
+    // socket it could not open, or that it runs unguarded.
+    const std::vector<std::string>& notices() const { return notices_; }
 
-    // Where the lock is looked for first, and the socket's path (or its name in the abstract namespace).
+    // The lock in the program directory, the one in the instance folder, and the socket's path.
     QString lockPath() const { return lockPath_; }
+    QString fallbackLockPath() const { return fallbackLockPath_; }
     QString socketPath() const { return socketPath_; }
 
 private:
     enum class Lock { Held, HeldByAnother, Nowhere };
-    struct Request;
     Lock takeLock();
-    bool tryLock(const QString& path);
-    bool ownerIsGone() const;
-    QByteArray socketName() const;
+    Lock tryLock(std::unique_ptr<QLockFile>& lock, const QString& path, const QString& folder);
     // Binds the socket that later starts call (any thread); listen() then watches it (the Qt thread).
     void openSocket();
     void listen();
-    void acceptRequests();
-    void readRequest(Request* request);
-    void answer(Request* request);
-    void closeRequest(Request* request);
+    void takeRequests();
+    void bringToFront(const QByteArray& token);
 
     QString programDirectory_;
-    QString fallbackLockPath_;
+    QString instanceFolder_;
     QString lockPath_;
+    QString fallbackLockPath_;
     QString socketPath_;
-    bool abstractSocket_ = false;
+    // Why the instance folder can't be used; empty when it can.
+    std::string folderProblem_;
+    bool folderChecked_ = false;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLockFile> fallbackLock_;
     std::future<Lock> locking_;
     bool held_ = false;
-    int listenFd_ = -1;
-    QSocketNotifier* acceptNotifier_ = nullptr;
-    std::vector<std::unique_ptr<Request>> requests_;
+    bool socketTried_ = false;
+    std::unique_ptr<InstanceListener> listener_;
+    QSocketNotifier* requestNotifier_ = nullptr;
+    std::vector<InstanceListener::Request> waiting_;
     QWidget* window_ = nullptr;
+    std::vector<std::string> notices_;
 };
 
 } // namespace kw

@@ -49,7 +49,7 @@ int enteringFails(const std::string& folder)
 
 // The most a port's line keeps, and how many of its last lines are kept.
 constexpr size_t kLineKept = 4096;
-constexpr size_t kLinesKept = 20;
+constexpr size_t kLinesKept = 200;
 // What one call reads from one pipe at the most, so that a port writing without pause cannot hold
 // the window: the rest waits for the next call.
 constexpr size_t kReadPerCall = 1 << 20;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     std::string ExecutablePath() override;
     std::string WorkingDirectory() override;
     std::string Now() override;
+    // In posix_folders.cpp.
+    std::optional<std::string> EnvironmentVariable(const std::string& name) override;
+    FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
 
     // Readable whenever a relayed port has written or ended: the window's event loop watches it,
     // then calls takeEndings. -1 with PortOutput::Inherited.

@@ -5,6 +5,7 @@
 #include "launch/batch_line.h"
 #include "support/fixture.h"
 #include "window/dialog_rules.h"
+#include "window/file_types.h"
 
 namespace kw::test {
 namespace {
@@ -39,6 +40,45 @@ TEST(DialogStart, OpensInTheFirstFolderGivenAndOffersTheBareName)
         EXPECT_EQ(start.folder, c.folder);
         EXPECT_EQ(start.name, c.name);
     }
+}
+
+// Catches a filter's patterns read otherwise than where they were written: letter case minded,
+// "*.*" taken for "has a dot", "*" or "?" matching too little or too much (a "*" that does not
+// take up a run it must backtrack over), "*.exe" not standing for programs, the first filter
+// entry taken from another place, or a description and its patterns split wrongly.
+TEST(FileTypes, PatternsKeepTheirWindowsMeaning)
+{
+    struct Case {
+        const char* filter;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"WAD files (.wad)|*.wad", "DOOM2.WAD", true},
+        {"WAD files (.wad)|*.wad", "doom2.wad.bak", false},
+        {"WAD files (.wad)|*.wad", "wad", false},
+        {"DeHackEd Files (*.deh, *.bex)|*.deh;*.bex", "weapons.BEX", true},
+        {"All files (*.*)|*.*", "no dot at all", true},
+        {"Maps|map??.wad", "map01.wad", true},
+        {"Maps|map??.wad", "map1.wad", false},
+        {"Maps|map?.wad", "map\xC3\xA9.wad", true},
+        {"Maps|*a*b*.wad", "xaxxaxbb.wad", true},
+        {"Maps|*a*b*.wad", "xbxa.wad", false},
+        {"EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat", "setup.EXE", true},
+        {"EXE Files (.exe)|*.exe|Batch files (.bat)|*.bat", "start.bat", false},
+        {"", "anything", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " | " + c.name);
+        EXPECT_EQ(firstFilterTypes(c.filter).matchesName(c.name), c.matches);
+    }
+    EXPECT_TRUE(firstFilterTypes(kExeFilter).programs());
+    EXPECT_FALSE(firstFilterTypes("WAD files (.wad)|*.wad").programs());
+    const std::vector<FilterEntry> entries = filterEntries("Mods|*.wad;*.pk3|All|*.*|Lonely description");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].description, "Mods");
+    EXPECT_EQ(entries[0].patterns, (std::vector<std::string> {"*.wad", "*.pk3"}));
+    EXPECT_EQ(entries[1].patterns, std::vector<std::string> {"*.*"});
 }
 
 using DialogAnswers = FormTest;

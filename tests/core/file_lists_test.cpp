@@ -359,6 +359,87 @@ TEST_F(FileLists, AddToAFullListEndsQuietly)
     EXPECT_TRUE(services.messages.empty());
 }
 
+using Several = std::vector<std::string>;
+
+// Catches several files of one dialog not appended in the dialog's order (or appended selected), a
+// file already listed appended again or asked about once per file, one chosen twice appended
+// twice, a Yes that does not open the dialog again empty and for several files, and a No that
+// asks again or takes anything back.
+TEST_F(FileLists, AddTakesSeveralFilesAndAsksOnceAboutTheListedOnes)
+{
+    fill(form->wadlist[0], R"("/w/b.wad" ["/w/d.wad"])");
+    form->wadlist_Click(0);
+    services.fileAnswers = {Several {"/w/a.wad", "/w/b.wad", "/w/c.wad", "/w/d.wad", "/w/a.wad"},
+                            Several {"/w/e.wad", "/w/b.wad"}};
+    services.messageAnswers = {vbYes, vbNo};
+    std::vector<std::string> listedWhenAskedAgain;
+    services.onDialog = [&](const DialogShown&) {
+        if (services.dialogs.size() == 2)
+            listedWhenAskedAgain = texts(form->wadlist[0]);
+    };
+    form->Command5_Click(0);
+
+    EXPECT_EQ(show(form->wadlist[0]), R"("/w/b.wad" ["/w/d.wad"] "/w/a.wad" "/w/c.wad" "/w/e.wad")");
+    EXPECT_EQ(listedWhenAskedAgain, (std::vector<std::string> {"\"/w/b.wad\"", "\"/w/d.wad\"", "\"/w/a.wad\"",
+                                                                "\"/w/c.wad\""}));
+    ASSERT_EQ(services.messages.size(), 2u) << promptsOf(services.messages);
+    for (const MessageShown& message : services.messages) {
+        EXPECT_EQ(message.prompt, kDuplicate);
+        EXPECT_EQ(message.style, vbYesNo | vbQuestion);
+    }
+    ASSERT_EQ(services.dialogs.size(), 2u);
+    for (const DialogShown& shown : services.dialogs) {
+        EXPECT_EQ(shown.fileName, "");
+        EXPECT_EQ(shown.flags, cdlFileMustExist | cdlHideReadOnly);
+        EXPECT_TRUE(shown.severalFiles);
+    }
+    EXPECT_EQ(form->wadlist[0].ToolTipText, "File(s):  d.wad");
+    // The working directory follows the first file chosen, as it follows one.
+    EXPECT_EQ(form->workingDirectory, "/w");
+}
+
+// Catches a name a project file can't keep that stops the files after it or reaches the list,
+// refused names told in more than one message, and one refused name told otherwise than Add tells
+// it when it is the only file chosen.
+TEST_F(FileLists, AddSkipsTheNamesAProjectCantKeepAndNamesThemInOneMessage)
+{
+    const std::string single = "The file name\r/w/bad\xEF\xBF\xBDname.wad\rholds a line break or a double quote, which "
+                               "a project file can't keep. Rename it and add it again.";
+    services.fileAnswers = {Several {"/w/a.wad", "/w/bad\nname.wad", "/w/c.wad"}, "/w/bad\nname.wad",
+                            Several {"/w/x.wad", "/w/q\"uote.wad", "/w/caf\xE9.wad", "/w/y.wad", "/w/two\rlines.wad"}};
+    for (int i = 0; i < 3; ++i)
+        form->Command5_Click(1);
+    EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/w/a.wad\"", "\"/w/c.wad\"", "\"/w/x.wad\"",
+                                                                   "\"/w/y.wad\""}));
+    ASSERT_EQ(services.messages.size(), 3u) << promptsOf(services.messages);
+    EXPECT_EQ(services.messages[0].prompt, single);
+    EXPECT_EQ(services.messages[1].prompt, single);
+    EXPECT_EQ(services.messages[2].prompt,
+              "These names hold a line break or a double quote, which a project file can't keep. Rename them and add "
+              "them again:\r/w/q\"uote.wad\r/w/two\xEF\xBF\xBDlines.wad\r"
+              "These names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them and add them "
+              "again:\r/w/caf\xEF\xBF\xBD.wad");
+    for (const MessageShown& message : services.messages)
+        EXPECT_EQ(message.style, vbCritical);
+}
+
+// Catches several files that overfill a list (past 32,767), a full list that throws or drops what
+// it took, and files left out without a word when several were chosen.
+TEST_F(FileLists, AddOfSeveralStopsAtTheListsLimitAndKeepsWhatItTook)
+{
+    for (int i = 0; i < kMaxListEntries - 2; ++i)
+        form->wadlist[0].AddItem(std::to_string(i));
+    services.fileAnswers = {Several {"/w/1.wad", "/w/2.wad", "/w/3.wad", "/w/4.wad"}};
+    EXPECT_NO_THROW(form->Command5_Click(0));
+    ASSERT_EQ(form->wadlist[0].ListCount(), kMaxListEntries);
+    EXPECT_EQ(form->wadlist[0].List(kMaxListEntries - 2), "\"/w/1.wad\"");
+    EXPECT_EQ(form->wadlist[0].List(kMaxListEntries - 1), "\"/w/2.wad\"");
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0].prompt,
+              "The list is full (32,767 entries), so these files were not added:\r/w/3.wad\r/w/4.wad");
+    EXPECT_EQ(services.dialogs.size(), 1u);
+}
+
 // Files a drop may bring, made in a folder of the test's own.
 class Drops : public FileLists {
 protected:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "storage/own_files.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
 #include "support/unprivileged.h"
@@ -141,30 +142,64 @@ TEST(ReplaceFile, SaysWhatStandsWhereTheFileShouldBe)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 3);
 }
 
+// How an own file is reached from the entry of the list.
+enum class Reached {
+    ByText, // the entry spells it
+    BySymlink, // the entry is a symbolic link to it (made for the case)
+    ByHardLink, // the entry is another name of its inode (made for the case)
+};
+
 struct OwnFileCase {
-    const char* name;
+    const char* description;
+    // The entry of the list; "{dir}" stands for the program directory, "{folder}" for its name.
+    std::string entry;
+    Reached reached = Reached::ByText;
+    std::string to; // what a link made for the case leads to, as the link holds it ("{dir}" as above)
+    bool holdsFolder = false; // refused as a name with a folder in it, before what it leads to
 };
 
 void PrintTo(const OwnFileCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.description << ": " << c.entry;
 }
 
-class OwnFiles : public FormTest, public ::testing::WithParamInterface<OwnFileCase> {};
+class OwnFiles : public FormTest, public ::testing::WithParamInterface<OwnFileCase> {
+protected:
+    std::string spelled(std::string text) const
+    {
+        const std::string folder(nameOfPath(dir->path()));
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>("{dir}", dir->path()),
+                                          std::pair<std::string, std::string>("{folder}", folder)}) {
+            for (size_t at; (at = text.find(mark)) != std::string::npos;)
+                text.replace(at, mark.size(), value);
+        }
+        return text;
+    }
+};
 
 // Catches a hand-edited list whose project file is one of the program's own (the executable, the
-// list itself, the response file in another letter case) read as a project or written over at
-// Exit, a load that fails without its message, and the other projects of the list no longer saved.
+// list itself, the response file in another letter case, the lock) under any spelling or link read
+// as a project or written over at Exit (Exit replaced the executable through "/kestrune-wadbrook"),
+// a load that fails without its message, and the other projects of the list no longer saved.
 TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
 {
-    const std::string own = GetParam().name;
+    const OwnFileCase& c = GetParam();
+    const std::string own = spelled(c.entry);
     const std::string program = "\x7f" "ELF the program itself";
     writeBytes(dir->file("kestrune-wadbrook"), program);
+    writeBytes(dir->file(".kestrune-wadbrook.lock"), "4242\nkestrune-wadbrook\nhost\n");
+    if (c.reached == Reached::BySymlink)
+        fs::create_symlink(spelled(c.to), dir->file(own));
+    if (c.reached == Reached::ByHardLink)
+        fs::create_hard_link(dir->file(spelled(c.to)), dir->file(own));
     const std::string listed = crlf({" 0 ", " 2 ", "Own", own, "Other", "other.cfg"});
     writeBytes(dir->file("launch.ini"), listed);
     writeBytes(dir->file("other.cfg"), kProject);
     const bool existed = fileExists(dir->file(own));
     const std::string ownBytes = existed ? readBytes(dir->file(own)) : std::string();
+    const std::string reason = c.holdsFolder
+                                   ? "A project file's name holds no folder: the file lies in the program directory."
+                                   : "It is one of the launcher's own files, not a project file.";
     form->workingDirectory = dir->path();
 
     form->Form_Load();
@@ -177,7 +212,8 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     services.messages.clear();
     form->Combo1.setListIndex(1);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_NE(services.messages[0].prompt.find("I couldn't save " + dir->file(own) + "\r"), std::string::npos);
+    EXPECT_EQ(services.messages[0].prompt, "I couldn't save " + dir->file(own) + "\r" + reason +
+                                               "\rThe copy on disk, if there was one, is unchanged.");
     EXPECT_EQ(form->Text1.Text, "-warp 1 1");
     form->Text1.Text = "-edited";
     form->Form_Unload();
@@ -204,23 +240,86 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     again.Text1.Text = "-never written";
     again.Form_Unload();
     ASSERT_EQ(services.messages.size(), 2u);
-    EXPECT_EQ(services.messages[1].prompt, "I couldn't save " + dir->file(own) +
-                                               "\rIt is one of the launcher's own files, not a project file.\rThe "
-                                               "copy on disk, if there was one, is unchanged.");
+    EXPECT_EQ(services.messages[1].prompt, "I couldn't save " + dir->file(own) + "\r" + reason +
+                                               "\rThe copy on disk, if there was one, is unchanged.");
     EXPECT_EQ(readBytes(dir->file("launch.ini")), listed);
     EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook")), program);
+    EXPECT_EQ(readBytes(dir->file(".kestrune-wadbrook.lock")), "4242\nkestrune-wadbrook\nhost\n");
     if (existed)
         EXPECT_EQ(readBytes(dir->file(own)), ownBytes);
     else
         EXPECT_FALSE(fileExists(dir->file(own)));
     EXPECT_FALSE(fileExists(dir->file(own + ".bak")));
+    EXPECT_FALSE(fileExists(dir->file("whatever.rsp")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OwnFiles,
-                         ::testing::Values(OwnFileCase {"kestrune-wadbrook"}, OwnFileCase {"launch.ini"},
-                                           OwnFileCase {"WHATEVER.RSP"}, OwnFileCase {"./launch.ini"},
-                                           OwnFileCase {".kestrune-wadbrook.lock"}),
-                         [](const auto& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, OwnFiles,
+    ::testing::Values(
+        OwnFileCase {.description = "the executable", .entry = "kestrune-wadbrook"},
+        OwnFileCase {.description = "the list", .entry = "launch.ini"},
+        OwnFileCase {.description = "the response file in capitals", .entry = "WHATEVER.RSP"},
+        OwnFileCase {.description = "the lock", .entry = ".kestrune-wadbrook.lock"},
+        OwnFileCase {.description = "the executable at the root", .entry = "/kestrune-wadbrook", .holdsFolder = true},
+        OwnFileCase {.description = "the lock at the root", .entry = "/.kestrune-wadbrook.lock", .holdsFolder = true},
+        OwnFileCase {.description = "the executable absolute", .entry = "{dir}/kestrune-wadbrook", .holdsFolder = true},
+        OwnFileCase {.description = "the list through the parent", .entry = "../{folder}/launch.ini",
+                     .holdsFolder = true},
+        OwnFileCase {.description = "the list through dot", .entry = "./launch.ini", .holdsFolder = true},
+        OwnFileCase {.description = "the list with a doubled slash", .entry = ".//launch.ini", .holdsFolder = true},
+        OwnFileCase {.description = "a file in a folder", .entry = "maps/../launch.ini", .holdsFolder = true},
+        OwnFileCase {.description = "a link to the list",
+                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "launch.ini"},
+        OwnFileCase {.description = "an absolute link to the executable",
+                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "{dir}/kestrune-wadbrook"},
+        OwnFileCase {.description = "a link through the parent to the lock",
+                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "../{folder}//.kestrune-wadbrook.lock"},
+        OwnFileCase {.description = "a link to a response file not there yet",
+                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "Whatever.Rsp"},
+        OwnFileCase {.description = "a hard link to the executable",
+                     .entry = "mine.cfg", .reached = Reached::ByHardLink, .to = "kestrune-wadbrook"},
+        OwnFileCase {.description = "a hard link to the lock",
+                     .entry = "mine.cfg", .reached = Reached::ByHardLink, .to = ".kestrune-wadbrook.lock"}),
+    [](const auto& info) { return caseName(info.param.description); });
+
+// Catches the own-file check deciding by the name's text alone, or refusing a project file that only
+// resembles one: the response file reached under another spelling through either kind of link is
+// refused, while links to other files and names that merely contain an own name are kept.
+TEST(ProjectFileNames, AreJudgedByWhatTheFileIsAsWellAsByTheirText)
+{
+    TempDir program;
+    TempDir elsewhere;
+    const std::string executable = program.file("kestrune-wadbrook");
+    writeBytes(executable, "the program");
+    writeBytes(program.file("Whatever.RSP"), "-iwad \"/doom/doom2.wad\"\r\n");
+    writeBytes(program.file("mine.cfg"), kProject);
+    writeBytes(elsewhere.file("theirs.cfg"), kProject);
+    fs::create_symlink("Whatever.RSP", program.file("response.cfg"));
+    fs::create_hard_link(program.file("Whatever.RSP"), program.file("hard response.cfg"));
+    fs::create_symlink(elsewhere.file("theirs.cfg"), program.file("linked.cfg"));
+    fs::create_hard_link(program.file("mine.cfg"), program.file("hard mine.cfg"));
+    fs::create_symlink(elsewhere.file("not yet.cfg"), program.file("dangling.cfg"));
+    const std::string own = "It is one of the launcher's own files, not a project file.";
+    const std::string folder = "A project file's name holds no folder: the file lies in the program directory.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"response.cfg", own},
+        {"hard response.cfg", own},
+        {"whatever.rsp", own},
+        {"", "The project has no file name."},
+        {".", folder},
+        {"..", folder},
+        {"mine.cfg", ""},
+        {"new.cfg", ""},
+        {"linked.cfg", ""},
+        {"hard mine.cfg", ""},
+        {"dangling.cfg", ""},
+        {"launch.ini.cfg", ""},
+        {"Launch.ini", ""},
+        {"kestrune-wadbrook.cfg", ""},
+    };
+    for (const auto& [name, fault] : cases)
+        EXPECT_EQ(projectFileNameFault(program.path(), name, executable), fault) << name;
+}
 
 } // namespace
 } // namespace kw::test

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/fixture.h"
@@ -124,6 +126,128 @@ TEST_F(Pickers, WorkingDirectoryFollowsAConfirmedPick)
     services.fileAnswers = {dir->file("port dir/other")};
     form->ShowOpen();
     EXPECT_EQ(fs::path(form->workingDirectory), fs::path(dir->file("iwads")));
+}
+
+enum class Picker { Exe, Iwad };
+
+struct OpenCase {
+    const char* what;
+    Picker picker;
+    const char* workingDirectory; // in the program directory
+    std::string field;            // the picker's field
+    std::string offered = {};     // the file name the dialog offers (the EXE picker keeps it)
+    std::string initDir = {};
+    bool nothingFound = false;    // the machine has none of the folders
+    const char* folder = {};      // where it opens: in the program directory, or from '/' on
+};
+
+// Catches a picker's dialog opening in a folder that holds nothing to pick (the IWAD dialog in the
+// port's /usr/games, the EXE dialog among PWADs) when the working directory holds none of its
+// files; one that leaves a working directory that does hold them, the field's own folder, the
+// folder of an offered name or InitDir; one that opens anywhere but the working directory when no
+// folder is found; and a sidebar that does not list the folders found, in order.
+TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
+{
+    namespace fs = std::filesystem;
+    const auto make = [this](const std::string& path, const std::string& bytes = "x") {
+        fs::create_directories(fs::path(path).parent_path());
+        writeBytes(path, bytes);
+    };
+    // The machine's folders, below a sandbox.
+    const std::string root = dir->file("root");
+    make(root + "/wads/DOOM2.WAD");
+    make(root + "/usr/share/games/doom/freedoom2.wad");
+    make(root + "/usr/games/woof");
+    ::chmod((root + "/usr/games/woof").c_str(), 0755);
+    make(root + "/home/me/.local/bin/crispy-doom");
+    ::chmod((root + "/home/me/.local/bin/crispy-doom").c_str(), 0755);
+    fs::create_directories(dir->file("empty root"));
+    services.environment = {{"HOME", "/home/me"}, {"DOOMWADDIR", "/wads"}, {"XDG_DATA_DIRS", "/nowhere"}};
+    // The folders the player works in.
+    fs::create_directories(dir->file("nothing"));
+    make(dir->file("nothing/notes.txt"));
+    make(dir->file("with wad/maps.WAD"));
+    make(dir->file("with port/port.sh"));
+    ::chmod(dir->file("with port/port.sh").c_str(), 0755);
+    make(dir->file("iwad dir/doom2.wad"));
+    make(dir->file("port dir/port"));
+
+    const OpenCase cases[] = {
+        {.what = "IWAD: the working directory holds a WAD", .picker = Picker::Iwad, .workingDirectory = "with wad",
+         .field = storedPath(dir->file("iwad dir/doom2.wad")), .folder = "with wad"},
+        {.what = "IWAD: the field set and present", .picker = Picker::Iwad, .workingDirectory = "nothing",
+         .field = storedPath(dir->file("iwad dir/doom2.wad")), .folder = "iwad dir"},
+        {.what = "IWAD: the field set and missing", .picker = Picker::Iwad, .workingDirectory = "nothing",
+         .field = storedPath(dir->file("gone/doom2.wad")), .folder = "/wads"},
+        {.what = "IWAD: nothing found", .picker = Picker::Iwad, .workingDirectory = "nothing", .field = "",
+         .nothingFound = true, .folder = "nothing"},
+        {.what = "EXE: the working directory holds a program", .picker = Picker::Exe,
+         .workingDirectory = "with port", .field = storedPath(dir->file("port dir/port")), .folder = "with port"},
+        {.what = "EXE: the field set and present", .picker = Picker::Exe, .workingDirectory = "nothing",
+         .field = storedPath(dir->file("port dir/port")), .folder = "port dir"},
+        {.what = "EXE: the field set and missing", .picker = Picker::Exe, .workingDirectory = "nothing",
+         .field = storedPath(dir->file("gone/port")), .folder = "/usr/games"},
+        {.what = "EXE: nothing found", .picker = Picker::Exe, .workingDirectory = "nothing", .field = "",
+         .nothingFound = true, .folder = "nothing"},
+        {.what = "EXE: the offered name's folder", .picker = Picker::Exe, .workingDirectory = "nothing",
+         .field = "", .offered = dir->file("iwad dir/doom2.wad"), .folder = "iwad dir"},
+        {.what = "EXE: InitDir", .picker = Picker::Exe, .workingDirectory = "nothing", .field = "",
+         .initDir = "/somewhere", .folder = "/somewhere"},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.sandbox = c.nothingFound ? dir->file("empty root") : root;
+        form->workingDirectory = dir->file(c.workingDirectory);
+        form->loader.FileName = c.offered;
+        form->loader.InitDir = c.initDir;
+        services.dialogs.clear();
+        services.fileAnswers = {std::nullopt};
+        if (c.picker == Picker::Iwad) {
+            form->IWAD.Text = c.field;
+            form->Command10_Click();
+        } else {
+            form->exePath.Text = c.field;
+            form->Command1_Click();
+        }
+        ASSERT_EQ(services.dialogs.size(), 1u);
+        const std::string folder = std::string(c.folder).starts_with('/') ? c.folder : dir->file(c.folder);
+        EXPECT_EQ(services.dialogs[0].folder, folder);
+        EXPECT_FALSE(services.dialogs[0].severalFiles);
+        const std::vector<std::string> places =
+            c.nothingFound ? std::vector<std::string> {}
+            : c.picker == Picker::Iwad ? std::vector<std::string> {"/wads", "/usr/share/games/doom"}
+                                       : std::vector<std::string> {"/usr/games", "/home/me/.local/bin"};
+        EXPECT_EQ(services.dialogs[0].places, places);
+    }
+}
+
+// Catches the pickers' rule reaching the other dialogs: Add, New's project file and Save to Batch
+// still open where they did (the working directory, the program directory) and list no folders.
+TEST_F(Pickers, TheOtherDialogsKeepWhereTheyOpen)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir->file("root/wads"));
+    writeBytes(dir->file("root/wads/doom2.wad"), "IWAD");
+    services.sandbox = dir->file("root");
+    services.environment = {{"DOOMWADDIR", "/wads"}};
+    fs::create_directories(dir->file("nothing"));
+    form->workingDirectory = dir->file("nothing");
+    form->exePath.Text = storedPath("/usr/games/woof");
+    services.fileAnswers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    services.inputAnswers = {"Third"};
+
+    form->Command5_Click(0);
+    form->Command5_Click(1);
+    form->batch_click();
+    form->Command8_Click(); // New: its name, then its project file, cancelled
+    ASSERT_EQ(services.dialogs.size(), 4u);
+    for (size_t i = 0; i < services.dialogs.size(); ++i) {
+        SCOPED_TRACE(services.dialogs[i].title);
+        EXPECT_EQ(services.dialogs[i].folder, i < 3 ? dir->file("nothing") : dir->path());
+        EXPECT_EQ(services.dialogs[i].places, std::vector<std::string> {});
+        // Only Add takes several files.
+        EXPECT_EQ(services.dialogs[i].severalFiles, i < 2);
+    }
 }
 
 } // namespace kw::test

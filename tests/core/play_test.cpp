@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "launch/batch_line.h"
+#include "launch/command_line.h"
 #include "launch/response_file.h"
 #include "support/fixture.h"
 #include "support/port_scripts.h"
@@ -36,6 +38,17 @@ private:
 std::string stored(const std::string& path)
 {
     return "\"" + path + "\"";
+}
+
+// The files in the folder, not below it, with their bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = readBytes(entry.path().string());
+    }
+    return files;
 }
 
 class Play : public FormTest {
@@ -503,6 +516,88 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         EXPECT_EQ(recordedArguments(out()), played);
     }
     EXPECT_TRUE(services.messages.empty());
+}
+
+// Catches Play's tooltip showing another command than Play starts: its line, run by /bin/sh, must
+// give the recording port exactly the arguments Play gave it (paths with spaces, quotes, "$", "`"
+// and "\\", the executable field's own arguments, the parameters' words), and, for a port that
+// gets the response file, its lines must be the file Play writes. Also a tooltip or a copy that
+// writes anything, and a copy that is cut or differs from the line.
+TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
+{
+    fs::create_directories(dir->file("my ports"));
+    fs::create_directories(out());
+    keepProcessIds(services, ids);
+    fs::create_directories(dir->file("cwd"));
+    form->workingDirectory = dir->file("cwd");
+    form->IWAD.Text = stored("/usr/share/games/doom/freedoom2.wad");
+    for (const char* pwad : {"/my maps/first map.wad", "/my maps/odd $HOME `x` \\ \"q\".wad", "/a/plain.wad"})
+        form->wadlist[0].AddItem(stored(pwad));
+    form->wadlist[0].AddItem("/unquoted/from a project file.wad");
+    form->wadlist[1].AddItem(stored("/my patches/a.deh"));
+    form->Text1.Text = "-nosound -timedemo \"demo dir/demo1.lmp\"  -skill 4 +set=$x";
+
+    for (const std::string& field : {stored(dir->file("my ports/woof")), stored(dir->file("my ports/port wrapper.sh")),
+                                    stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
+        SCOPED_TRACE(field);
+        writeRecordingPort(std::string(portStart(field, {}).program), out());
+        form->exePath.Text = field;
+        fs::remove(responseFile());
+        services.clipboard.clear();
+
+        const std::map<std::string, std::string> before = filesIn(dir->path());
+        const Form1::PlayCommandLine line = form->playCommandLine();
+        form->copyCommandLine_click();
+        // Neither writes anything: no response file, and the project and the registry as they were.
+        EXPECT_EQ(filesIn(dir->path()), before);
+        EXPECT_FALSE(fileExists(responseFile()));
+        EXPECT_TRUE(line.startable);
+        EXPECT_EQ(line.commandLine.find('\n'), std::string::npos);
+        EXPECT_EQ(services.clipboard, std::vector<std::string> {line.commandLine});
+
+        ids.clear();
+        form->play_click();
+        ASSERT_EQ(ids.size(), 1u);
+        ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
+        const std::vector<std::string> played = recordedArguments(out());
+        const bool responseFileGiven = !played.empty() && played.back() == responseArgument();
+        EXPECT_EQ(responseFileGiven, field.find("wrapper") != std::string::npos);
+        std::string rsp = readBytes(responseFile());
+        for (size_t at = rsp.find("\r\n"); at != std::string::npos; at = rsp.find("\r\n", at))
+            rsp.erase(at, 1);
+        EXPECT_EQ(line.responseLines, responseFileGiven ? rsp : "");
+
+        fs::remove(out() + "/args");
+        // The recording port ends with a failing copy where it finds no "@" argument.
+        std::system(("cd " + shellQuote(form->workingDirectory) + " && /bin/sh -c " + shellQuote(line.commandLine) +
+                     " 2>/dev/null")
+                        .c_str());
+        EXPECT_EQ(recordedArguments(out()), played);
+    }
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+}
+
+// Catches a tooltip that shows a command when Play would start none (no port chosen, a path with a
+// quote inside that names another program), and a copy made of such a text.
+TEST_F(Play, WithNothingToStartTheLineSaysWhy)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "No Doom executable is chosen yet: choose one with the EXE button."},
+        {stored("/games/we\"ird/port"), "Play would start nothing: Its path holds a double quote, so another program "
+                                        "would start in its place. Rename the file or its folder and choose it "
+                                        "again with the EXE button."},
+    };
+    for (const auto& [field, said] : cases) {
+        SCOPED_TRACE(field);
+        form->exePath.Text = field;
+        const Form1::PlayCommandLine line = form->playCommandLine();
+        EXPECT_FALSE(line.startable);
+        EXPECT_EQ(line.commandLine, said);
+        EXPECT_EQ(line.responseLines, "");
+        form->copyCommandLine_click();
+        EXPECT_TRUE(services.clipboard.empty());
+    }
+    EXPECT_FALSE(fileExists(responseFile()));
 }
 
 // Catches an argument list too long for the system started in part, reported as a missing

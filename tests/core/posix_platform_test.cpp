@@ -92,7 +92,7 @@ std::string numberedLines(int from, int to)
 TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
 {
     TempDir dir;
-    writeScript(dir.file("failing"), "i=1; while [ $i -le 25 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+    writeScript(dir.file("failing"), "i=1; while [ $i -le 205 ]; do echo \"line $i\"; i=$((i+1)); done\n"
                                      "printf 'oops\\r\\n' >&2; printf 'no line end' >&2; exit 3\n");
     writeScript(dir.file("fine"), "echo fine\n");
     writeScript(dir.file("crashing"), "echo before the crash; kill -SEGV $$\n");
@@ -119,9 +119,9 @@ TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
     EXPECT_EQ(failing.program, dir.file("failing"));
     EXPECT_FALSE(failing.signalled);
     EXPECT_EQ(failing.status, 3);
-    // Twenty lines: the last of standard output in order, the line of standard error, and the
+    // Two hundred lines: the last of standard output in order, the line of standard error, and the
     // unfinished line last (the two pipes are read in whichever order they became readable).
-    ASSERT_EQ(failing.lastLines.size(), 20u);
+    ASSERT_EQ(failing.lastLines.size(), 200u);
     EXPECT_EQ(failing.lastLines.back(), "no line end");
     std::vector<std::string> fromOut;
     for (const std::string& line : failing.lastLines) {
@@ -129,7 +129,7 @@ TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
             fromOut.push_back(line);
     }
     EXPECT_EQ(std::count(failing.lastLines.begin(), failing.lastLines.end(), "oops"), 1);
-    ASSERT_EQ(fromOut.size(), 18u);
+    ASSERT_EQ(fromOut.size(), 198u);
     for (size_t i = 0; i < fromOut.size(); ++i)
         EXPECT_EQ(fromOut[i], "line " + std::to_string(8 + i));
 

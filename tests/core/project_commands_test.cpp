@@ -123,7 +123,9 @@ protected:
         Differences differences;
         differences.check("the number of project file names", form->Combo2.ListCount(), form->Combo1.ListCount());
         differences.check("the selection, against CurrentProject", form->Combo1.ListIndex(), form->CurrentProject);
-        differences.check("the heading, against the selected name", form->Label2.Caption, form->Combo1.Text());
+        // With no project current the heading asks for one.
+        differences.check("the heading, against the selected name", form->Label2.Caption,
+                          form->CurrentProject < 0 ? std::string(kChooseProjectHeading) : form->Combo1.Text());
         return differences.result();
     }
 
@@ -183,7 +185,7 @@ TEST_F(ProjectsTest, SwitchWithNoCurrentProjectRenamesAndSavesNothing)
 {
     startWithABC(-1);
     ASSERT_EQ(form->CurrentProject, -1);
-    ASSERT_EQ(form->Label2.Caption, "");
+    ASSERT_EQ(form->Label2.Caption, kChooseProjectHeading);
     const Snapshot before = snapshot();
 
     form->Combo1.setListIndex(1);
@@ -210,11 +212,14 @@ TEST_F(ProjectsTest, SwitchDoesNothingWhileLoading)
 
 // Rename
 
-// Catches a rename that checks its answer, renames the file, writes anything, or leaves the heading behind.
-TEST_F(ProjectsTest, RenameTakesTheAnswerAsItIsEmptyOrCancelledIncluded)
+// Catches a rename that checks its answer, renames the file, writes anything, or leaves the heading
+// behind; and a Cancel (or Escape, or the close box) taken for an empty name.
+TEST_F(ProjectsTest, RenameTakesTheConfirmedAnswerAsItIsAndACancelRenamesNothing)
 {
-    for (const std::string answer : {"Quake-ish port", ""}) {
-        SCOPED_TRACE("answer '" + answer + "'");
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"Quake-ish port", "Quake-ish port"}, {"", ""}, {std::nullopt, "B"}};
+    for (const auto& [answer, name] : cases) {
+        SCOPED_TRACE(answer ? "answer '" + *answer + "'" : "cancelled");
         freshRun();
         startWithABC(1);
         const Snapshot before = snapshot();
@@ -225,15 +230,15 @@ TEST_F(ProjectsTest, RenameTakesTheAnswerAsItIsEmptyOrCancelledIncluded)
         ASSERT_EQ(services.inputs.size(), 1u);
         EXPECT_EQ(services.inputs[0].prompt, "Please enter the new name for the project.");
         EXPECT_EQ(services.inputs[0].title, "ZDoom Wadbrook");
-        EXPECT_EQ(names(), (std::vector<std::string> {"A", answer, "C"}));
+        EXPECT_EQ(names(), (std::vector<std::string> {"A", name, "C"}));
         EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg"}));
-        EXPECT_EQ(form->Label2.Caption, answer);
+        EXPECT_EQ(form->Label2.Caption, name);
         EXPECT_TRUE(writtenSince(before).empty());
         EXPECT_TRUE(consistent());
 
         // The new name reaches the registry with its next rewrite, and the switch keeps it.
         form->Combo1.setListIndex(0);
-        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", answer, "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registryOf(0, {"A", name, "C"}, {"a.cfg", "b.cfg", "c.cfg"}));
     }
 }
 
@@ -326,7 +331,7 @@ enum class Ends { Failing, ByDelete, Completed };
 
 struct NewCase {
     const char* name;
-    std::vector<std::string> inputs;
+    std::vector<std::optional<std::string>> inputs; // nullopt cancels the name box
     // Dialog answers in order: the wizard's file dialog, then the pickers. A name without '/' is
     // taken from the games folder; nullopt cancels.
     std::vector<std::optional<std::string>> dialogs;
@@ -411,7 +416,9 @@ const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
 INSTANTIATE_TEST_SUITE_P(
     NewProjectWizard, NewOutcomes,
     ::testing::Values(
-        NewCase {.name = "NameCancelledOrEmpty", .inputs = {""}, .dialogs = {}, .answers = {}, .previous = kB,
+        NewCase {.name = "NameEmpty", .inputs = {""}, .dialogs = {}, .answers = {}, .previous = kB,
+                 .ends = Ends::Failing, .written = kNothing},
+        NewCase {.name = "NameCancelled", .inputs = {std::nullopt}, .dialogs = {}, .answers = {}, .previous = kB,
                  .ends = Ends::Failing, .written = kNothing},
         NewCase {.name = "FileDialogCancelled", .inputs = {"New"}, .dialogs = {std::nullopt}, .answers = {},
                  .previous = kB, .ends = Ends::Failing, .written = kNothing},
@@ -588,6 +595,9 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
 struct OwnFileCase {
     const char* title;
     bool refused;
+    // Made as a link to this file before New runs: symbolic, or another name of its inode.
+    const char* linkTo = nullptr;
+    bool hardLink = false;
 };
 
 void PrintTo(const OwnFileCase& c, std::ostream* os)
@@ -597,8 +607,9 @@ void PrintTo(const OwnFileCase& c, std::ostream* os)
 
 class NewOwnFiles : public ProjectsTest, public ::testing::WithParamInterface<OwnFileCase> {};
 
-// Catches New taking the registry, the response file in any letter case or the program itself as
-// a project file (the file then overwritten, replaced by Play or deleted on closing), a refusal
+// Catches New taking the registry, the response file in any letter case or the program itself (by
+// its name, or through a link of either kind) as a project file (the file then overwritten,
+// replaced by Play or deleted on closing), a refusal
 // with the wrong text or style, a refusal that leaves a file name behind or ends New, and one
 // that writes anything.
 TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
@@ -608,6 +619,10 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     startWithABC(1);
     writeBytes(dir->file("whatever.rsp"), "-iwad \"/games/b/doom2.wad\"\r\n");
     writeBytes(dir->file("kestrune-wadbrook.bin"), "the program\n");
+    if (c.linkTo != nullptr && c.hardLink)
+        std::filesystem::create_hard_link(dir->file(c.linkTo), dir->file(c.title));
+    else if (c.linkTo != nullptr)
+        std::filesystem::create_symlink(c.linkTo, dir->file(c.title));
     const Snapshot before = snapshot();
     services.inputAnswers = {"New"};
     services.fileAnswers = {dir->file(c.title), std::nullopt};
@@ -640,8 +655,36 @@ INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
                          ::testing::Values(OwnFileCase {"launch.ini", true}, OwnFileCase {"whatever.rsp", true},
                                            OwnFileCase {"WHATEVER.RSP", true}, OwnFileCase {"Whatever.Rsp", true},
                                            OwnFileCase {"kestrune-wadbrook.bin", true},
-                                           OwnFileCase {"mine.cfg", false}),
+                                           OwnFileCase {"list.cfg", true, "launch.ini"},
+                                           OwnFileCase {"program.cfg", true, "kestrune-wadbrook.bin", true},
+                                           OwnFileCase {"mine.cfg", false},
+                                           OwnFileCase {"linked.cfg", false, "b.cfg"}),
                          [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
+
+// Catches a project file title holding a line break taken by New: the project list keeps each file
+// name on a line, so every later project would move up one line at the next start.
+TEST_F(ProjectsTest, NewRefusesAFileTitleHoldingALineBreakAndOffersTheDialogAgain)
+{
+    for (const char* title : {"two\nlines.cfg", "two\rlines.cfg", "two\r\nlines.cfg"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(title)));
+        freshRun();
+        startWithABC(1);
+        const Snapshot before = snapshot();
+        services.inputAnswers = {"New"};
+        services.fileAnswers = {games.file(title), std::nullopt};
+
+        form->Command8_Click();
+
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt,
+                  "That name holds a line break, which the project list can't keep.\r\nPlease choose another.");
+        EXPECT_EQ(services.messages[0].style, vbOKOnly);
+        ASSERT_EQ(services.dialogs.size(), 2u);
+        EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");
+        EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
+        EXPECT_EQ(snapshot(), before);
+    }
+}
 
 // Catches a New from an empty project list that keeps a project without an executable because
 // Delete refuses to remove the only one.

@@ -1,14 +1,23 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "storage/padded_number.h"
 #include "storage/read_ahead.h"
 #include "storage/registry.h"
+#include "storage/text_file.h"
 #include "support/fixture.h"
 
 namespace kw::test {
 namespace {
 
-const std::string kFirstRunRegistry = crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
+// The built-in project is current and selected, so the next start loads it.
+const std::string kFirstRunRegistry = crlf({" 0 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
 
 std::vector<std::string> names(const ComboBox& combo)
 {
@@ -17,14 +26,15 @@ std::vector<std::string> names(const ComboBox& combo)
 
 using Registry = FormTest;
 
-// Catches a first run that shows a message, selects something, writes a project file or a wrong launch.ini.
+// Catches a first run that shows a message, leaves the built-in project unselected (the next start
+// would show a blank window), writes a project file, a backup or a wrong launch.ini.
 TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
 {
     form->Form_Load();
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(names(form->Combo1), std::vector<std::string> {"ZDoom/Ultimate Doom"});
     EXPECT_EQ(names(form->Combo2), std::vector<std::string> {"doom.cfg"});
-    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->Combo1.ListIndex(), 0);
     EXPECT_EQ(form->CurrentProject, 0);
     EXPECT_FALSE(form->Loading);
     EXPECT_EQ(form->NewLine, "\r\n");
@@ -35,6 +45,7 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
     EXPECT_EQ(registry.size(), 41u);
     EXPECT_EQ(registry, kFirstRunRegistry);
     EXPECT_FALSE(fileExists(dir->file("doom.cfg")));
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak")));
 
     // Closing without choosing the project saves the window as doom.cfg, since CurrentProject is 0.
     std::filesystem::remove(dir->file("launch.ini"));
@@ -42,6 +53,137 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
     EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
     EXPECT_TRUE(services.messages.empty());
+}
+
+// The controls a user can act on, by the window's names, and the menu bar's commands.
+const std::vector<std::string> kCommandControls {
+    "Combo1",     "Command8",   "Command9",   "Command11",  "Command1",   "Command10",  "wadlist_0",
+    "Command5_0", "Command4_0", "Command2_0", "Command3_0", "Command6_0", "wadlist_1",  "Command5_1",
+    "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1",      "play_click", "batch_click",
+    "info_click", "exit_click"};
+
+std::set<std::string> unusable(const Form1& form)
+{
+    std::set<std::string> found;
+    for (const std::string& name : kCommandControls)
+        if (!form.isUsable(name))
+            found.insert(name);
+    return found;
+}
+
+// Catches the first run's work hidden at the next start (a list that records no selection opens
+// on a blank window, and what is set there again is never saved), and a second start that shows
+// a message or rewrites anything.
+TEST_F(Registry, TheFirstRunsWorkIsShownAtTheNextStart)
+{
+    TempDir games("kw games ");
+    form->Form_Load();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_TRUE(unusable(*form).empty());
+    services.fileAnswers = {games.file("port"), games.file("doom2.wad"), games.file("map one.wad")};
+    form->Command1_Click();
+    form->Command10_Click();
+    form->Command5_Click(0);
+    form->Form_Unload();
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    const std::string saved = readBytes(dir->file("doom.cfg"));
+
+    Form1& second = restart();
+    second.Form_Load();
+    EXPECT_EQ(second.Combo1.ListIndex(), 0);
+    EXPECT_EQ(second.CurrentProject, 0);
+    EXPECT_EQ(second.Label2.Caption, "ZDoom/Ultimate Doom");
+    EXPECT_EQ(second.exePath.Text, "\"" + games.file("port") + "\"");
+    EXPECT_EQ(second.IWAD.Text, "\"" + games.file("doom2.wad") + "\"");
+    EXPECT_EQ(texts(second.wadlist[0]), std::vector<std::string> {"\"" + games.file("map one.wad") + "\""});
+    EXPECT_TRUE(unusable(second).empty());
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_EQ(readBytes(dir->file("doom.cfg")), saved);
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak")));
+}
+
+// Catches a window with no current project that takes an edit nothing will save (the next pick
+// drops it), one that disables more than those commands (Play, Save to Batch, New, the project
+// box), an empty heading, and a pick or a New that leaves them disabled; a doom.cfg from an earlier
+// first run shows once its project is chosen.
+TEST_F(Registry, WithNoProjectCurrentTheCommandsWhoseResultWouldBeDroppedAreDisabled)
+{
+    const std::set<std::string> dropped {"Command1",   "Command10",  "wadlist_0",  "Command5_0", "Command4_0",
+                                         "Command2_0", "Command3_0", "Command6_0", "wadlist_1",  "Command5_1",
+                                         "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1",
+                                         "Command9",   "Command11"};
+    const std::string earlier = crlf({";Last modified 2026-01-01 09:00:00", "Version  2. 7. 0", "-fast",
+                                      "\"/games/port\"", "\"/games/doom2.wad\"", "end", "\"/maps/a.wad\""});
+    const std::string registry = crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"});
+    for (const bool byNew : {false, true}) {
+        SCOPED_TRACE(byNew ? "New" : "a pick in the project box");
+        freshRun();
+        writeBytes(dir->file("launch.ini"), registry);
+        writeBytes(dir->file("doom.cfg"), earlier);
+        form->Form_Load();
+        EXPECT_EQ(form->Label2.Caption, "Choose a project in the list, or make a New one.");
+        EXPECT_EQ(unusable(*form), dropped);
+        EXPECT_TRUE(form->exePath.Text.empty() && form->wadlist[0].entries().empty());
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), registry);
+
+        if (byNew) {
+            TempDir games("kw games ");
+            services.inputAnswers = {"Second"};
+            services.fileAnswers = {games.file("second.cfg"), games.file("port"), games.file("doom2.wad")};
+            form->Command8_Click();
+            EXPECT_EQ(form->Label2.Caption, "Second");
+        } else {
+            form->Combo1.setListIndex(0);
+            EXPECT_EQ(form->Label2.Caption, "ZDoom/Ultimate Doom");
+            EXPECT_EQ(form->Text1.Text, "-fast");
+            EXPECT_EQ(form->exePath.Text, "\"/games/port\"");
+            EXPECT_EQ(texts(form->wadlist[0]), std::vector<std::string> {"\"/maps/a.wad\""});
+        }
+        EXPECT_TRUE(unusable(*form).empty());
+        EXPECT_EQ(readBytes(dir->file("doom.cfg")), earlier);
+        EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    }
+}
+
+// Catches Loading left raised by a fault that start-up does not handle (every later pick in the
+// project box would then do nothing), or such a fault swallowed instead of reaching the window's
+// one critical message.
+TEST_F(Registry, AFaultOfTheProgramDuringStartUpStillLowersLoading)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"}));
+    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-from a"}));
+    form->Combo1.Click = [] { throw VbError(errInvalidArrayIndex, "Invalid property array index"); };
+    try {
+        form->Form_Load();
+        ADD_FAILURE() << "the fault did not leave start-up";
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), errInvalidArrayIndex);
+    }
+    EXPECT_FALSE(form->Loading);
+
+    form->Combo1.Click = [this] { form->Combo1_Click(); };
+    form->Combo1.setListIndex(0);
+    EXPECT_EQ(form->CurrentProject, 0);
+    EXPECT_EQ(form->Text1.Text, "-from a");
+    EXPECT_EQ(form->Label2.Caption, "A");
+}
+
+// Catches a copy of an unreadable launch.ini written over an earlier one (the user's first copy
+// lost), or a temporary file left beside the copies.
+TEST_F(Registry, TheCopyOfAnUnreadableListGoesToTheNextFreeName)
+{
+    writeBytes(dir->file("launch.ini"), "not a list\r\n");
+    writeBytes(dir->file("launch.ini.bak"), "an earlier copy\r\n");
+    form->Form_Load();
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), "an earlier copy\r\n");
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak.1")), "not a list\r\n");
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kFirstRunRegistry);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 3);
+    // The file written since is the program's own: later writes keep no copy of it.
+    form->Form_Unload();
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.2")));
 }
 
 // Catches a writer that records CurrentProject instead of the selection, or pads numbers wrongly.
@@ -76,7 +218,7 @@ struct FailureCase {
     const char* what;
     std::optional<std::string> file; // nullopt: no launch.ini at all
     std::vector<std::string> projects;
-    int16_t currentProject;
+    int16_t currentProject; // the built-in project is also selected; another list has nothing selected
     std::string heading;
 };
 
@@ -87,9 +229,11 @@ void PrintTo(const FailureCase& c, std::ostream* os)
 
 class RegistryFailure : public FormTest, public ::testing::WithParamInterface<FailureCase> {};
 
-// Catches a failure path that shows a message, loads a project, keeps a selection, or leaves the
-// window pointing at a project the user never chose.
-TEST_P(RegistryFailure, StartsQuietlyAndRewritesTheRegistryFromWhatTheWindowHolds)
+// Catches a failure path that shows a message, loads a project, selects a project of a list it
+// could read in part (or leaves the built-in one unselected), leaves the window pointing at a
+// project the user never chose, or rewrites the user's file without keeping it as launch.ini.bak
+// (and a first start that makes a backup of nothing).
+TEST_P(RegistryFailure, StartsQuietlyKeepsTheFileAndRewritesItFromWhatTheWindowHolds)
 {
     const FailureCase& c = GetParam();
     if (c.file)
@@ -100,15 +244,19 @@ TEST_P(RegistryFailure, StartsQuietlyAndRewritesTheRegistryFromWhatTheWindowHold
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(names(form->Combo1), c.projects);
     EXPECT_EQ(form->Combo1.ListCount(), form->Combo2.ListCount());
-    EXPECT_EQ(form->Combo1.ListIndex(), -1);
+    EXPECT_EQ(form->Combo1.ListIndex(), c.currentProject);
     EXPECT_EQ(form->CurrentProject, c.currentProject);
     EXPECT_EQ(form->Label2.Caption, c.heading);
     EXPECT_TRUE(form->Text1.Text.empty());
     EXPECT_FALSE(form->Loading);
-    std::string expected = crlf({"-1 ", " " + std::to_string(c.projects.size()) + " "});
+    std::string expected = crlf({paddedNumber(c.currentProject), " " + std::to_string(c.projects.size()) + " "});
     for (size_t i = 0; i < c.projects.size(); ++i)
         expected += crlf({c.projects[i], form->Combo2.List(static_cast<int>(i))});
     EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
+    EXPECT_EQ(fileExists(dir->file("launch.ini.bak")), c.file.has_value());
+    if (c.file)
+        EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), *c.file);
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
 const std::vector<std::string> kBuiltIn {"ZDoom/Ultimate Doom"};
@@ -126,11 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n",
                                    .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
                       FailureCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
-                                   .projects = {"A"}, .currentProject = -1, .heading = ""},
+                                   .projects = {"A"}, .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "index equal to N", .file = " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n",
-                                   .projects = {"A", "B"}, .currentProject = -1, .heading = ""},
+                                   .projects = {"A", "B"}, .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "index below -1", .file = "-2 \r\n 1 \r\nA\r\na.cfg\r\n", .projects = {"A"},
-                                   .currentProject = -1, .heading = ""},
+                                   .currentProject = -1, .heading = kChooseProjectHeading},
                       FailureCase {.what = "binary garbage", .file = std::string("\x00\xff\x13\r\x01", 5),
                                    .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"}),
     [](const auto& info) { return caseName(info.param.what); });
@@ -215,7 +363,7 @@ TEST_F(Registry, NothingSelectedAndNoProjectsAreValid)
     writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-loaded"}));
     form->Form_Load();
     EXPECT_EQ(form->CurrentProject, -1);
-    EXPECT_EQ(form->Label2.Caption, "");
+    EXPECT_EQ(form->Label2.Caption, kChooseProjectHeading);
     EXPECT_TRUE(form->Text1.Text.empty());
     EXPECT_TRUE(services.messages.empty());
 
@@ -403,23 +551,28 @@ TEST_F(Registry, TheFailurePathKeepsAnExistingDoomCfgAndNeverWritesOverAnEarlier
 }
 
 // Catches leftovers of killed saves kept for ever, and anything else removed with them: only the
-// replace's own hidden temporary names of the program's settings files go.
+// replace's own marked temporary names of the program's settings files go, never a hidden file of
+// the user's that looks like one (".launch.ini.backup", ".p1.cfg.before").
 TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
 {
-    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "A", "a.cfg", "B", "my maps.cfg"}));
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 3 ", "A", "a.cfg", "B", "my maps.cfg", "P", "p1.cfg"}));
     form->Form_Load();
     TempDir elsewhere;
     writeBytes(elsewhere.file("target"), "not ours");
-    const std::vector<std::string> removed = {".launch.ini.Ab12Cd", ".a.cfg.XXXXXX", ".my maps.cfg.0z9Y8x",
-                                              ".whatever.rsp.aaaaaa"};
-    const std::vector<std::string> kept = {".notes.txt.Ab12Cd", ".a.cfg.Ab12C", ".a.cfg.Ab12Cd~", "a.cfg.Ab12Cd",
-                                           ".a.cfg.Ab-2Cd", ".b.cfg.Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd"};
+    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd",     ".a.cfg.kw-XXXXXX",
+                                              ".my maps.cfg.kw-0z9Y8x",    ".whatever.rsp.kw-aaaaaa",
+                                              ".a.cfg.bak.kw-Ab12Cd",      ".launch.ini.bak.12.kw-Ab12Cd"};
+    const std::vector<std::string> kept = {".launch.ini.backup", ".p1.cfg.before", ".launch.ini.Ab12Cd",
+                                           ".notes.txt.kw-Ab12Cd", ".a.cfg.kw-Ab12C", ".a.cfg.kw-Ab12Cd~",
+                                           "a.cfg.kw-Ab12Cd", ".a.cfg.kw-Ab-2Cd", ".a.cfg.kw_Ab12Cd", ".a.cfgkw-Ab12Cd",
+                                           ".b.cfg.kw-Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd", ".kw-Ab12Cd",
+                                           ".a.cfg.bakup.kw-Ab12Cd", ".a.cfg.bak.x.kw-Ab12Cd", ".b.cfg.bak.kw-Ab12Cd"};
     for (const auto& name : removed)
         writeBytes(dir->file(name), "half a save");
     for (const auto& name : kept)
         writeBytes(dir->file(name), "someone else's");
-    std::filesystem::create_directory(dir->file(".a.cfg.Dir123"));
-    std::filesystem::create_symlink(elsewhere.file("target"), dir->file(".a.cfg.Lnk123"));
+    std::filesystem::create_directory(dir->file(".a.cfg.kw-Dir123"));
+    std::filesystem::create_symlink(elsewhere.file("target"), dir->file(".a.cfg.kw-Lnk123"));
 
     form->removeLeftoverTemporaryFiles();
 
@@ -427,9 +580,53 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
         EXPECT_FALSE(fileExists(dir->file(name))) << name;
     for (const auto& name : kept)
         EXPECT_EQ(readBytes(dir->file(name)), "someone else's") << name;
-    EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.Dir123")));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.Lnk123")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir->file(".a.cfg.kw-Dir123")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->file(".a.cfg.kw-Lnk123")));
     EXPECT_EQ(readBytes(elsewhere.file("target")), "not ours");
+}
+
+// Catches a replace or a kept copy whose temporary file the start-up clean-up does not take for its
+// own: a save killed halfway (here by the file size limit, as by a kill -9) would leave it beside the
+// file for ever.
+TEST_F(Registry, WhatASaveKilledHalfwayLeavesIsWhatTheCleanUpRemoves)
+{
+    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
+    form->Form_Load();
+    const std::string big(size_t {1} << 20, 'x');
+    const std::pair<const char*, std::function<void()>> saves[] = {
+        {".a.cfg.kw-", [&] { replaceFile(dir->file("a.cfg"), big); }},
+        {".a.cfg.bak.kw-", [&] { keepBackup(dir->file("a.cfg")); }},
+    };
+    for (const auto& [start, save] : saves) {
+        SCOPED_TRACE(start);
+        writeBytes(dir->file("a.cfg"), big);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit size {4096, 4096};
+            const rlimit noCore {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, SIG_DFL);
+            if (::setrlimit(RLIMIT_FSIZE, &size) == 0)
+                save();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not stopped halfway";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            if (entry.path().filename().string().front() == '.')
+                left.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].substr(0, std::string(start).size()), start);
+        EXPECT_EQ(readBytes(dir->file(left[0])).size(), 4096u);
+
+        form->removeLeftoverTemporaryFiles();
+        EXPECT_FALSE(fileExists(dir->file(left[0])));
+        EXPECT_EQ(readBytes(dir->file("a.cfg")), big);
+    }
 }
 
 } // namespace
@@ -486,6 +683,8 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
         {"the list selecting one of the program's own files", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "launch.ini"})}}},
         {"the list ending before its last project", {{"launch.ini", crlf({" 0 ", " 2 ", "A", "a.cfg"})}, {"a.cfg", project}}},
         {"a project of another version", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", crlf({"Version  1. 0. 0", "x"})}}},
+        {"the list selecting past its end", {{"launch.ini", crlf({" 3 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", project}}},
+        {"a list that is no list, beside an earlier copy", {{"launch.ini", "x\r\n"}, {"launch.ini.bak", "earlier"}}},
     };
     for (const ReadAheadCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -98,6 +98,47 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces)
     EXPECT_EQ(readBytes(path), "new");
 }
 
+// Catches a save run as root in a folder of another user's that hands the files it replaces (and the
+// copies it keeps) to root: the owner's next run could no longer save them ("Permission denied").
+TEST_F(WriteFaults, RunAsRootTheReplacedFilesKeepTheirOwnerAndTheOwnersNextRunSaves)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another user's, and only a replace run as root could "
+                        "take it over";
+    constexpr uid_t nobody = 65534;
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), crlf({"Version  9. 9. 9", "-from another version"}));
+    for (const std::string& path : {dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")})
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    ::chmod(dir->file("mine.cfg").c_str(), 0640);
+
+    form->Form_Load();
+    form->Text1.Text = "-by root";
+    form->Form_Unload();
+    ASSERT_EQ(services.messages.size(), 1u) << "the load message only: " << promptsOf(services.messages);
+    for (const char* name : {"launch.ini", "mine.cfg", "mine.cfg.bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir->file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, nobody) << name;
+        EXPECT_EQ(st.st_gid, nobody) << name;
+    }
+    struct stat project {};
+    ASSERT_EQ(::stat(dir->file("mine.cfg.bak").c_str(), &project), 0);
+    EXPECT_EQ(project.st_mode & 0777, 0640u) << "the copy shows what its file hid";
+
+    services.messages.clear();
+    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
+        Form1& owners = restart();
+        owners.Form_Load();
+        owners.Text1.Text = "-by the owner";
+        owners.Form_Unload();
+        return services.messages.empty() ? std::string() : "the owner's run said " + promptsOf(services.messages);
+    });
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
+    EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-by the owner\r\n"), std::string::npos);
+}
+
 // Catches a reader that sees a half-written file while another process replaces it: a second copy
 // of the program in the same folder must read the old bytes or the new ones, never a mix of them.
 TEST(AtomicReplace, AReaderSeesTheOldBytesOrTheNewWhileAnotherProcessReplacesTheFile)
@@ -218,6 +259,18 @@ void handToScenario(const std::vector<std::string>& paths)
         ::chown(path.c_str(), 65534, 65534);
 }
 
+// Unlocks the folder a scenario locked, then closes the window: closing there shows nothing.
+std::string closesQuietlyOnceUnlocked(Form1& window, ScriptedServices& services, const std::string& folder)
+{
+    if (::chmod(folder.c_str(), 0755) != 0)
+        return "the folder could not be unlocked";
+    services.messages.clear();
+    window.Form_Unload();
+    if (!services.messages.empty())
+        return "closing in the writable folder showed: " + promptsOf(services.messages);
+    return {};
+}
+
 struct BackupCase {
     const char* what;
     std::vector<std::string> earlierCopies; // .bak.1, .bak.2, ... already there, kept as they are
@@ -300,13 +353,7 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
             return "instead of the copy's failure once, then each save's, the messages were: " + promptsOf(services.messages);
         if (!services.started.empty())
             return "Play started the port although its project was not saved";
-        if (::chmod(dir->path().c_str(), 0755) != 0)
-            return "the folder could not be unlocked";
-        services.messages.clear();
-        window.Form_Unload();
-        if (!services.messages.empty())
-            return "closing in the writable folder showed: " + promptsOf(services.messages);
-        return {};
+        return closesQuietlyOnceUnlocked(window, services, dir->path());
     });
     ::chmod(dir->path().c_str(), 0755);
     ASSERT_TRUE(result.ran) << "could not drop privileges";
@@ -314,6 +361,36 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
     EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
     EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
     EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));
+}
+
+// Catches an unreadable launch.ini written over although no copy of it could be kept (a read-only
+// folder), a failure told otherwise than in the one critical message naming the file, and a copy
+// never made once the folder can be written.
+TEST_F(WriteFaults, AListThatCantBeKeptIsNotWrittenOverUntilItsCopyIsMade)
+{
+    const std::string damaged = crlf({" 5 ", " 2 ", "A", "a.cfg", "B"});
+    writeBytes(dir->file("launch.ini"), damaged);
+    handToScenario({dir->path(), dir->file("launch.ini")});
+    ::chmod(dir->path().c_str(), 0555);
+    const ScenarioResult result = runWithoutPrivileges([this, &damaged]() -> std::string {
+        Form1& window = restart();
+        window.Form_Load();
+        const std::string expected = "I couldn't save " + dir->file("launch.ini") +
+                                     "\rIt could not be read as a project list, and I couldn't keep a copy of it: "
+                                     "Permission denied\rThe copy on disk, if there was one, is unchanged.";
+        if (services.messages.size() != 1 || services.messages[0].prompt != expected ||
+            services.messages[0].style != vbCritical)
+            return "start-up showed, instead of one critical message naming launch.ini: " + promptsOf(services.messages);
+        if (readBytes(dir->file("launch.ini")) != damaged)
+            return "launch.ini was written over without its copy";
+        return closesQuietlyOnceUnlocked(window, services, dir->path());
+    });
+    ::chmod(dir->path().c_str(), 0755);
+    ASSERT_TRUE(result.ran) << "could not drop privileges";
+    EXPECT_EQ(result.failure, "");
+    EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), damaged);
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "A", "a.cfg"}));
+    EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
 } // namespace

@@ -10,6 +10,7 @@ import os
 import pty
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -47,6 +48,30 @@ def list_blank(index):
     frame_top = (1320, 3060)[index]
     left, width = (120, 5595) if index == 0 else (60, 5655)
     return (left, frame_top + 180 + 1140, width, 120)
+
+
+def dark_rows(main, index):
+    """For each of the list's first entries, whether its row shows text in the normal (dark)
+    colour: an entry drawn as missing shows only the lighter disabled colour."""
+    width, height, rgb = DESKTOP.pixels(main)
+    _, _, _, window_height = DESKTOP.geometry(main)
+    menu_bar = window_height - CLIENT_HEIGHT
+    left, top, list_width, _ = list_blank(index)
+    frame_top = (1320, 3060)[index] + 180
+    rows = 4 if index == 0 else 2
+    x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
+    found = []
+    row_height = 16
+    for row in range(rows):
+        y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+        dark = 0
+        for y in range(y0, y0 + row_height - 2):
+            for x in range(x0, x1):
+                i = (y * width + x) * 3
+                if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
+                    dark += 1
+        found.append(dark > 20)
+    return found
 
 
 def press(program, *keys):
@@ -223,6 +248,35 @@ class StartAndClose(Case):
         self.assertEqual(len(FIRST_RUN_REGISTRY), 41)
         self.assertProject(self.prog_file("doom.cfg"))
 
+    # Catches the first run's work hidden at the next start (a list recording no selection opens on
+    # a blank window): the port, the IWAD and the PWAD set in the first run are shown in the second.
+    def test_first_run_then_second_start_shows_its_work(self):
+        port = self.wrapper()
+        map_file = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
+        program = self.start()
+        program.wait_main()
+        self.click_control(program, EXE_BUTTON)  # Alt+E belongs to New as well
+        program.answer_file_dialog("Choose the ZDoom EXE or Batch", port)
+        program.key("alt+w")
+        program.answer_file_dialog("Set the IWAD for the game", FREEDOOM2)
+        program.key("alt+1")
+        program.answer_file_dialog("Set PWAD/additional file for the game", map_file)
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
+        settings = dict(exe=stored(port), iwad=stored(FREEDOOM2), pwads=[stored(map_file)])
+        self.assertProject(self.prog_file("doom.cfg"), **settings)
+
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "second-start.png"))
+        self.assertEqual(dark_rows(main, 0), [True, False, False, False], "the PWAD in the list")
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
+        self.assertProject(self.prog_file("doom.cfg"), **settings)
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
+
     # Catches Info not answering its access key, a wrong title, or a box that Enter/Esc don't close.
     def test_info_box_answers_enter_and_escape(self):
         program = self.start()
@@ -343,6 +397,27 @@ def _folder_bytes(folder):
     return found
 
 
+def _instance_folder():
+    """The user's folder for the program's sockets, whatever XDG_RUNTIME_DIR says."""
+    uid = os.geteuid()
+    runtime = f"/run/user/{uid}"
+    try:
+        found = os.lstat(runtime)
+        if stat.S_ISDIR(found.st_mode) and found.st_uid == uid and found.st_mode & 0o077 == 0:
+            return os.path.join(runtime, "kestrune-wadbrook")
+    except FileNotFoundError:
+        pass
+    return f"/tmp/kestrune-wadbrook-{uid}"
+
+
+def _instance_files(program_dir):
+    """The program directory's files in the instance folder, by its device and inode."""
+    found = os.stat(program_dir)
+    key = f"{found.st_dev:x}-{found.st_ino:x}."
+    folder = _instance_folder()
+    return sorted(name for name in os.listdir(folder) if name.startswith(key)) if os.path.isdir(folder) else []
+
+
 class OneCopyPerFolder(Case):
     """A second start in a folder where the program is open, a copy killed, copies in two folders."""
 
@@ -374,6 +449,9 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.focused(), elsewhere.main)
         files_before = _folder_bytes(self.prog_dir)
         runtime_before = sorted(os.listdir(first.runtime_dir()))
+        key = _instance_files(self.prog_dir)[0].split(".")[0]
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(stat.S_IMODE(os.stat(_instance_folder()).st_mode), 0o700)
 
         again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
         self.programs.append(again)
@@ -385,6 +463,7 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
         self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
         DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
 
         version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
@@ -393,45 +472,98 @@ class OneCopyPerFolder(Case):
         self.close(first)
         self.assertProject(self.prog_file("doom.cfg"), params="-first copy")
         self.assertEqual(sorted(os.listdir(self.prog_dir)), ["doom.cfg", "kestrune-wadbrook", "launch.ini"])
+        self.assertEqual(_instance_files(self.prog_dir), [])
         self.close(elsewhere)
         self.assertEqual(os.listdir(first.runtime_dir()), [])
 
+    # Catches a socket looked for by the text of the folder's path or in the start's own
+    # XDG_RUNTIME_DIR: a second start through a bind mount of the folder, or from a session with
+    # another runtime folder, then found the folder held but nobody to ask, and said so.
+    def test_a_second_start_by_another_path_or_runtime_folder_hands_over(self):
+        # Runtime folders short enough for a socket's address, as a desktop session's are.
+        runtimes = [tempfile.mkdtemp(prefix="kw-rt-") for _ in range(2)]
+        self.addCleanup(lambda: [shutil.rmtree(folder, ignore_errors=True) for folder in runtimes])
+        first = self.start({"XDG_RUNTIME_DIR": runtimes[0]})
+        first.wait_main()
+        elsewhere = self.other_folder().start()
+        elsewhere.wait_main()
+        bound = os.path.join(self.root, "bound prog dir")
+        os.makedirs(bound)
+        mounted = subprocess.run(["mount", "--bind", self.prog_dir, bound], capture_output=True).returncode == 0
+        if mounted:
+            self.addCleanup(subprocess.run, ["umount", "--lazy", bound], check=True)
+        starts = [("another XDG_RUNTIME_DIR", self.prog_dir, {"XDG_RUNTIME_DIR": runtimes[1]}),
+                  ("no XDG_RUNTIME_DIR", self.prog_dir, {"XDG_RUNTIME_DIR": ""})]
+        if mounted:
+            starts.append(("a bind mount of the folder", bound, {"XDG_RUNTIME_DIR": runtimes[0]}))
+        for name, folder, env in starts:
+            with self.subTest(name):
+                files_before = _folder_bytes(self.prog_dir)
+                DESKTOP.xdotool("windowfocus", "--sync", str(elsewhere.main))
+                self.assertEqual(self.focused(), elsewhere.main)
+                again = Program(DESKTOP, PROGRAM, folder, folder, self.home, env)
+                self.programs.append(again)
+                again.start()
+                self.assertEqual(again.wait_exit(10), 0)
+                wait_until(lambda: self.focused() == first.main, "the open copy to take the focus", 3)
+                self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
+                self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+        self.assertEqual([os.listdir(folder) for folder in runtimes], [[], []])
+        self.close(first)
+        self.close(elsewhere)
+        if not mounted:
+            self.skipTest("no bind mount could be made here (it needs root)")
+
     # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
-    # leftovers of a killed save kept (or a file of another name removed with them).
+    # leftovers of a killed save kept (or a hidden file of the user's removed with them: ".launch.ini.backup").
     def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
         first = self.start()
         first.wait_main()
         first.stop()
         self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
-        write(self.prog_file(".launch.ini.k1LL3d"), "half a save")
-        write(self.prog_file(".notes.txt.k1LL3d"), "not the program's")
+        write(self.prog_file(".launch.ini.kw-k1LL3d"), "half a save")
+        for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
+            write(self.prog_file(name), "not the program's")
         again = self.start()
         again.wait_main()
         again.assert_no_dialog(0.3)
-        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.k1LL3d")))
-        self.assertEqual(read(self.prog_file(".notes.txt.k1LL3d")), b"not the program's")
+        self.assertFalse(os.path.exists(self.prog_file(".launch.ini.kw-k1LL3d")))
+        for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
+            self.assertEqual(read(self.prog_file(name)), b"not the program's")
         self.close(again)
 
     # Catches a second start that waits for ever on a copy that does not answer, ends without a
-    # word, or starts a second window anyway; the open copy goes on once it runs again.
+    # word, or starts a second window anyway; a message that ignores SIGTERM, SIGINT and SIGHUP
+    # (timeout, Ctrl+C, a closed terminal left it up for good; SIGHUP comes while the start still
+    # waits, before the message shows); a start that then ends with another status or writes
+    # something. The open copy goes on once it runs again.
     def test_a_copy_that_does_not_answer_is_named_in_one_message(self):
         first = self.start()
         first.wait_main()
         files_before = _folder_bytes(self.prog_dir)
         first.signal(signal.SIGSTOP)
         try:
-            again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
-            self.programs.append(again)
-            started = time.monotonic()
-            again.start()
-            box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
-            self.assertLess(time.monotonic() - started, 8.0)
-            self.assertEqual(DESKTOP.window_type(box), "DIALOG")
-            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
-            self.assertEqual(self.main_windows(), [first.main])
-            DESKTOP.key(box, "Return")
-            self.assertEqual(again.wait_exit(), 1)
-            self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+            for closing in ("Return", signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(str(closing)):
+                    again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+                    self.programs.append(again)
+                    started = time.monotonic()
+                    again.start()
+                    if closing == signal.SIGHUP:
+                        time.sleep(1.5)
+                        again.signal(closing)
+                    else:
+                        box = again.wait_dialog("Kestrune Wadbrook", timeout=10)
+                        self.assertLess(time.monotonic() - started, 8.0)
+                        self.assertEqual(DESKTOP.window_type(box), "DIALOG")
+                        self.assertEqual(self.main_windows(), [first.main])
+                        if closing == "Return":
+                            DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "already-open.png"))
+                            DESKTOP.key(box, "Return")
+                        else:
+                            again.signal(closing)
+                    self.assertEqual(again.wait_exit(8), 1)
+                    self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         finally:
             first.signal(signal.SIGCONT)
         self.close(first)
@@ -524,6 +656,8 @@ class DamagedSettings(Case):
                 self.assertEqual(read(self.prog_file("launch.ini")), rewritten)
                 self.close(program)
                 self.assertEqual(read(self.prog_file("launch.ini")), rewritten)
+                # The user's file as it was, kept before start-up wrote over it.
+                self.assertEqual(read(self.prog_file("launch.ini.bak")), damaged)
                 for name, data in originals.items():
                     self.assertEqual(read(self.prog_file(name)), data, name)
                 # Only the built-in project is current after the failure path, and only on a list
@@ -553,11 +687,14 @@ class DamagedSettings(Case):
 
 
 class TheProgramsOwnFilesInTheList(Case):
-    # Catches a hand-edited list naming one of the program's own files as a project file read as a
-    # project without the load message, or written over at Exit (the program, the list, or a project
-    # created as the response file); Exit must say that it could not save it and still end.
+    # Catches a hand-edited list naming one of the program's own files as a project file, under any
+    # spelling, read as a project without the load message, or written over at Exit (the program,
+    # the list, the lock, or a project created as the response file); Exit must say that it could
+    # not save it and still end.
     def test_exit_writes_over_none_of_them(self):
-        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP"):
+        folder = os.path.basename(self.prog_dir)
+        for own in ("kestrune-wadbrook", "launch.ini", "WHATEVER.RSP", "/kestrune-wadbrook",
+                    f"../{folder}/launch.ini", "/.kestrune-wadbrook.lock"):
             with self.subTest(own):
                 for name in os.listdir(self.prog_dir):
                     os.remove(self.prog_file(name))
@@ -782,6 +919,64 @@ class NewProjectWizard(Case):
                          registry(0, [("First", "first.cfg"), ("Second one", "second.cfg")]))
         self.assertProject(self.prog_file("first.cfg"), **first_settings)
         self.assertProject(self.prog_file("second.cfg"), **second)
+
+
+class RenameAndNoProject(Case):
+    def heading(self, main):
+        """The pixels of the heading's strip, the top line of the window's client area."""
+        width, _, rgb = DESKTOP.pixels(main)
+        _, _, _, window_height = DESKTOP.geometry(main)
+        top = window_height - CLIENT_HEIGHT
+        return rgb[top * width * 3:(top + 300 // TWIPS_PER_PIXEL) * width * 3]
+
+    # Catches Escape in Rename's box taken for an empty name: the heading and the drop-down entry
+    # would go blank, and the next save would write the empty name into launch.ini.
+    def test_rename_then_escape_keeps_the_heading(self):
+        listed = registry(1, [("First", "first.cfg"), ("Second", "second.cfg")])
+        write(self.prog_file("launch.ini"), listed)
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        before = self.heading(main)
+        program.key("alt+n")
+        box = program.wait_dialog("ZDoom Wadbrook")
+        DESKTOP.type(box, "Never confirmed")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "rename-escaped.png"))
+        self.assertTrue(self.heading(main) == before, "the heading changed")
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), listed)
+
+    # Catches a window with no project current whose edits can be made (nothing would save them) or
+    # whose access keys still reach the disabled commands, and a pick that leaves them disabled.
+    def test_no_project_current_until_one_is_chosen(self):
+        settings = dict(params="-first", exe=stored("/games/port"), iwad=stored(FREEDOOM2),
+                        pwads=[stored(self.game_file("first.wad", pwad("KWFIRST", b"1")))])
+        write(self.prog_file("first.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(-1, [("First", "first.cfg")]))
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "no-project.png"))
+        self.assertEqual(dark_rows(main, 0), [False, False, False, False], "a PWAD shown with no project")
+        for key in ("alt+1", "alt+w", "alt+n", "alt+d"):
+            program.key(key)
+            program.assert_no_dialog(0.5)
+
+        self.click_control(program, COMBO1)
+        popup = program.wait_popup()
+        DESKTOP.press("Down", "Return")
+        program.wait_gone(popup)
+        wait_until(lambda: dark_rows(main, 0)[0], "the chosen project's PWAD")
+        program.key("alt+1")
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        DESKTOP.key(dialog, "Escape")
+        program.wait_gone(dialog)
+        self.close(program)
+        self.assertEqual(read(self.prog_file("launch.ini")), registry(0, [("First", "first.cfg")]))
+        self.assertProject(self.prog_file("first.cfg"), **settings)
 
 
 class SaveToBatch(Case):
@@ -1083,6 +1278,124 @@ echo done > '{done}'
             self.assertIn(f"error line {i}\n", log)
 
 
+class FindsWhatAPlayerHas(Case):
+    """The pickers where the player's files are, Add of several files, the command Play would start
+    and a failed port's details."""
+
+    def one_project(self, **settings):
+        write(self.prog_file("find.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Finds", "find.cfg")]))
+
+    # Catches the IWAD dialog opening in a folder without a WAD (where the program was started)
+    # when DOOMWADDIR names one that holds a WAD, and a bare name typed there not taken from that
+    # folder. Leaves the screenshot of the dialog and its sidebar that the README shows.
+    def test_the_iwad_dialog_opens_where_doomwaddir_points(self):
+        # A short folder, so that the screenshot shows it as a player's own folder would.
+        games = tempfile.mkdtemp(prefix="doom ")
+        self.addCleanup(shutil.rmtree, games, True)
+        wads = os.path.join(games, "my wads")
+        iwad = os.path.join(wads, "doom2.wad")
+        write(iwad, pwad("MAP01", b"an IWAD"))
+        empty = os.path.join(self.root, "started here")
+        os.makedirs(empty)
+        write(os.path.join(empty, "notes.txt"), b"no WAD here")
+        self.one_project(exe=stored(PORTS["chocolate-doom"]))
+        program = self.start(extra_env={"DOOMWADDIR": wads}, work_dir=empty)
+        program.wait_main()
+        program.key("alt+w")
+        dialog = program.wait_dialog("Set the IWAD for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        DESKTOP.screenshot(dialog, os.path.join(ARTIFACTS, "iwad-dialog.png"))
+        DESKTOP.type(dialog, "doom2.wad")
+        DESKTOP.key(dialog, "Return")
+        program.wait_gone(dialog)
+        self.close(program)
+        self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
+
+    # Catches Add taking one file of several typed in its name box, or appending them in another
+    # order than typed.
+    def test_add_with_two_quoted_names_adds_both_in_order(self):
+        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
+        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        self.one_project()
+        # Started among the PWADs, so that Add's dialog opens there.
+        program = self.start(work_dir=self.files)
+        program.wait_main()
+        program.key("alt+1")
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        DESKTOP.type(dialog, '"second map.wad" "first map.wad"')
+        DESKTOP.key(dialog, "Return")
+        program.wait_gone(dialog)
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+
+    # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
+    # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,
+    # which closing saves. Leaves the screenshot of the tooltip.
+    def test_the_tooltip_over_play_and_its_copy(self):
+        port = self.game_file("ports/chocolate-doom", "#!/bin/sh\nexit 0\n")
+        os.chmod(port, 0o755)
+        self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        # Tooltips show over the active window only.
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        left, top, _, _ = DESKTOP.geometry(main)
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 200), str(top + 200))
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 14), str(top + 9))
+        tooltip = program.wait_popup()
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "play-tooltip.png"))
+        _, _, width, height = DESKTOP.geometry(tooltip)
+        self.assertLess(height, 200, "a tooltip of a few lines")
+        # Right-click Play, then its one item.
+        DESKTOP.xdotool("click", "3")
+        menu = program.wait_popup()
+        DESKTOP.press("Down", "Return")
+        program.wait_gone(menu)
+        DESKTOP.park_mouse()
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
+        self.close(program)
+        command = f'"{port}" -iwad "{FREEDOOM2}"'
+        self.assertProject(self.prog_file("find.cfg"), exe=stored(port), iwad=stored(FREEDOOM2), params=command)
+        self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
+
+    # Catches a failed port's box that shows every line the port wrote (50 here), one without a
+    # Details button or whose details do not open, and output relayed otherwise than byte for byte
+    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
+        progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
+        printed = progress.replace("\b", "\\b")
+        port = self.game_file("noisy port", "#!/bin/sh\n"
+                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "printf '" + printed + "\\n'\nexit 3\n")
+        os.chmod(port, 0o755)
+        self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
+        program = self.start()
+        program.wait_main()
+        program.key("alt+p")
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-box.png"))
+        _, _, _, closed = DESKTOP.geometry(box)
+        self.assertLess(closed, 250, "the box holds a few lines, not fifty")
+        # From OK, the default button, to "Show Details...".
+        DESKTOP.key(box, "Tab", "space")
+        wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+        self.close(program)
+        log = read(program.log)
+        self.assertIn((progress + "\n").encode(), log)
+        for i in range(1, 50):
+            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+
+
 class OwnDescriptors(Case):
     """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
 
@@ -1160,8 +1473,8 @@ class MissingFiles(Case):
         main = program.wait_main()
         program.assert_no_dialog(0.3)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "window.png"))
-        self.assertEqual(self.dark_rows(main, 0), [True, False, True, True])
-        self.assertEqual(self.dark_rows(main, 1), [True, True])
+        self.assertEqual(dark_rows(main, 0), [True, False, True, True])
+        self.assertEqual(dark_rows(main, 1), [True, True])
 
         # Away in another window (the Info box) while a file manager moves a patch.
         program.key("alt+i")
@@ -1172,33 +1485,9 @@ class MissingFiles(Case):
         DESKTOP.key(main, "Tab")
         time.sleep(0.5)
         DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "missing-after-return.png"))
-        self.assertEqual(self.dark_rows(main, 1), [True, False])
+        self.assertEqual(dark_rows(main, 1), [True, False])
         self.close(program)
         self.assertProject(self.prog_file("doom2.cfg"), **settings)
-
-    def dark_rows(self, main, index):
-        """For each of the list's first entries, whether its row shows text in the normal (dark)
-        colour: an entry drawn as missing shows only the lighter disabled colour."""
-        width, height, rgb = DESKTOP.pixels(main)
-        _, _, _, window_height = DESKTOP.geometry(main)
-        menu_bar = window_height - CLIENT_HEIGHT
-        left, top, list_width, _ = list_blank(index)
-        frame_top = (1320, 3060)[index] + 180
-        rows = 4 if index == 0 else 2
-        x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
-        found = []
-        row_height = 16
-        for row in range(rows):
-            y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
-            dark = 0
-            for y in range(y0, y0 + row_height - 2):
-                for x in range(x0, x1):
-                    i = (y * width + x) * 3
-                    if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
-                        dark += 1
-            found.append(dark > 20)
-        return found
-
 
 class ScaledWindowAndLongPaths(Case):
     # Catches a window that does not scale with the screen (Qt's scale factor stands for 192 dpi),

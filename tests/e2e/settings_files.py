@@ -7,7 +7,8 @@ import shlex
 import struct
 
 VERSION_LINE = "Version  2. 7. 0"
-FIRST_RUN_REGISTRY = b"-1 \r\n 1 \r\nZDoom/Ultimate Doom\r\ndoom.cfg\r\n"
+# The built-in project, current and selected.
+FIRST_RUN_REGISTRY = b" 0 \r\n 1 \r\nZDoom/Ultimate Doom\r\ndoom.cfg\r\n"
 FREEDOOM2 = "/usr/share/games/doom/freedoom2.wad"
 FREEDOOM1 = "/usr/share/games/doom/freedoom1.wad"
 CHOCOLATE_DOOM = "/usr/games/chocolate-doom"

@@ -156,7 +156,7 @@ TEST_F(BatchDialogTest, DialogCompletesNamesByTheSameRuleAsTheCore)
                 shown->reject();
             }
         });
-        ASSERT_TRUE(real.ShowSave(dialog, form->workingDirectory));
+        ASSERT_TRUE(real.ShowSave(dialog, dialogStart(dialog, form->workingDirectory)));
         EXPECT_EQ(dialog.FileName, withDefaultExtension(folder + "/" + typed, kBatchExtension));
     }
 }

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include "gui/qt_services.h"
 #include "gui_fixture.h"
+#include "window/dialog_rules.h"
 
 namespace kw::test {
 namespace {
@@ -169,7 +171,7 @@ TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
         // Confirming the offer unchanged.
         QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
     });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_EQ(loader.FileName, dir.file("doom2.wad"));
     EXPECT_EQ(loader.FilterIndex, 2);
 }
@@ -203,14 +205,55 @@ TEST_F(FileDialog, FileMustExistRefusesAMissingName)
         EXPECT_TRUE(open->isEnabled());
         QTest::mouseClick(open, Qt::LeftButton);
     });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(loader.FileName, dir.file("port"));
 
     loader.Flags = cdlHideReadOnly;
     whenFocused([&](QFileDialog& dialog) { typeAndEnter(dialog, QStringLiteral("new name")); });
-    ASSERT_TRUE(services.ShowOpen(loader, dir.path()));
+    ASSERT_TRUE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
     EXPECT_EQ(loader.FileName, dir.file("new name"));
+}
+
+// Catches the folders found missing from the dialog's sidebar, listed before its usual entries or
+// twice, a start folder not applied, a dialog for several files that takes one (or one for a file
+// that takes several), and several typed names handed over in another order than typed.
+TEST_F(FileDialog, SidebarListsThePlacesAndAddTakesSeveralTypedNames)
+{
+    for (const char* name : {"maps/a.wad", "maps/b map.wad", "iwads/doom2.wad"}) {
+        fs::create_directories(fs::path(dir.file(name)).parent_path());
+        writeBytes(dir.file(name), "x");
+    }
+    CommonDialog loader;
+    loader.DialogTitle = "Set PWAD/additional file for the game";
+    loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
+    loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+    const DialogStart start {.folder = dir.file("maps"), .name = {},
+                             .places = {dir.file("iwads"), QDir::homePath().toStdString(), dir.file("maps")},
+                             .severalFiles = true};
+
+    whenFocused([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.file("maps")));
+        const QList<QUrl> places = dialog.sidebarUrls();
+        ASSERT_GE(places.size(), 3);
+        // The dialog's own entries come first; the home folder among them is not listed again.
+        EXPECT_EQ(places.count(QUrl::fromLocalFile(QDir::homePath())), 1);
+        EXPECT_EQ(places.mid(places.size() - 2),
+                  (QList<QUrl> {QUrl::fromLocalFile(qs(dir.file("iwads"))), QUrl::fromLocalFile(qs(dir.file("maps")))}));
+        typeAndEnter(dialog, QStringLiteral("\"b map.wad\" \"a.wad\""));
+    });
+    ASSERT_TRUE(services.ShowOpen(loader, start));
+    EXPECT_EQ(loader.FileNames, (std::vector<std::string> {dir.file("maps/b map.wad"), dir.file("maps/a.wad")}));
+    EXPECT_EQ(loader.FileName, dir.file("maps/b map.wad"));
+
+    whenFocused([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        typeAndEnter(dialog, QStringLiteral("a.wad"));
+    });
+    ASSERT_TRUE(services.ShowOpen(loader, DialogStart {.folder = dir.file("maps"), .name = {}, .places = {},
+                                                       .severalFiles = false}));
+    EXPECT_EQ(loader.FileNames, std::vector<std::string> {dir.file("maps/a.wad")});
 }
 
 // Catches the pickers failing on the real dialog: a confirmed pick stores the path and moves the
@@ -307,7 +350,7 @@ TEST_F(FileDialog, SortingByNameStillWorks)
         EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps")) << joined(listed);
         dialog.reject();
     });
-    EXPECT_FALSE(services.ShowOpen(loader, dir.path()));
+    EXPECT_FALSE(services.ShowOpen(loader, dialogStart(loader, dir.path())));
 }
 
 } // namespace kw::test

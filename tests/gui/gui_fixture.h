@@ -38,15 +38,17 @@ public:
     ScriptedServices script;
 
 protected:
-    bool execFileDialog(CommonDialog& dialog, bool save, const std::string& workingDirectory) override
+    bool execFileDialog(CommonDialog& dialog, bool save, const DialogStart& start) override
     {
-        return save ? script.ShowSave(dialog, workingDirectory) : script.ShowOpen(dialog, workingDirectory);
+        return save ? script.ShowSave(dialog, start) : script.ShowOpen(dialog, start);
     }
-    int execMessageBox(const std::string& prompt, int style, const std::string& title) override
+    int execMessageBox(const std::string& prompt, int style, const std::string& title,
+                       const std::string& details) override
     {
-        return script.MsgBox(prompt, style, title);
+        return details.empty() ? script.MsgBox(prompt, style, title)
+                               : script.MsgBoxWithDetails(prompt, style, title, details);
     }
-    std::string execInputBox(const std::string& prompt, const std::string& title) override
+    std::optional<std::string> execInputBox(const std::string& prompt, const std::string& title) override
     {
         return script.InputBox(prompt, title);
     }

@@ -1,8 +1,12 @@
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "gui/qt_services.h"
@@ -48,8 +52,36 @@ TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
     }
 }
 
-// Catches an input box that shows a default text, or returns text when cancelled.
-TEST(QtInputBox, ReturnsTheTypedTextOrEmptyTextWhenCancelled)
+// Catches a port's details put in the box's text (it would fill the screen) or lost, details that
+// can't be selected for a copy, and a box without details that offers them.
+TEST(QtMessageBox, DetailsStayBehindTheirButton)
+{
+    QtServices services;
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->text(), QStringLiteral("The Doom executable /games/port ended with exit status 3."));
+        EXPECT_EQ(box->detailedText(), QStringLiteral("line 1\nline 2\nline 3\nline 4"));
+        const QList<QAbstractButton*> buttons = box->buttons();
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
+            return button->text().startsWith(QStringLiteral("Show Details"));
+        }));
+        auto* details = box->findChild<QTextEdit*>();
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(details->textInteractionFlags() & Qt::TextSelectableByMouse);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(services.MsgBoxWithDetails("The Doom executable /games/port ended with exit status 3.", vbCritical,
+                                         "Kestrune Wadbrook", "line 1\rline 2\rline 3\rline 4"),
+              vbOK);
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->detailedText(), QString());
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MsgBox("No details.", vbCritical, "Kestrune Wadbrook");
+}
+
+// Catches an input box that shows a default text, that returns the typed text when cancelled, or
+// that can't tell a cancel from an empty answer confirmed with OK (Rename's cancel would rename).
+TEST(QtInputBox, ReturnsTheConfirmedTextEmptyIncludedAndNothingWhenCancelled)
 {
     QtServices services;
     whenShown<QInputDialog>([](QInputDialog* input) {
@@ -60,11 +92,13 @@ TEST(QtInputBox, ReturnsTheTypedTextOrEmptyTextWhenCancelled)
         input->accept();
     });
     EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "Deathmatch, 2 players");
+    whenShown<QInputDialog>([](QInputDialog* input) { input->accept(); });
+    EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "");
     whenShown<QInputDialog>([](QInputDialog* input) {
         input->setTextValue(QStringLiteral("typed, then cancelled"));
         input->reject();
     });
-    EXPECT_EQ(services.InputBox("What is the name of the new Project?", "New Project Wizard"), "");
+    EXPECT_EQ(services.InputBox("What is the name of the new Project?", "New Project Wizard"), std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -101,6 +102,37 @@ TEST_F(ProjectsWindowTest, DuringNewThePickersOpenOverTheNewProject)
     // The IWAD picker opens after the executable picker's choice is shown.
     EXPECT_EQ(atPickers[1].exe, QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(games.file("port"))));
     EXPECT_EQ(widget<QLineEdit>("IWAD")->text(), QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(games.file("doom.wad"))));
+}
+
+// Catches a window that leaves usable what the model says can't be used while no project is current
+// (an edit nothing would save), that disables more (New, the project box, the menu bar), that shows
+// no heading, or that keeps the controls disabled once a project is chosen.
+TEST_F(ProjectsWindowTest, WithNoProjectCurrentTheWindowDisablesWhatTheModelSays)
+{
+    writeBytes(dir->file("launch.ini"), crlf({"-1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"}));
+    writeBytes(dir->file("a.cfg"), projectFile("\"/games/a/port\"", "\"/maps/a.wad\""));
+    start();
+    const auto usableInWindow = [this](std::string_view name) {
+        QWidget* control = window->control(std::string(name).c_str());
+        if (auto* list = qobject_cast<QListView*>(control))
+            return list->acceptDrops() && list->viewport()->acceptDrops();
+        return control->isEnabled();
+    };
+    EXPECT_EQ(widget<QLabel>("Label2")->text(), QStringLiteral("Choose a project in the list, or make a New one."));
+    for (const std::string_view name : kCurrentProjectControls)
+        EXPECT_FALSE(usableInWindow(name)) << name;
+    for (const char* name : {"Combo1", "Command8", "wadlist_0", "wadlist_1"})
+        EXPECT_TRUE(window->control(name)->isEnabled()) << name;
+    for (QAction* action : window->menuBar()->actions())
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+
+    auto* combo = widget<QComboBox>("Combo1");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(form->CurrentProject, 0);
+    EXPECT_EQ(widget<QLabel>("Label2")->text(), QStringLiteral("A"));
+    for (const std::string_view name : kCurrentProjectControls)
+        EXPECT_TRUE(usableInWindow(name)) << name;
 }
 
 } // namespace

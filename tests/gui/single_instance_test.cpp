@@ -1,10 +1,18 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <set>
@@ -26,10 +34,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using Claim = SingleInstance::Claim;
+constexpr uid_t kNobody = 65534;
 
 QString qs(const std::string& text)
 {
     return QString::fromLocal8Bit(text);
+}
+
+std::string local(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
 }
 
 std::set<std::string> namesIn(const std::string& folder)
@@ -40,77 +54,274 @@ std::set<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-// A program directory and a runtime directory of their own.
+// The processor time this process takes while its event loop runs that long with nothing to do.
+std::chrono::microseconds busyWhileWaiting(std::chrono::milliseconds wait)
+{
+    const auto used = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const auto before = used();
+    QTest::qWait(static_cast<int>(wait.count()));
+    return used() - before;
+}
+
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A socket of this program's in the abstract namespace, which any local user could have bound first.
+bool abstractSocketListed()
+{
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.find(" @kestrune-wadbrook") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A connection to the open copy's socket, as a later start (or anyone else) makes it.
+class Client {
+public:
+    explicit Client(const QString& socketPath)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const std::string path = local(socketPath);
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { ::close(fd_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    int descriptor() const { return fd_; }
+    // Sends what the socket takes now; the rest goes with later calls.
+    void send(std::string& bytes)
+    {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0)
+            bytes.erase(0, static_cast<size_t>(n));
+        else if (n < 0 && errno != EAGAIN)
+            bytes.clear();
+    }
+    // Sends the bytes and takes the answer while the event loop runs, until the open copy closes
+    // the connection or the time is out; true when it closed it.
+    bool exchange(std::string bytes, std::string& answer, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            send(bytes);
+            QTest::qWait(5);
+            char buffer[256];
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return true;
+            if (n > 0)
+                answer.append(buffer, static_cast<size_t>(n));
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// A process of another user listening at the path that answers every connection as the open copy
+// would; its socket is made where that user can write, then moved to the path.
+class ForeignListener {
+public:
+    explicit ForeignListener(const std::string& path)
+    {
+        TempDir reachable;
+        ::chmod(reachable.path().c_str(), 0777);
+        const std::string made = reachable.file("s");
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, made.c_str(), sizeof address.sun_path - 1);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
+                ::chmod(made.c_str(), 0666) != 0)
+                ::_exit(1);
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                char buffer[256];
+                [[maybe_unused]] const ssize_t read = ::read(client, buffer, sizeof buffer);
+                [[maybe_unused]] const ssize_t answered = ::write(client, "raised\n", 7);
+                ::close(client);
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        listening_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && ::rename(made.c_str(), path.c_str()) == 0;
+        ::close(ready[0]);
+    }
+    ~ForeignListener()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ForeignListener(const ForeignListener&) = delete;
+    ForeignListener& operator=(const ForeignListener&) = delete;
+
+    bool listening() const { return listening_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
+// What the open copy answers a process of another user that sends it a line; runs that process.
+std::string answerToAnotherUser(const QString& socketPath)
+{
+    return runWithoutPrivileges([path = socketPath]() -> std::string {
+               Client client(path);
+               if (!client.connected())
+                   return "could not connect";
+               std::string line = "token\n";
+               client.send(line);
+               std::string answer;
+               char buffer[64];
+               for (pollfd ready {client.descriptor(), POLLIN, 0}; ::poll(&ready, 1, 3000) == 1;) {
+                   const ssize_t n = ::read(client.descriptor(), buffer, sizeof buffer);
+                   if (n <= 0)
+                       return answer.empty() ? "" : "answered " + answer;
+                   answer.append(buffer, static_cast<size_t>(n));
+               }
+               return "the connection stayed open";
+           })
+        .failure;
+}
+
+// A program directory and an instance folder of their own.
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    SingleInstanceTest()
+    std::unique_ptr<SingleInstance> guard(const TempDir& folder) const
     {
-        ::chmod(runtime.path().c_str(), 0700);
-    }
-    std::unique_ptr<SingleInstance> guard(const TempDir& folder, bool withRuntime = true)
-    {
-        return std::make_unique<SingleInstance>(qs(folder.path()), withRuntime ? qs(runtime.path()) : QString());
+        return std::make_unique<SingleInstance>(qs(folder.path()), qs(instance.path()));
     }
 
     TempDir program;
     TempDir other;
-    TempDir runtime;
+    TempDir instance; // made 0700, as the user's instance folder is
+};
+
+// A window that has the focus before a later start asks, so that a raise shows.
+struct Windows {
+    Windows()
+    {
+        window.show();
+        elsewhere.show();
+        focusElsewhere();
+    }
+    void focusElsewhere()
+    {
+        elsewhere.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    }
+    QWidget window;
+    QWidget elsewhere;
 };
 
 } // namespace
 
-// Where the socket can go: the runtime directory; one whose path is too long for a socket's
-// address (the socket then lies in the abstract namespace); none (the program directory).
+// Where the socket can go: the instance folder; one whose path is too long for a socket's address;
+// one where something else stands at the socket's path; one of another user's.
 struct Place {
     const char* name;
-    std::function<QString(const TempDir&)> runtime;
+    std::function<QString(const TempDir& instance)> folder;
+    const char* notice; // a word of the one line said on standard error, or none
+    bool asRoot = false;
 };
 
+// A folder in the instance folder, of that mode and owner.
+QString folderIn(const TempDir& instance, const std::string& name, mode_t mode, uid_t owner = ::geteuid())
+{
+    const std::string folder = instance.file(name);
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), mode);
+    ::chown(folder.c_str(), owner, owner);
+    return qs(folder);
+}
+
 const Place kPlaces[] = {
-    {"the runtime directory", [](const TempDir& runtime) { return qs(runtime.path()); }},
-    {"a runtime directory too long for a socket's address",
-     [](const TempDir& runtime) {
-         const std::string deep = runtime.path() + "/" + std::string(120, 'r');
-         std::filesystem::create_directory(deep);
-         ::chmod(deep.c_str(), 0700);
-         return qs(deep);
-     }},
-    {"no runtime directory", [](const TempDir&) { return QString(); }},
+    {"the instance folder", [](const TempDir& instance) { return qs(instance.path()); }, nullptr},
+    {"an instance folder too long for a socket's address",
+     [](const TempDir& instance) { return folderIn(instance, std::string(120, 'r'), 0700); }, "too long"},
+    {"a folder at the socket's path", [](const TempDir& instance) { return folderIn(instance, "blocked", 0700); },
+     "in use"},
+    {"an instance folder of another user",
+     [](const TempDir& instance) { return folderIn(instance, "theirs", 0777, kNobody); }, "another user", true},
 };
 
 // Catches a second copy in the same folder that starts anyway or writes something, a copy in
-// another folder kept out, and a lock or socket left behind by a copy that ended normally.
+// another folder kept out, a lock or socket left behind by a copy that ended normally, a socket in
+// the abstract namespace (which another user can take first), and a socket that could not be made
+// without a word on standard error.
 TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
 {
     for (const Place& place : kPlaces) {
         SCOPED_TRACE(place.name);
-        const QString runtimeFolder = place.runtime(runtime);
-        auto first = std::make_unique<SingleInstance>(qs(program.path()), runtimeFolder);
+        if (place.asRoot && ::geteuid() != 0)
+            continue;
+        const QString instanceFolder = place.folder(instance);
+        auto first = std::make_unique<SingleInstance>(qs(program.path()), instanceFolder);
+        if (std::string(place.name) == "a folder at the socket's path")
+            std::filesystem::create_directory(local(first->socketPath()));
         ASSERT_EQ(first->claim(1s), Claim::Held);
         EXPECT_TRUE(first->holdsFolder());
-        EXPECT_TRUE(fileExists(first->lockPath().toStdString()));
+        EXPECT_TRUE(fileExists(local(first->lockPath())));
+        EXPECT_FALSE(abstractSocketListed());
+        if (place.notice == nullptr) {
+            EXPECT_TRUE(first->notices().empty()) << first->notices().front();
+        } else {
+            ASSERT_EQ(first->notices().size(), 1u);
+            EXPECT_NE(first->notices().front().find(place.notice), std::string::npos) << first->notices().front();
+            EXPECT_EQ(first->notices().front().find('\n'), std::string::npos);
+        }
         const auto before = namesIn(program.path());
-        const auto runtimeBefore = namesIn(runtime.path());
+        const auto instanceBefore = namesIn(local(instanceFolder));
 
         // The first copy's event loop does not run here, so it can't answer: the second waits,
         // then gives up without taking the folder.
-        auto second = std::make_unique<SingleInstance>(qs(program.path()), runtimeFolder);
+        auto second = std::make_unique<SingleInstance>(qs(program.path()), instanceFolder);
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(second->claim(300ms), Claim::NoAnswer);
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
         EXPECT_FALSE(second->holdsFolder());
         second.reset();
         EXPECT_EQ(namesIn(program.path()), before);
-        EXPECT_EQ(namesIn(runtime.path()), runtimeBefore);
+        EXPECT_EQ(namesIn(local(instanceFolder)), instanceBefore);
 
-        SingleInstance elsewhere(qs(other.path()), runtimeFolder);
+        SingleInstance elsewhere(qs(other.path()), instanceFolder);
         EXPECT_EQ(elsewhere.claim(1s), Claim::Held);
 
         first.reset();
         EXPECT_TRUE(namesIn(program.path()).empty());
-        // Only the other folder's socket stays, where it is a file.
-        if (!runtimeFolder.isEmpty()) {
-            EXPECT_EQ(namesIn(runtimeFolder.toStdString()).size(), place.name == kPlaces[0].name ? 1u : 0u);
+        // Only the other folder's lock and socket stay.
+        if (place.notice == nullptr) {
+            EXPECT_EQ(namesIn(local(instanceFolder)).size(), 2u);
         }
     }
 }
@@ -148,28 +359,66 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOverAndOnlyItsHolderRead
     EXPECT_FALSE(afterRead) << "a copy that does not hold the folder read its settings";
 }
 
-// Catches the guard stopping a start that works without it: a program directory that can't be
-// written holds its lock in the runtime directory, and without a runtime directory the program
-// still starts, unguarded.
-TEST_F(SingleInstanceTest, AnUnwritableFolderUsesTheRuntimeDirectoryOrGoesUnguarded)
+// Catches a second copy that runs beside the first once the place the first could not use works
+// again: a program directory that was read-only (or full) while the first copy took the instance
+// folder's lock, or an instance folder that could not be used while the first took the program
+// directory's.
+TEST_F(SingleInstanceTest, ACopyThatHeldOneLockPlaceKeepsOutAStartThatCanUseBoth)
+{
+    struct Case {
+        const char* name;
+        const TempDir* blocked;
+        const char* where; // the file that holds the first copy's lock
+    };
+    const Case cases[] = {
+        {"a program directory that could not be written", &program, "instance"},
+        {"an instance folder that could not be written", &instance, "program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::geteuid() == 0) {
+            ::chown(program.path().c_str(), kNobody, kNobody);
+            ::chown(instance.path().c_str(), kNobody, kNobody);
+        }
+        const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
+            ::chmod(c.blocked->path().c_str(), 0500);
+            SingleInstance first(qs(program.path()), qs(instance.path()));
+            if (first.claim(1s) != Claim::Held)
+                return "the first start did not hold the folder";
+            const bool inProgram = !namesIn(program.path()).empty();
+            if (inProgram != (std::string(c.where) == "program"))
+                return std::string("the first copy's lock is not in the ") + c.where + " folder";
+            ::chmod(c.blocked->path().c_str(), 0700);
+            const auto programBefore = namesIn(program.path());
+            const auto instanceBefore = namesIn(instance.path());
+            SingleInstance second(qs(program.path()), qs(instance.path()));
+            if (second.claim(200ms) != Claim::NoAnswer || second.holdsFolder())
+                return "a second copy runs beside the first";
+            if (namesIn(program.path()) != programBefore || namesIn(instance.path()) != instanceBefore)
+                return "the second start left a file behind";
+            return {};
+        });
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
+        EXPECT_TRUE(namesIn(program.path()).empty());
+        EXPECT_TRUE(namesIn(instance.path()).empty());
+    }
+}
+
+// Catches a copy that runs unguarded (neither place can hold a lock) without a word, or that says
+// it on more than one line; the start itself goes on.
+TEST_F(SingleInstanceTest, ACopyWithoutAnyLockSaysSoInOneLine)
 {
     ::chmod(program.path().c_str(), 0555);
-    if (::geteuid() == 0)
-        ::chown(runtime.path().c_str(), 65534, 65534);
     const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
-        {
-            SingleInstance first(qs(program.path()), qs(runtime.path()));
-            if (first.claim(1s) != Claim::Held)
-                return "the first start did not hold the lock";
-            if (!first.lockPath().startsWith(qs(runtime.path())))
-                return "the lock is not in the runtime directory but at " + first.lockPath().toStdString();
-            SingleInstance second(qs(program.path()), qs(runtime.path()));
-            if (second.claim(200ms) != Claim::NoAnswer)
-                return "a second start did not find the lock held";
-        }
-        SingleInstance noRuntime(qs(program.path()), QString());
-        if (noRuntime.claim(1s) != Claim::Unguarded || noRuntime.holdsFolder())
-            return "without a runtime directory the start was not left unguarded";
+        SingleInstance unguarded(qs(program.path()), qs(instance.file("not makeable/kw")));
+        if (unguarded.claim(1s) != Claim::Unguarded || unguarded.holdsFolder())
+            return "the start was not left unguarded";
+        std::string said;
+        for (const std::string& line : unguarded.notices())
+            said += line + "\n";
+        if (unguarded.notices().size() != 1 || said.find("unguarded") == std::string::npos)
+            return "said: " + said;
         return {};
     });
     ::chmod(program.path().c_str(), 0755);
@@ -178,34 +427,149 @@ TEST_F(SingleInstanceTest, AnUnwritableFolderUsesTheRuntimeDirectoryOrGoesUnguar
     EXPECT_TRUE(namesIn(program.path()).empty());
 }
 
-// Catches a second start that is not answered while the open copy's event loop runs, or an open
-// copy that answers without bringing its window to the front.
-TEST_F(SingleInstanceTest, ASecondStartBringsTheOpenWindowToTheFront)
+// Catches a second start that is not answered while the open copy's event loop runs, an open copy
+// that answers without bringing its window to the front, and a socket found by the text of the
+// folder's path, which another spelling of the same folder (a link, a bind mount) misses.
+TEST_F(SingleInstanceTest, ASecondStartBringsTheOpenWindowToTheFrontWhateverPathItCameBy)
 {
-    for (const Place& place : kPlaces) {
-        SCOPED_TRACE(place.name);
-        TempDir folder;
-        QWidget window;
-        window.show();
-        QWidget elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-
-        const QString runtimeFolder = place.runtime(runtime);
-        SingleInstance first(qs(folder.path()), runtimeFolder);
+    TempDir links;
+    std::filesystem::create_directory_symlink(program.path(), links.file("link"));
+    const std::string spellings[] = {program.path(), program.path() + "/.", links.file("link"),
+                                     links.path() + "//link/"};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        Windows windows;
+        SingleInstance first(qs(program.path()), qs(instance.path()));
         ASSERT_EQ(first.claim(1s), Claim::Held);
-        first.bringToFrontOnRequest(&window);
+        first.bringToFrontOnRequest(&windows.window);
 
         // The second start blocks while it waits, as a process of its own would: here on a thread.
-        auto second = std::async(std::launch::async, [&folder, runtimeFolder] {
-            SingleInstance again(qs(folder.path()), runtimeFolder);
+        auto second = std::async(std::launch::async, [this, spelling] {
+            SingleInstance again(qs(spelling), qs(instance.path()));
             return again.claim(5s, "token-1");
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
         EXPECT_EQ(second.get(), Claim::Activated);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &windows.window; }, 2000));
     }
+}
+
+// Catches an open copy that keeps reading a request without a line end (growing without bound),
+// keeps a connection that sends nothing, or raises its window for what is not one line of at most
+// 4 KiB.
+TEST_F(SingleInstanceTest, OnlyOneLineOfAtMost4KiBRaisesTheWindowAndEveryConnectionEnds)
+{
+    struct Request {
+        const char* name;
+        std::string bytes;
+        bool raises;
+    };
+    const Request requests[] = {
+        {"a token", "token-1\n", true},
+        {"a token of 4 KiB with its line end", std::string(4095, 't') + "\n", true},
+        {"4 KiB without a line end", std::string(4096, 't'), false},
+        {"256 KiB without a line end", std::string(256 * 1024, 't'), false},
+        {"two lines", "token-1\ntoken-2\n", false},
+        {"half a line, then nothing", "tok", false},
+        {"nothing", "", false},
+    };
+    Windows windows;
+    SingleInstance first(qs(program.path()), qs(instance.path()));
+    ASSERT_EQ(first.claim(1s), Claim::Held);
+    first.bringToFrontOnRequest(&windows.window);
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.name);
+        windows.focusElsewhere();
+        Client client(first.socketPath());
+        ASSERT_TRUE(client.connected());
+        std::string answer;
+        // A connection lives 2 s: one that is never answered has ended well before 8 s.
+        EXPECT_TRUE(client.exchange(request.bytes, answer, 8s)) << "the connection stayed open";
+        EXPECT_EQ(answer, request.raises ? "raised\n" : "");
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activeWindow() == &windows.window, request.raises);
+    }
+}
+
+// Catches an open copy that accepts every connection it is offered (a thousand held open ran it
+// out of descriptors, and then its Exit could not save), and one that spins on the socket while
+// connections wait for room or when the system has no descriptor left for the next one; it
+// answers again once there are.
+TEST_F(SingleInstanceTest, ConnectionsBeyondEightWaitAndNoDescriptorLeftDoesNotSpin)
+{
+    Windows windows;
+    SingleInstance first(qs(program.path()), qs(instance.path()));
+    ASSERT_EQ(first.claim(1s), Claim::Held);
+    first.bringToFrontOnRequest(&windows.window);
+    QTest::qWait(20);
+
+    const size_t before = openDescriptors();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 40; ++i) {
+        auto client = std::make_unique<Client>(first.socketPath());
+        if (client->connected())
+            clients.push_back(std::move(client));
+        QTest::qWait(2);
+    }
+    EXPECT_LT(busyWhileWaiting(500ms), 250ms) << "busy for half a second while connections wait";
+    EXPECT_GT(clients.size(), 8u);
+    EXPECT_LE(openDescriptors() - before - clients.size(), 8u) << "of " << clients.size() << " connections";
+    clients.clear();
+    QTest::qWait(200);
+
+    // Every descriptor but one taken, which the next connection takes: the open copy can't accept it.
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, openDescriptors() + 64);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    ::close(taken.back());
+    taken.pop_back();
+    Client last(first.socketPath());
+    ASSERT_TRUE(last.connected());
+    const auto busy = busyWhileWaiting(500ms);
+    for (const int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(busy, 250ms) << "busy for half a second without a descriptor to accept with";
+
+    windows.focusElsewhere();
+    std::string answer;
+    EXPECT_TRUE(last.exchange("token-1\n", answer, 4s));
+    EXPECT_EQ(answer, "raised\n");
+}
+
+// Catches a start that hands its token to another user's process listening where the open copy's
+// socket would be (and ends as if handed over), and an open copy that comes to the front for
+// another user's request.
+TEST_F(SingleInstanceTest, NeitherEndTalksToAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's process can be made only as root";
+    {
+        const auto open = guard(program);
+        QLockFile held(open->lockPath());
+        ASSERT_TRUE(held.tryLock(0));
+        ForeignListener theirs(local(open->socketPath()));
+        ASSERT_TRUE(theirs.listening());
+        EXPECT_EQ(guard(program)->claim(500ms), Claim::NoAnswer);
+    }
+
+    Windows windows;
+    SingleInstance first(qs(program.path()), qs(instance.path()));
+    ASSERT_EQ(first.claim(1s), Claim::Held);
+    first.bringToFrontOnRequest(&windows.window);
+    // Their way in opened, as a mistaken chmod would.
+    ::chmod(instance.path().c_str(), 0711);
+    ::chmod(local(first.socketPath()).c_str(), 0666);
+    auto asked = std::async(std::launch::async, [&first] { return answerToAnotherUser(first.socketPath()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.wait_for(0ms) == std::future_status::ready; }, 8000));
+    EXPECT_EQ(asked.get(), "");
+    QTest::qWait(100);
+    EXPECT_NE(QApplication::activeWindow(), &windows.window);
 }
 
 } // namespace kw::test

@@ -16,6 +16,7 @@
 
 #include "gui/layout.h"
 #include "gui_fixture.h"
+#include "window/dialog_rules.h"
 
 namespace kw::test {
 
@@ -187,7 +188,7 @@ TEST_F(WindowTest, WindowAndItsDialogsCarryTheIconInEverySize)
     const std::function<void()> dialogs[] = {
         [&] { real.MsgBox("Are you sure?", vbYesNo, kAppTitle); },
         [&] { real.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"); },
-        [&] { real.ShowOpen(form->loader, form->workingDirectory); },
+        [&] { real.ShowOpen(form->loader, dialogStart(form->loader, form->workingDirectory)); },
     };
     for (const auto& show : dialogs) {
         whenShown<QDialog>([&sizes](QDialog* dialog) {
@@ -213,7 +214,7 @@ TEST_F(WindowTest, ExitAndTheCloseBoxEachRunTheClosingProcedureOnce)
             window->close();
         QApplication::processEvents();
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({" 0 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
         EXPECT_NE(readBytes(dir->file("doom.cfg")).find("\r\n-fast\r\n"), std::string::npos);
         // A second close finds the procedure done and writes nothing more.
         std::filesystem::remove(dir->file("launch.ini"));

@@ -12,6 +12,16 @@ ScenarioResult runWithoutPrivileges(const std::function<std::string()>& scenario
 {
     if (::geteuid() != 0)
         return {.ran = true, .failure = scenario()};
+    return runInChild(
+        [] {
+            constexpr uid_t nobody = 65534;
+            return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        },
+        scenario);
+}
+
+ScenarioResult runInChild(const std::function<bool()>& prepare, const std::function<std::string()>& scenario)
+{
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return {};
@@ -23,8 +33,7 @@ ScenarioResult runWithoutPrivileges(const std::function<std::string()>& scenario
     }
     if (child == 0) {
         ::close(pipeEnds[0]);
-        constexpr uid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        if (!prepare())
             ::_exit(125);
         const std::string failure = scenario();
         for (size_t written = 0; written < failure.size();) {

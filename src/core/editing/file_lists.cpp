@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "file_names.h"
+#include "window/dialog_rules.h"
 #include "window/form1.h"
 
 namespace kw {
@@ -21,6 +22,82 @@ FileList fileListAt(int16_t Index)
     if (Index != 0 && Index != 1)
         throw VbError(errInvalidArrayIndex, "Invalid property array index");
     return Index == 0 ? FileList::Pwads : FileList::Patches;
+}
+
+// A box stays readable however many files it names: the first few by name, then a count. Appends
+// the heading and the files' names, on lines of their own, to the message.
+void nameFiles(std::string& message, const std::vector<std::string>& paths, const std::vector<size_t>& files,
+               const std::string& heading)
+{
+    constexpr size_t kNamesShown = 20;
+    if (files.empty())
+        return;
+    if (!message.empty())
+        message += '\r';
+    message += heading;
+    for (size_t i = 0; i < files.size() && i < kNamesShown; ++i)
+        message += "\r" + shownPath(paths[files[i]]);
+    if (files.size() > kNamesShown)
+        message += "\r... and " + std::to_string(files.size() - kNamesShown) + " more.";
+}
+
+std::string refusedHeading(NameFault fault)
+{
+    return std::string("These names hold ") + nameFaultWhat(fault) +
+           ", which a project file can't keep. Rename them and add them again:";
+}
+
+constexpr const char* kFullHeading = "The list is full (32,767 entries), so these files were not added:";
+
+// The files of one Add dialog, each through the checks one file goes through: a name the project
+// file can't keep is refused, a file already listed is not added again, and the rest are appended
+// in the dialog's order until the list is full. The refused ones are named in one message; files
+// left out of a full list, when several were chosen, in another. True when the user, asked once
+// about the files already listed, wants the dialog again.
+bool addChosenFiles(Form1& form, FileList which, const std::vector<std::string>& files)
+{
+    ListBox& list = form.fileList(which);
+    std::vector<size_t> refused[2];
+    std::vector<size_t> notAdded;
+    bool duplicate = false;
+    const int16_t before = list.ListCount();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const NameFault fault = nameFault(files[i]);
+        if (fault != NameFault::None) {
+            refused[fault == NameFault::NotUtf8 ? 1 : 0].push_back(i);
+            continue;
+        }
+        // Compared with the list as it grows, so a file chosen twice is appended once.
+        std::string candidate = storedPath(files[i]);
+        if (list.entries().contains(candidate))
+            duplicate = true;
+        else if (list.ListCount() >= kMaxListEntries)
+            notAdded.push_back(i);
+        else
+            list.AddItem(std::move(candidate));
+    }
+    if (list.ListCount() != before)
+        form.rebuildSummary(which);
+
+    if (refused[0].size() + refused[1].size() == 1) {
+        isStorablePath(form, files[refused[0].empty() ? refused[1].front() : refused[0].front()]);
+    } else if (!refused[0].empty() || !refused[1].empty()) {
+        std::string message;
+        nameFiles(message, files, refused[0], refusedHeading(NameFault::LineBreakOrQuote));
+        nameFiles(message, files, refused[1], refusedHeading(NameFault::NotUtf8));
+        form.MsgBox(message, vbCritical);
+    }
+    // A full list ends Add: one file chosen, quietly as ever; of several, the user learns which.
+    if (!notAdded.empty()) {
+        if (files.size() > 1) {
+            std::string message;
+            nameFiles(message, files, notAdded, kFullHeading);
+            form.MsgBox(message);
+        }
+        return false;
+    }
+    return duplicate &&
+           form.MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) == vbYes;
 }
 
 // Remove and the moves work on the selected entries: with none, the user is told so.
@@ -37,7 +114,6 @@ bool hasSelection(Form1& form, const ListBox& list)
 void Form1::Command5_Click(int16_t Index)
 {
     const FileList which = fileListAt(Index);
-    ListBox& list = fileList(which);
     try {
         if (which == FileList::Pwads) {
             loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
@@ -49,21 +125,15 @@ void Form1::Command5_Click(int16_t Index)
         for (;;) {
             loader.FileName.clear();
             loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-            ShowOpen();
-            if (!isStorablePath(*this, loader.FileName))
-                return;
-            std::string candidate = storedPath(loader.FileName);
-            if (!list.entries().contains(candidate)) {
-                list.AddItem(std::move(candidate));
-                rebuildSummary(which);
-                return;
-            }
-            if (MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) != vbYes)
+            DialogStart start = dialogStart(loader, workingDirectory);
+            start.severalFiles = true;
+            ShowOpen(start);
+            if (!addChosenFiles(*this, which, loader.FileNames))
                 return;
         }
     } catch (const VbError& error) {
-        // A cancel, or a full list: the command ends quietly with the list as it was.
-        if (!isOneOf(error, {errCancel, errTooManyEntries}))
+        // A cancel: the command ends quietly with the list as it was.
+        if (error.number() != errCancel)
             throw;
     }
 }
@@ -201,28 +271,13 @@ void dropFiles(Form1& form, int16_t Index, const std::vector<std::string>& paths
     form.rebuildSummary(which);
 
     std::string message;
-    // A box stays readable however many files were dropped: the first few by name, then a count.
-    constexpr size_t kNamesShown = 20;
-    const auto name = [&message, &paths](const std::vector<size_t>& skipped, const std::string& heading) {
-        if (skipped.empty())
-            return;
-        if (!message.empty())
-            message += '\r';
-        message += heading;
-        for (size_t i = 0; i < skipped.size() && i < kNamesShown; ++i)
-            message += "\r" + shownPath(paths[skipped[i]]);
-        if (skipped.size() > kNamesShown)
-            message += "\r... and " + std::to_string(skipped.size() - kNamesShown) + " more.";
-    };
-    for (const auto& [refused, fault] : {std::pair {&breaksOrQuotes, NameFault::LineBreakOrQuote},
-                                         std::pair {&notUtf8, NameFault::NotUtf8}})
-        name(*refused, std::string("These names hold ") + nameFaultWhat(fault) +
-                           ", which a project file can't keep. Rename them and add them again:");
-    name(missing, "These files no longer exist, so they were not added:");
-    name(folders, "These are folders, not files, so they were not added:");
+    nameFiles(message, paths, breaksOrQuotes, refusedHeading(NameFault::LineBreakOrQuote));
+    nameFiles(message, paths, notUtf8, refusedHeading(NameFault::NotUtf8));
+    nameFiles(message, paths, missing, "These files no longer exist, so they were not added:");
+    nameFiles(message, paths, folders, "These are folders, not files, so they were not added:");
     const bool critical = !message.empty();
-    name(duplicates, "You've already selected these files, so they were not added again:");
-    name(notAdded, "The list is full (32,767 entries), so these files were not added:");
+    nameFiles(message, paths, duplicates, "You've already selected these files, so they were not added again:");
+    nameFiles(message, paths, notAdded, kFullHeading);
     if (!message.empty())
         form.MsgBox(message, critical ? vbCritical : vbOKOnly);
 }

@@ -1,26 +1,32 @@
 // The executable and IWAD pickers.
 #include "file_names.h"
+#include "game_folders.h"
+#include "launch/command_line.h"
+#include "window/dialog_rules.h"
 #include "window/form1.h"
 
 namespace kw {
-namespace {
 
-// Opens loader for one file that must exist and returns it as a stored path; a cancel throws, and
-// so does a name a project can't keep, once the user has been told.
-// Only the filter, the title and the flags are set: every other property stays as the last
-// user of the dialog left it.
-std::string pickExistingFile(Form1& form, const char* filter, const char* title)
+// Only the filter, the title and the flags are set: every other property stays as the last user of
+// the dialog left it. Where the dialog opens and what its sidebar lists are the dialog's own.
+std::string Form1::pickFile(const char* filter, const char* title, std::string_view fieldFile,
+                            std::vector<std::string> found)
 {
-    form.loader.Filter = filter;
-    form.loader.DialogTitle = title;
-    form.loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-    form.ShowOpen();
-    if (!isStorablePath(form, form.loader.FileName))
+    loader.Filter = filter;
+    loader.DialogTitle = title;
+    loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+    ShowOpen(pickerDialogStart(loader, workingDirectory, system_, folderOfExistingFile(fieldFile), std::move(found)));
+    if (!isStorablePath(*this, loader.FileName))
         throw VbError(errCancel, "The name can't be kept in a project.");
-    return storedPath(form.loader.FileName);
+    return storedPath(loader.FileName);
 }
 
-} // namespace
+std::string Form1::folderOfExistingFile(std::string_view path) const
+{
+    if (path.empty() || namesMissingFile(path))
+        return {};
+    return std::string(folderOfPath(pathFrom(workingDirectory, unquotedPath(path))));
+}
 
 void Form1::Command1_Click()
 {
@@ -39,7 +45,8 @@ void Form1::pickExecutable()
 {
     try {
         // The executable picker offers the file name the dialog's last use left in it.
-        exePath.Text = pickExistingFile(*this, kExeFilter, "Choose the ZDoom EXE or Batch");
+        exePath.Text = pickFile(kExeFilter, "Choose the ZDoom EXE or Batch", portStart(exePath.Text, {}).program,
+                                portFolders(system_));
     } catch (const SessionEnded&) {
         throw;
     } catch (const VbError& error) {
@@ -52,7 +59,7 @@ void Form1::pickIwad()
 {
     try {
         loader.FileName.clear();
-        IWAD.Text = pickExistingFile(*this, "WAD files (.wad)|*.wad", "Set the IWAD for the game");
+        IWAD.Text = pickFile("WAD files (.wad)|*.wad", "Set the IWAD for the game", IWAD.Text, iwadFolders(system_));
     } catch (const SessionEnded&) {
         throw;
     } catch (const VbError& error) {

@@ -1,7 +1,7 @@
 // The project commands: the switch (the selection event of Combo1), New, Rename and Delete.
 #include <filesystem>
 
-#include "storage/registry.h"
+#include "storage/own_files.h"
 #include "storage/text_file.h"
 #include "window/form1.h"
 
@@ -42,7 +42,7 @@ void Form1::Combo1_Click()
     }
     CurrentProject = Combo1.ListIndex();
     LoadProject();
-    Label2.Caption = Combo1.Text();
+    Label2.Caption = currentHeading();
 }
 
 // New: ask the name, ask the file and check it (again until one can be used), switch to the new
@@ -70,7 +70,8 @@ void Form1::Command8_Click()
 // The typed name is added to the project list; none given ends New.
 void Form1::askNewProjectName()
 {
-    Combo1.AddItem(InputBox("What is the name of the new Project?", kWizardTitle));
+    // A cancelled box and an empty name both end New.
+    Combo1.AddItem(InputBox("What is the name of the new Project?", kWizardTitle).value_or(std::string()));
     if (Combo1.List(Combo1.ListCount() - 1).empty())
         throw VbError(errCancel, "No name was given.");
 }
@@ -110,7 +111,7 @@ int16_t Form1::askNewProjectFile()
 bool Form1::newProjectFileIsUsable(int16_t file)
 {
     const std::string name = Combo2.List(file);
-    if (isLaunchersOwnFile(name, system_.ExecutablePath())) {
+    if (!projectFileNameFault(ProgramDirectory(), name, system_.ExecutablePath()).empty()) {
         MsgBox("That name belongs to the launcher's own files.\r\nPlease choose another.");
         Combo2.RemoveItem(file);
         return false;
@@ -198,7 +199,11 @@ void Form1::Command9_Click()
     const int16_t selected = Combo1.ListIndex();
     if (selected < 0)
         return;
-    Combo1.setList(selected, InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"));
+    // A cancelled box renames nothing; an empty name confirmed with OK is taken as it is.
+    std::optional<std::string> name = InputBox("Please enter the new name for the project.", "ZDoom Wadbrook");
+    if (!name)
+        return;
+    Combo1.setList(selected, std::move(*name));
     Label2.Caption = Combo1.Text();
 }
 

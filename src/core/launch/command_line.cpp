@@ -44,4 +44,14 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
     return start;
 }
 
+std::string commandLineText(const ProcessStart& start)
+{
+    std::string text = shellWord(start.program);
+    for (const std::string& argument : start.arguments) {
+        text += ' ';
+        text += shellWord(argument);
+    }
+    return text;
+}
+
 } // namespace kw

@@ -21,4 +21,8 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
 // pair up. A program name followed by its own arguments passes.
 void checkProgramPath(std::string_view executableField);
 
+// The start as one line a /bin/sh would run the same way: the program and each argument as shellWord
+// writes it, a space between them.
+std::string commandLineText(const ProcessStart& start);
+
 } // namespace kw

@@ -1,4 +1,6 @@
 // Play: the response file and the start of the port.
+#include <algorithm>
+
 #include "batch_line.h"
 #include "command_line.h"
 #include "port_table.h"
@@ -23,16 +25,7 @@ void Form1::play_click()
         return;
     }
 
-    ProcessStart start = portStart(exePath.Text, responseFile);
-    // The ports that lose files from the response file get the saved script's words instead.
-    if (takesArgumentList(system_, start.program, workingDirectory)) {
-        std::vector<std::string> words = batchArguments(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
-        start.program = words.empty() ? std::string() : std::move(words.front());
-        if (!words.empty())
-            words.erase(words.begin());
-        start.arguments = std::move(words);
-    }
-    start.workingDirectory = workingDirectory;
+    const ProcessStart start = playStart(responseFile).start;
     long processId = 0;
     try {
         checkProgramPath(exePath.Text);
@@ -60,6 +53,58 @@ void Form1::play_click()
     // Closing keeps the response file while this port may still read it.
     rememberPort(processId, responseFile);
     SaveSettings(ProjectSave::IfListSaved);
+}
+
+Form1::PlayStart Form1::playStart(const std::string& responseFile)
+{
+    PlayStart play {.start = portStart(exePath.Text, responseFile), .responseFile = true};
+    ProcessStart& start = play.start;
+    // The ports that lose files from the response file get the saved script's words instead.
+    if (takesArgumentList(system_, start.program, workingDirectory)) {
+        play.responseFile = false;
+        std::vector<std::string> words = batchArguments(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
+        start.program = words.empty() ? std::string() : std::move(words.front());
+        if (!words.empty())
+            words.erase(words.begin());
+        start.arguments = std::move(words);
+    }
+    start.workingDirectory = workingDirectory;
+    return play;
+}
+
+Form1::PlayCommandLine Form1::playCommandLine()
+{
+    if (exePath.Text.empty())
+        return {.startable = false, .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
+                .responseLines = {}};
+    try {
+        checkProgramPath(exePath.Text);
+    } catch (const VbError& error) {
+        return {.startable = false, .commandLine = "Play would start nothing: " + error.reason(), .responseLines = {}};
+    }
+    const std::string responseFile = programFile(kResponseFileName);
+    const PlayStart play = playStart(responseFile);
+    PlayCommandLine line {.startable = true, .commandLine = commandLineText(play.start), .responseLines = {}};
+    if (play.responseFile) {
+        // The lines Play would write, each ended by a line feed instead of CR LF.
+        const std::string text = responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
+        std::string& lines = line.responseLines;
+        lines.reserve(text.size());
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = std::min(text.find(kLineEnd, from), text.size());
+            lines.append(text, from, end - from);
+            lines += '\n';
+            from = end + kLineEnd.size();
+        }
+    }
+    return line;
+}
+
+void Form1::copyCommandLine_click()
+{
+    const PlayCommandLine line = playCommandLine();
+    if (line.startable)
+        dialogs_.SetClipboardText(line.commandLine);
 }
 
 void Form1::showPortNotFound()

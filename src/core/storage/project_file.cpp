@@ -2,9 +2,10 @@
 #include "project_file.h"
 
 #include <algorithm>
+#include <new>
 
+#include "own_files.h"
 #include "read_ahead.h"
-#include "registry.h"
 #include "text_file.h"
 #include "window/form1.h"
 
@@ -135,12 +136,11 @@ void Form1::SaveProject()
     if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
         return;
     const std::string name = Combo2.List(CurrentProject);
-    // A project without a file name (a hand-edited launch.ini) would lose its settings unseen.
-    if (name.empty())
-        throw VbError(errNotAProjectFile, "The project has no file name.", programFile(name));
-    if (isLaunchersOwnFile(name, system_.ExecutablePath()))
-        throw VbError(errNotAProjectFile, "It is one of the launcher's own files, not a project file.",
-                      programFile(name));
+    // A project without a file name, or one that names no project file (a hand-edited launch.ini),
+    // would lose its settings unseen, or write over one of the program's own files.
+    if (const std::string fault = projectFileNameFault(ProgramDirectory(), name, system_.ExecutablePath());
+        !fault.empty())
+        throw VbError(errNotAProjectFile, fault, programFile(name));
     const std::string modified = system_.Now();
     const std::string out = projectFileText({.modified = modified,
                                              .parameters = Text1.Text,
@@ -184,10 +184,13 @@ void Form1::LoadProject(StartupReadAhead* ahead)
     const std::string name = Combo2.List(CurrentProject);
     // Without a file name the path is the program directory itself, which can't be opened as a file;
     // one of the program's own files is not a project and is never read as one.
-    if (name.empty() || isLaunchersOwnFile(name, system_.ExecutablePath())) {
+    if (!projectFileNameFault(ProgramDirectory(), name, system_.ExecutablePath()).empty()) {
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
+    // Any failure from here on, a fault of the program's own included (memory that ran out), is a
+    // failed load of this file: the window stays whole and the file is kept before it is saved over.
+    std::string fault;
     try {
         ProjectSettings project = readProject(ahead, programFile(name));
         // What was read before a fault stays in the window, as the reader left it.
@@ -202,19 +205,25 @@ void Form1::LoadProject(StartupReadAhead* ahead)
             throw VbError(errInvalidFormat, "The file was written by another version.");
         if (project.fault == ProjectFault::ListFull)
             throw VbError(errTooManyEntries, "The list is full (32,767 entries).");
-    } catch (const VbError& error) {
-        if (!isReadFailure(error))
-            throw;
-        if (error.number() == errFileNotFound)
-            return;
-        keepCopyBeforeSaving(name);
         rebuildSummary(FileList::Pwads);
         rebuildSummary(FileList::Patches);
-        MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
+    } catch (const VbError& error) {
+        if (error.number() == errFileNotFound)
+            return;
+        // A settings file that can't be read is what the load message says; anything else is a fault.
+        if (!isReadFailure(error))
+            fault = error.reason();
+    } catch (const std::bad_alloc&) {
+        fault = "There was not enough memory to read it.";
+    } catch (const std::exception& error) {
+        fault = error.what();
     }
+    keepCopyBeforeSaving(name);
     rebuildSummary(FileList::Pwads);
     rebuildSummary(FileList::Patches);
+    const std::string message = "I had a problem loading the config file you specified.";
+    MsgBox(fault.empty() ? message : message + "\r" + fault, vbCritical);
 }
 
 } // namespace kw

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "own_files.h"
 #include "text_file.h"
 #include "window/paths.h"
 
@@ -32,7 +33,7 @@ void StartupReadAhead::read(const std::string& programDirectory, const std::stri
     if (!list.selected || !list.complete || *list.selected < 0 || static_cast<size_t>(*list.selected) >= list.files.size())
         return;
     const std::string& name = list.files[static_cast<size_t>(*list.selected)];
-    if (name.empty() || isLaunchersOwnFile(name, executablePath))
+    if (!projectFileNameFault(programDirectory, name, executablePath).empty())
         return;
     project_.path = joinPath(programDirectory, name);
     try {

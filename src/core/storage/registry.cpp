@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <utility>
 
 #include "launch/response_file.h"
@@ -68,18 +67,15 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
     });
 }
 
-bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath)
-{
-    // "./launch.ini" or "maps/../launch.ini" in a hand-edited list names the same file.
-    const std::string plain = std::filesystem::path(name).lexically_normal().string();
-    return plain == kRegistryFileName || plain == kLockFileName || plain == kSocketFileName ||
-           equalsIgnoringCase(plain, kResponseFileName) || plain == nameOfPath(executablePath);
-}
-
 void Form1::Form_Load()
 {
     NewLine = "\r\n";
     Loading = true;
+    // However start-up ends, a fault of the program included: a pick afterwards must switch.
+    struct Loaded {
+        bool& loading;
+        ~Loaded() { loading = false; }
+    } loaded {Loading};
     // Used by this load only: a later load reads the files as they are then.
     const std::shared_ptr<StartupReadAhead> ahead = std::exchange(readAhead, nullptr);
     bool listReplaced = false;
@@ -97,30 +93,61 @@ void Form1::Form_Load()
             throw VbError(errInvalidFormat, "The file ends before its last project.");
         Combo1.setListIndex(CurrentProject);
         LoadProject(ahead.get());
-        Label2.Caption = Combo1.Text();
+        Label2.Caption = currentHeading();
     } catch (const VbError& error) {
         // A file that can't be read or doesn't read as a project list, or whose selection lies
         // outside its list, gives way to the built-in list.
         if (!isReadFailure(error) && error.number() != errInvalidProperty)
             throw;
-        SaveSettings(ProjectSave::Skip);
-        // Nothing is selected now: no later switch may rename or save over a project the user never chose.
         if (listReplaced) {
+            // Nothing is selected: no later switch may rename or save over a project the user never chose.
             CurrentProject = -1;
-            Label2.Caption.clear();
+            Label2.Caption = currentHeading();
         } else {
+            // The built-in project is current and selected, so the list records it and the next
+            // start loads what this run saves. Nothing is loaded, and no switch is raised.
             CurrentProject = 0;
+            Combo1.selectWithoutClick(0);
             // The built-in project's file was never loaded, so the window's empty settings must not
             // replace it unkept.
             keepCopyBeforeSaving(Combo2.List(0));
         }
+        // The user's file, which start-up could not read, is kept before it is written over.
+        registryToKeep_ = true;
+        SaveSettings(ProjectSave::Skip);
     }
-    Loading = false;
 }
 
 void Form1::writeRegistry()
 {
-    replaceFile(programFile(kRegistryFileName), projectListText(Combo1.ListIndex(), Combo1.items(), Combo2.items()));
+    const std::string path = programFile(kRegistryFileName);
+    const std::string text = projectListText(Combo1.ListIndex(), Combo1.items(), Combo2.items());
+    if (registryToKeep_) {
+        keepRegistryCopy(path, text);
+        registryToKeep_ = false;
+    }
+    replaceFile(path, text);
+}
+
+void Form1::keepRegistryCopy(const std::string& path, const std::string& text)
+{
+    // Missing (the first start): nothing to keep. Not a file (a folder there): the write names it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    try {
+        // Read only when it may hold the text: a file of another size does not.
+        if (static_cast<size_t>(st.st_size) == text.size() && readFile(path) == text)
+            return;
+        keepBackup(path);
+    } catch (const VbError& error) {
+        if (!isSystemFailure(error))
+            throw;
+        // The list is not written over without its copy: it stays as it is, and is named.
+        throw VbError(error.number(),
+                      "It could not be read as a project list, and I couldn't keep a copy of it: " + error.reason(),
+                      path);
+    }
 }
 
 bool Form1::SaveSettings(ProjectSave projectSave)

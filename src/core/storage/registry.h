@@ -14,12 +14,6 @@ inline constexpr const char* kRegistryFileName = "launch.ini";
 inline constexpr const char* kLockFileName = ".kestrune-wadbrook.lock";
 inline constexpr const char* kSocketFileName = ".kestrune-wadbrook.socket";
 
-// True when a project file of this name in the program directory would be one of the program's own
-// files: the project list, the response file (in any letter case), the executable, or the open
-// copy's lock and socket. Such a file would be overwritten by the list, replaced by Play or deleted
-// on closing, or would replace the program, so it is never read or written as a project.
-bool isLaunchersOwnFile(const std::string& name, const std::string& executablePath);
-
 // What launch.ini holds, as far as it could be read: each value is there only when the lines
 // before it were read, so that start-up can tell which of its steps failed.
 struct ProjectList {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -73,24 +74,45 @@ void writeAll(int fd, std::string_view bytes, const std::string& path)
     }
 }
 
-// Makes a file that is not there yet; false when the name is taken. A write that fails removes
-// what it made, so no half copy is left.
-bool createNewFile(const std::string& path, std::string_view bytes)
+// What the temporary files of a replace put between the hidden name of the file and the six letters
+// or digits that make the name unique: a mark of this program's own, so that the clean-up after a
+// killed save tells its leftovers from the user's hidden files (".launch.ini.backup").
+constexpr std::string_view kTemporaryMark = ".kw-";
+constexpr size_t kTemporaryUnique = 6; // what mkostemp puts in place of "XXXXXX"
+
+// Run as root, a file made in place of another user's keeps that user as its owner and group: a
+// file handed to root would refuse the owner's next save.
+void keepOwner(int fd, const struct stat& old, const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode()));
-    if (fd.get() < 0) {
+    if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        throw errorFromErrno(errno, path);
+}
+
+// A hidden temporary file beside the target, so that a rename stays in one folder; its name in temp.
+// Not opened (-1): errno says why.
+Fd temporaryBeside(const std::string& target, std::string& temp)
+{
+    temp = joinPath(folderOfPath(target),
+                    "." + std::string(nameOfPath(target)) + std::string(kTemporaryMark) + "XXXXXX");
+    return Fd(::mkostemp(temp.data(), O_CLOEXEC));
+}
+
+// Puts the written file at the path only while that name is free; false when it is taken.
+bool placeIfFree(const std::string& temp, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // A file system without that rename (NFS) still makes a hard link only under a free name.
+    if (errno != EINVAL && errno != ENOSYS)
+        throw errorFromErrno(errno, path);
+    if (::link(temp.c_str(), path.c_str()) != 0) {
         if (errno == EEXIST)
             return false;
         throw errorFromErrno(errno, path);
     }
-    try {
-        writeAll(fd.get(), bytes, path);
-        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
-            throw errorFromErrno(errno, path);
-    } catch (...) {
-        ::unlink(path.c_str());
-        throw;
-    }
+    ::unlink(temp.c_str());
     return true;
 }
 
@@ -98,28 +120,6 @@ bool createNewFile(const std::string& path, std::string_view bytes)
 mode_t executableWhereReadable(mode_t mode)
 {
     return static_cast<mode_t>(mode | (((mode & 0444) >> 2) & ~processUmask()));
-}
-
-// The file the path leads to once every symbolic link at its end is followed; a dangling link
-// gives the place where its target would be.
-std::string followLinks(const std::string& path)
-{
-    std::string target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
-        if (n < 0)
-            throw errorFromErrno(errno, path);
-        if (static_cast<size_t>(n) == sizeof link)
-            throw errorFromErrno(ENAMETOOLONG, path);
-        const std::string_view to(link, static_cast<size_t>(n));
-        // A relative link is read from the folder that holds it.
-        target = pathFrom(folderOfPath(target), to);
-    }
-    throw errorFromErrno(ELOOP, path);
 }
 
 // What stands at a path that is not a regular file, in the words of a message.
@@ -286,7 +286,86 @@ void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode
         throw errorFromErrno(errno, path);
 }
 
+// Copies the open file, from its start, to a file that is not there yet, with the file's
+// permissions (and, run as root, its owner); false when the name is taken. The copy is written as
+// replaceFile writes (a temporary file beside it, flushed, then put in place only while the name
+// is free), so it is there whole or not at all; the bytes pass through a small buffer, so a large
+// file costs no memory.
+bool copyToNewFile(int from, const struct stat& st, const std::string& source, const std::string& path)
+{
+    std::string temp;
+    Fd fd = temporaryBeside(path, temp);
+    if (fd.get() < 0)
+        throw errorFromErrno(errno, path);
+    bool placed = false;
+    try {
+        if (::lseek(from, 0, SEEK_SET) != 0)
+            throw errorFromErrno(errno, source);
+        std::vector<char> buffer(size_t {64} << 10);
+        for (;;) {
+            const ssize_t n = ::read(from, buffer.data(), buffer.size());
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw errorFromErrno(errno, source);
+            }
+            writeAll(fd.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), path);
+        }
+        keepOwner(fd.get(), st, path);
+        if (::fchmod(fd.get(), st.st_mode & 0777) != 0 || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0)
+            throw errorFromErrno(errno, path);
+        placed = placeIfFree(temp, path);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (!placed)
+        ::unlink(temp.c_str());
+    return placed;
+}
+
+// Makes the copy under the first name it takes: the given one, else the first free one of name +
+// ".1", ".2", ... Names already taken are earlier copies, kept by an earlier run: passed over, never
+// written. A first name that can't be made (a folder that refuses it) must not cost the copy.
+template <class Make>
+void makeUnderFreeName(const std::string& first, Make make)
+{
+    try {
+        if (make(first))
+            return;
+    } catch (const VbError&) {
+    }
+    for (unsigned long n = 1;; ++n) {
+        if (make(first + "." + std::to_string(n)))
+            return;
+    }
+}
+
 } // namespace
+
+// The file the path leads to once every symbolic link at its end is followed; a dangling link
+// gives the place where its target would be.
+std::string followLinks(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link);
+        if (n < 0)
+            throw errorFromErrno(errno, path);
+        if (static_cast<size_t>(n) == sizeof link)
+            throw errorFromErrno(ENAMETOOLONG, path);
+        const std::string_view to(link, static_cast<size_t>(n));
+        // A relative link is read from the folder that holds it.
+        target = pathFrom(folderOfPath(target), to);
+    }
+    throw errorFromErrno(ELOOP, path);
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -305,16 +384,26 @@ Fd openToRead(const std::string& path)
     return fd;
 }
 
+// The status of a settings file opened to be read whole; one too large to be one is refused before
+// a byte of it is read.
+struct stat settingsFileStatus(int fd, const std::string& path)
+{
+    const struct stat st = regularFileStatus(fd, path);
+    if (st.st_size > kLargestSettingsFile)
+        throw VbError(errInvalidFormat, "It is larger than 512 MiB, far more than any settings file holds.", path);
+    return st;
+}
+
 std::string readFile(const std::string& path)
 {
     const Fd fd = openToRead(path);
-    return readAll(fd.get(), regularFileStatus(fd.get(), path), path);
+    return readAll(fd.get(), settingsFileStatus(fd.get(), path), path);
 }
 
 SharedText readFileShared(const std::string& path)
 {
     const Fd fd = openToRead(path);
-    const struct stat st = regularFileStatus(fd.get(), path);
+    const struct stat st = settingsFileStatus(fd.get(), path);
     if (st.st_size < kMappedFrom)
         return SharedText::of(readAll(fd.get(), st, path));
     MappedBuffer bytes(static_cast<size_t>(st.st_size) + 1);
@@ -340,11 +429,8 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
     mode_t mode = exists ? static_cast<mode_t>(old.st_mode & 07777) : newFileMode();
     if (kind == FileKind::Script)
         mode = executableWhereReadable(mode);
-    // The temporary file lies beside the target, hidden, so that the rename stays in one folder.
-    std::string temp = joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + ".XXXXXX");
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::string temp;
+    Fd fd = temporaryBeside(target, temp);
     if (fd.get() < 0) {
         const int err = errno;
         if (kind == FileKind::Script && exists && err == EACCES) {
@@ -353,9 +439,10 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
         }
         throw errorFromErrno(err, path);
     }
-    temp.assign(pattern.data());
     try {
         writeAll(fd.get(), bytes, path);
+        if (exists)
+            keepOwner(fd.get(), old, path);
         if (::fchmod(fd.get(), mode) != 0 || ::fsync(fd.get()) != 0)
             throw errorFromErrno(errno, path);
         if (::close(fd.release()) != 0)
@@ -370,37 +457,30 @@ void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)
 
 void keepBackup(const std::string& path)
 {
-    // Only a regular file has content to keep: a folder or a FIFO in the file's place has none.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw errorFromErrno(errno, path);
+    }
+    // Only a regular file has content to keep: a folder or a FIFO in the file's place has none.
+    if (!S_ISREG(st.st_mode))
         return;
-    std::string bytes;
-    try {
-        bytes = readFile(path);
-    } catch (const VbError& e) {
-        if (e.number() == errFileNotFound)
-            return;
-        throw;
+    // A file too large to be read is never copied either: it becomes the copy, and the save that
+    // follows makes the file anew. It moves within its own folder, behind any link to it.
+    if (st.st_size > kLargestSettingsFile) {
+        const std::string file = followLinks(path);
+        makeUnderFreeName(file + ".bak", [&file](const std::string& name) { return placeIfFree(file, name); });
+        return;
     }
-    const std::string first = path + ".bak";
-    try {
-        if (createNewFile(first, bytes))
-            return;
-    } catch (const VbError&) {
-        // A .bak that can't be written (a folder that refuses it) must not cost the copy.
-    }
-    // Names already taken are earlier copies, kept by an earlier run: passed over, never written.
-    for (unsigned long n = 1;; ++n) {
-        const std::string numbered = first + "." + std::to_string(n);
-        if (createNewFile(numbered, bytes))
-            return;
-    }
+    const Fd fd = openToRead(path);
+    const struct stat opened = regularFileStatus(fd.get(), path);
+    makeUnderFreeName(path + ".bak",
+                      [&](const std::string& name) { return copyToNewFile(fd.get(), opened, path, name); });
 }
 
 void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names)
 {
-    // The template's last six characters, as mkostemp fills them.
-    constexpr size_t kSuffix = 6;
     const auto isTemplateSuffix = [](std::string_view text) {
         return std::all_of(text.begin(), text.end(), [](char c) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -411,12 +491,28 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
         return;
     std::vector<std::string> leftovers;
     while (const dirent* entry = ::readdir(dir)) {
+        // "." + the file's name + the mark + the unique letters.
         const std::string_view name(entry->d_name);
-        if (name.size() < kSuffix + 3 || name.front() != '.' || name[name.size() - kSuffix - 1] != '.' ||
-            !isTemplateSuffix(name.substr(name.size() - kSuffix)))
+        constexpr size_t kTail = kTemporaryMark.size() + kTemporaryUnique;
+        if (name.size() < kTail + 2 || name.front() != '.' ||
+            name.substr(name.size() - kTail, kTemporaryMark.size()) != kTemporaryMark ||
+            !isTemplateSuffix(name.substr(name.size() - kTemporaryUnique)))
             continue;
-        const std::string_view base = name.substr(1, name.size() - kSuffix - 2);
-        if (std::find(names.begin(), names.end(), base) != names.end())
+        const std::string_view base = name.substr(1, name.size() - kTail - 1);
+        const auto named = [&names](std::string_view file) {
+            return std::find(names.begin(), names.end(), file) != names.end();
+        };
+        // Or a copy that keepBackup was writing: the file's name + ".bak", or + ".bak." and a number.
+        const auto copyOfNamed = [&named](std::string_view file) {
+            const size_t bak = file.rfind(".bak");
+            if (bak == std::string_view::npos)
+                return false;
+            const std::string_view number = file.substr(bak + 4);
+            const bool numbered = number.size() > 1 && number.front() == '.' &&
+                                  std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return (number.empty() || numbered) && named(file.substr(0, bak));
+        };
+        if (named(base) || copyOfNamed(base))
             leftovers.emplace_back(name);
     }
     ::closedir(dir);

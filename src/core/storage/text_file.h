@@ -10,7 +10,12 @@
 
 namespace kw {
 
-// Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise.
+// The largest settings file that is read: far past any real one (both lists of a project full of
+// the longest paths come to about 270 MB), yet a file a user edited by mistake can't exhaust memory.
+inline constexpr long long kLargestSettingsFile = 512LL << 20;
+
+// Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise (also
+// when it is larger than kLargestSettingsFile, before any of it is read).
 std::string readFile(const std::string& path);
 // The same into memory that others may share and point into, such as the lists loaded from it. A
 // large file gets pages of its own, huge ones where the system gives them, so that reading it
@@ -36,20 +41,31 @@ bool holdsLineBreak(std::string_view text);
 // flushed, then renamed over the old one, so a failure leaves the old file whole. A file the user
 // may not write is refused, as writing it in place would be. A symbolic link is written through:
 // the file it leads to is replaced and the link stays. Only a regular file (or none) is replaced:
-// a folder, FIFO, device or socket there is refused before anything is created beside it.
+// a folder, FIFO, device or socket there is refused before anything is created beside it. Run as
+// root, the new file keeps the old one's owner and group. The temporary file is named "." + the
+// file's name + ".kw-" + six letters or digits.
 // Throws VbError naming the path and the system's reason.
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind = FileKind::Settings);
 
 // Keeps a copy of an existing file as path + ".bak", or, when that name is taken or can't be
 // written, under the first free name of path + ".bak.1", ".bak.2", ...: an earlier copy is never
-// written over. A missing file, or one that is not a regular file, has nothing to keep.
+// written over. Each copy is written as replaceFile writes (a temporary file, flushed, then renamed
+// to the free name), so it is there whole or not at all, and has the file's permissions. A file
+// larger than kLargestSettingsFile is not copied but renamed to that name, beside the file a link at
+// path leads to: the save that follows makes it anew. A missing file, or one that is not a regular
+// file, has nothing to keep.
 // Throws VbError when no copy can be made at all.
 void keepBackup(const std::string& path);
 
-// Removes the temporary files that replaceFile leaves when it is killed before its rename: regular
-// files named "." + one of the names + "." + six letters or digits, in the folder. Nothing else is
-// touched; failures are ignored.
+// Removes the temporary files that replaceFile and keepBackup leave when they are killed before
+// their rename: regular files named "." + one of the names (or its ".bak", ".bak.N") + ".kw-" + six
+// letters or digits, in the folder. Nothing else (".launch.ini.backup", a hidden file of the
+// user's) is touched; failures are ignored.
 void removeReplaceLeftovers(const std::string& folder, const std::vector<std::string>& names);
+
+// The file the path leads to once every symbolic link at its end is followed; a dangling link
+// gives the place where its target would be. Throws VbError for a loop or an unreadable link.
+std::string followLinks(const std::string& path);
 
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

@@ -111,6 +111,9 @@ inline constexpr const char* kExeFilter = "EXE Files (.exe)|*.exe|Batch files (.
 // The window's one file dialog object: its properties keep their values from one use to the next.
 struct CommonDialog {
     std::string FileName;
+    // Every file a confirmed dialog handed over, in its order: several where it was shown for
+    // several, otherwise FileName alone. FileName is the first.
+    std::vector<std::string> FileNames;
     std::string FileTitle;
     std::string DialogTitle;
     std::string Filter = kExeFilter;

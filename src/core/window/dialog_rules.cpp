@@ -20,6 +20,23 @@ DialogStart dialogStart(const CommonDialog& dialog, const std::string& workingDi
     return start;
 }
 
+DialogStart pickerDialogStart(const CommonDialog& dialog, const std::string& workingDirectory, System& system,
+                              const std::string& fieldFolder, std::vector<std::string> found)
+{
+    DialogStart start = dialogStart(dialog, workingDirectory);
+    const bool inWorkingDirectory = dialog.InitDir.empty() && folderOfPath(dialog.FileName).empty();
+    if (inWorkingDirectory &&
+        !system.LookInFolder(workingDirectory.empty() ? "." : workingDirectory, firstFilterTypes(dialog.Filter))
+             .holdsFile) {
+        if (!fieldFolder.empty())
+            start.folder = fieldFolder;
+        else if (!found.empty())
+            start.folder = found.front();
+    }
+    start.places = std::move(found);
+    return start;
+}
+
 std::string_view addedExtension(const CommonDialog& dialog, bool save)
 {
     return save ? std::string_view(dialog.DefaultExt) : std::string_view();

@@ -4,21 +4,24 @@
 #include <string_view>
 
 #include "controls.h"
+#include "services.h"
 
 namespace kw {
 
 // What the dialogs decide for themselves, decided here so that the window's dialogs only apply it.
 
-// Where a file dialog opens and the name it offers in its name box.
-struct DialogStart {
-    // InitDir when set; otherwise the folder of the offered file name when it names one (a relative
-    // one read from the working directory); otherwise the working directory. Empty: the folder the
-    // program runs in.
-    std::string folder;
-    // The offered file name without its folder.
-    std::string name;
-};
+// Where a file dialog opens and the name it offers in its name box: InitDir when set; otherwise
+// the folder of the offered file name when it names one (a relative one read from the working
+// directory); otherwise the working directory.
 DialogStart dialogStart(const CommonDialog& dialog, const std::string& workingDirectory);
+
+// A picker's dialog, which knows the folders where its kind of file is kept (found, in order) and
+// the folder of the file its field names (empty when there is none). Where dialogStart would open
+// it in the working directory and that folder holds no file of the dialog's first filter, it opens
+// in the field's folder, else in the first folder found, and in the working directory only when
+// there is neither. Its sidebar lists the folders found.
+DialogStart pickerDialogStart(const CommonDialog& dialog, const std::string& workingDirectory, System& system,
+                              const std::string& fieldFolder, std::vector<std::string> found);
 
 // The extension, without its dot, that a confirmed dialog adds to a chosen name without one:
 // DefaultExt for a Save, nothing for an Open.
@@ -38,9 +41,8 @@ struct AbandonedMessage {
 };
 AbandonedMessage abandonedMessage(int style);
 
-// An abandoned file dialog or input box: its cancel would still let the command go on (a picker's
-// cancel keeps New going, an input box's empty text is taken as the name typed), so it throws
-// SessionEnded instead and the command goes no further.
+// An abandoned file dialog or input box: a cancel would still let some commands go on (a picker's
+// cancel keeps New going), so it throws SessionEnded instead and the command goes no further.
 [[noreturn]] void endAbandonedCommand();
 
 } // namespace kw

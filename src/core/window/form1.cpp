@@ -15,6 +15,17 @@ Form1::Form1(Dialogs& dialogs, System& system)
     Combo1.Click = [this] { Combo1_Click(); };
 }
 
+bool Form1::isUsable(std::string_view control) const
+{
+    return hasCurrentProject() ||
+           std::find(kCurrentProjectControls.begin(), kCurrentProjectControls.end(), control) == kCurrentProjectControls.end();
+}
+
+std::string Form1::currentHeading() const
+{
+    return hasCurrentProject() ? Combo1.Text() : std::string(kChooseProjectHeading);
+}
+
 std::string Form1::programFile(const std::string& name) const
 {
     return joinPath(programDirectory_, name);
@@ -25,28 +36,41 @@ int Form1::MsgBox(const std::string& prompt, int style, const std::string& title
     return dialogs_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
 }
 
-std::string Form1::InputBox(const std::string& prompt, const std::string& title)
+int Form1::MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
+                              const std::string& details)
+{
+    return dialogs_.MsgBoxWithDetails(prompt, style, title.empty() ? std::string(kAppTitle) : title, details);
+}
+
+std::optional<std::string> Form1::InputBox(const std::string& prompt, const std::string& title)
 {
     return dialogs_.InputBox(prompt, title.empty() ? std::string(kAppTitle) : title);
 }
 
 void Form1::ShowOpen()
 {
-    showDialog(false);
+    showDialog(false, dialogStart(loader, workingDirectory));
+}
+
+void Form1::ShowOpen(const DialogStart& start)
+{
+    showDialog(false, start);
 }
 
 void Form1::ShowSave()
 {
-    showDialog(true);
+    showDialog(true, dialogStart(loader, workingDirectory));
 }
 
-void Form1::showDialog(bool save)
+void Form1::showDialog(bool save, const DialogStart& start)
 {
-    const bool confirmed =
-        save ? dialogs_.ShowSave(loader, workingDirectory) : dialogs_.ShowOpen(loader, workingDirectory);
+    loader.FileNames.clear();
+    const bool confirmed = save ? dialogs_.ShowSave(loader, start) : dialogs_.ShowOpen(loader, start);
     if (!confirmed)
         throw VbError(errCancel, "Cancel was selected.");
     loader.FileName = withDefaultExtension(loader.FileName, addedExtension(loader, save));
+    if (loader.FileNames.size() <= 1)
+        loader.FileNames.assign(1, loader.FileName);
     loader.FileTitle = nameOfPath(loader.FileName);
     const std::string_view folder = folderOfPath(loader.FileName);
     if ((loader.Flags & cdlNoChangeDir) == 0 && !folder.empty())

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ inline constexpr const char* kAppTitle = "Kestrune Wadbrook";
 // The project the window holds before start-up, and keeps when the project list can't be read.
 inline constexpr const char* kBuiltInProjectName = "ZDoom/Ultimate Doom";
 inline constexpr const char* kBuiltInProjectFile = "doom.cfg";
+
+// The heading while no project is current: it asks the user for one.
+inline constexpr const char* kChooseProjectHeading = "Choose a project in the list, or make a New one.";
+
+// The controls, by the window's names, whose commands change only the current project's settings:
+// EXE, IWAD, the five buttons of each list, the lists (for the files dropped on them), Additional
+// Parameters, Rename and Delete. While no project is current nothing would save what they do and
+// the next pick of a project would drop it, so they can't be used then.
+inline constexpr std::array<std::string_view, 17> kCurrentProjectControls {
+    "Command1",   "Command10",  "Command5_0", "Command4_0", "Command2_0", "Command3_0",
+    "Command6_0", "Command5_1", "Command4_1", "Command2_1", "Command3_1", "Command6_1",
+    "wadlist_0",  "wadlist_1",  "Text1",      "Command9",   "Command11"};
 
 // What the closing procedure does after writing the project list.
 enum class ProjectSave {
@@ -60,6 +73,14 @@ public:
     // The folder of the last confirmed pick made without flag 8, at first the one the program
     // started in: Play starts the port there and closing deletes the leftover response file there.
     std::string workingDirectory;
+
+    // A project is current: the window shows its settings and the save points write them to its file.
+    bool hasCurrentProject() const { return CurrentProject >= 0 && CurrentProject < Combo2.ListCount(); }
+    // Whether the control of this name (as the window names it) can be used now; for a list, whether
+    // it takes files dropped on it. The window shows it; the rule is kCurrentProjectControls'.
+    bool isUsable(std::string_view control) const;
+    // The heading for the current project: its name, or with none current the request to choose one.
+    std::string currentHeading() const;
 
     // Window (window/form1.cpp)
     void Form_Unload();
@@ -112,6 +133,18 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // What Play would start now, shown as Play's tooltip; nothing is written. The port and its
+    // arguments quoted as a /bin/sh script quotes them, and, for a port that gets "@" and the
+    // response file, the lines Play would write there (each ended by a line feed). When there is
+    // nothing Play could start, the line says why.
+    struct PlayCommandLine {
+        bool startable;
+        std::string commandLine;
+        std::string responseLines;
+    };
+    PlayCommandLine playCommandLine();
+    // Play's context menu: the whole command line onto the clipboard; nothing without a port.
+    void copyCommandLine_click();
     // A port that Play started has ended (launch/port_end.cpp): a failure is told with its last lines.
     void Port_Ended(const PortEnding& ending);
 
@@ -121,10 +154,14 @@ public:
     std::string programFile(const std::string& name) const;
     // A message box; no title given means the application title.
     int MsgBox(const std::string& prompt, int style = vbOKOnly, const std::string& title = {});
-    std::string InputBox(const std::string& prompt, const std::string& title = {});
+    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title, const std::string& details);
+    // The confirmed text, or none when the box was cancelled; no title given means the application title.
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {});
     // Shows loader; a cancel throws error 32755. A Save's answer gets DefaultExt when its name has
     // no dot. Without flag 8 a confirmed pick makes the chosen file's folder the working directory.
+    // Without a start it opens where dialogStart says.
     void ShowOpen();
+    void ShowOpen(const DialogStart& start);
     void ShowSave();
     // The one critical message for settings that could not be written: names each file and the reason.
     void reportWriteFailure(const VbError& error);
@@ -163,10 +200,29 @@ private:
     void removeNewProject(int16_t projectsBefore);
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
-    void showDialog(bool save);
+    void showDialog(bool save, const DialogStart& start);
+    // The port that Play starts for the window as it is, in the working directory; responseFile is
+    // false for a port that gets the saved script's arguments instead of "@" and the response file.
+    struct PlayStart {
+        ProcessStart start;
+        bool responseFile;
+    };
+    PlayStart playStart(const std::string& responseFile);
+    // A picker's dialog for one file that must exist, opened near the file the field names or in
+    // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
+    // name a project can't keep, once the user has been told. The stored path of the file chosen.
+    std::string pickFile(const char* filter, const char* title, std::string_view fieldFile,
+                         std::vector<std::string> found);
+    // The folder of the file a field names, when that file is there; empty otherwise.
+    std::string folderOfExistingFile(std::string_view path) const;
     // Play's message for a port that isn't there, also Save to Batch's for an empty executable field.
     void showPortNotFound();
+    // Writes launch.ini from the project list; the first write after start-up could not read it keeps
+    // a copy of it first (keepRegistryCopy).
     void writeRegistry();
+    // Copies launch.ini as it is to launch.ini.bak (or the next free .bak.N) unless it is missing or
+    // already holds the text; throws a write failure of launch.ini when no copy can be made.
+    void keepRegistryCopy(const std::string& path, const std::string& text);
     void deleteLeftoverResponseFile();
     // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
     void keepCopyBeforeSaving(const std::string& name);
@@ -178,6 +234,9 @@ private:
     // A project file that failed to load for a reason other than being missing, or that New reused
     // with lists the window then emptied: the first save over it keeps a copy of it first.
     std::string damagedProjectFile_;
+    // launch.ini could not be read at start-up: it is the user's file all the same, so the next write
+    // over it keeps a copy first, and none is written while the copy can't be made.
+    bool registryToKeep_ = false;
     // No copy of it could be made, and the user has been told: the message is not repeated.
     bool backupFailureShown_ = false;
     // The last switch could not save the project it was to leave, so it stayed on it: New and

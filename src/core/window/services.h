@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls.h"
+#include "file_types.h"
 
 namespace kw {
 
@@ -44,22 +46,46 @@ struct PortEnding {
     std::vector<std::string> lastLines;
 };
 
+// Where a file dialog opens and what it offers, as the core decides it (window/dialog_rules.h).
+struct DialogStart {
+    // The folder it opens in. Empty: the folder the program runs in.
+    std::string folder;
+    // The offered file name without its folder.
+    std::string name;
+    // Folders listed in its sidebar after its usual entries, in this order.
+    std::vector<std::string> places;
+    // Several files may be chosen at once (an Open dialog only).
+    bool severalFiles = false;
+};
+
 // The user's side of the way out of the core: every modal dialog and the window itself.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    // Shows the dialog; true when confirmed, with FileName filled in; false when cancelled; throws
-    // SessionEnded when it was abandoned because the session ends.
-    // workingDirectory is where it opens when neither InitDir nor the offered file name names a folder.
-    virtual bool ShowOpen(CommonDialog& dialog, const std::string& workingDirectory) = 0;
-    virtual bool ShowSave(CommonDialog& dialog, const std::string& workingDirectory) = 0;
+    // Shows the dialog where start says; true when confirmed, with FileName and FileNames filled
+    // in; false when cancelled; throws SessionEnded when it was abandoned because the session ends.
+    virtual bool ShowOpen(CommonDialog& dialog, const DialogStart& start) = 0;
+    virtual bool ShowSave(CommonDialog& dialog, const DialogStart& start) = 0;
     // Returns 1 (OK), 6 (Yes) or 7 (No). The title is never empty here: the core gives the application title.
     virtual int MsgBox(const std::string& prompt, int style, const std::string& title) = 0;
-    // The typed text, or empty text when cancelled.
-    virtual std::string InputBox(const std::string& prompt, const std::string& title) = 0;
+    // The same box with a longer text the user may open below it, selectable so it can be copied.
+    virtual int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
+                                  const std::string& details) = 0;
+    // The text confirmed with OK (empty text too); none when cancelled (Cancel, Escape, the close box).
+    virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) = 0;
     // Closes the window, raising its Unload event exactly as the close box does.
     virtual void CloseWindow() = 0;
+    // Puts the text on the clipboard, for the user to paste elsewhere.
+    virtual void SetClipboardText(const std::string& text) = 0;
+};
+
+// A folder as a search for game folders sees it.
+struct FolderLook {
+    // The folder with every symbolic link followed; empty when it is no folder that can be read.
+    std::string resolved;
+    // It holds a file (a regular one, after links) of the types looked for.
+    bool holdsFile = false;
 };
 
 // The system's side: the port's process, the clock and where the program and its user are.
@@ -83,6 +109,11 @@ public:
     virtual std::string WorkingDirectory() = 0;
     // Local date and time as "YYYY-MM-DD HH:MM:SS".
     virtual std::string Now() = 0;
+    // The value of an environment variable; nullopt when it is not set.
+    virtual std::optional<std::string> EnvironmentVariable(const std::string& name) = 0;
+    // Reads the folder (a relative one from the folder the program runs in), stopping at the first
+    // file of the types.
+    virtual FolderLook LookInFolder(const std::string& folder, const FileTypes& types) = 0;
 };
 
 } // namespace kw
