@@ -1440,6 +1440,7 @@ class OwnDescriptors(Case):
             wait_until(lambda: os.path.exists(done), "the port to end", 60)
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+            DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
