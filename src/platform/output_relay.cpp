@@ -18,10 +18,32 @@ namespace kw {
 
 namespace {
 
-// The same open file: a description opened again through /proc may only stand for it.
-bool sameFile(const struct stat& a, const struct stat& b)
+// A description of our own of what the standard descriptor stands for, non-blocking, or -1.
+// Through /proc/self/fd it is the same file; /dev/tty is the controlling terminal, which is
+// another user's terminal under su: it serves only where that is the one given.
+int ownDescription(int standardDescriptor, const struct stat& given)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+    const auto opened = [](const char* path, const auto& standsForGiven) {
+        const int own = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (own >= 0 && !standsForGiven(own)) {
+            ::close(own);
+            return -1;
+        }
+        return own;
+    };
+    const std::string link = "/proc/self/fd/" + std::to_string(standardDescriptor);
+    const int own = opened(link.c_str(), [&given](int fd) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 && status.st_dev == given.st_dev && status.st_ino == given.st_ino &&
+               status.st_rdev == given.st_rdev;
+    });
+    if (own >= 0 || !::isatty(standardDescriptor))
+        return own;
+    return opened("/dev/tty", [&given](int fd) {
+        unsigned int terminal = 0;
+        return ::ioctl(fd, TIOCGDEV, &terminal) == 0 && major(terminal) == major(given.st_rdev) &&
+               minor(terminal) == minor(given.st_rdev);
+    });
 }
 
 } // namespace
@@ -50,35 +72,14 @@ void OwnOutput::open(int standardDescriptor)
         how_ = How::Socket;
         return;
     }
-    const std::string link = "/proc/self/fd/" + std::to_string(standardDescriptor);
-    const int own = ::open(link.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat opened {};
-    if (own >= 0 && ::fstat(own, &opened) == 0 && sameFile(given, opened)) {
+    if (const int own = ownDescription(standardDescriptor, given); own >= 0) {
         fd_ = own;
         ownDescription_ = true;
         how_ = How::NonBlocking;
         return;
     }
-    if (own >= 0)
-        ::close(own);
-    if (::isatty(standardDescriptor)) {
-        // Another user's terminal (under su): as the controlling terminal, it opens as /dev/tty.
-        const int controlling = ::open("/dev/tty", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        unsigned int device = 0;
-        if (controlling >= 0 && ::ioctl(controlling, TIOCGDEV, &device) == 0 && major(device) == major(given.st_rdev) &&
-            minor(device) == minor(given.st_rdev)) {
-            fd_ = controlling;
-            ownDescription_ = true;
-            how_ = How::NonBlocking;
-            return;
-        }
-        if (controlling >= 0)
-            ::close(controlling);
-        // Any other: a write can wait on a terminal whatever poll said, so nothing is relayed there.
-        how_ = How::Discarded;
-        return;
-    }
-    // Another user's pipe: one that polls writable takes PIPE_BUF bytes whole.
+    // A write can wait on a terminal whatever poll said, so nothing is relayed to one that is not
+    // ours to open; another user's pipe that polls writable takes PIPE_BUF bytes whole.
     how_ = S_ISFIFO(given.st_mode) ? How::Polled : How::Discarded;
 }
 
