@@ -56,7 +56,7 @@ OwnOutput::~OwnOutput()
 
 void OwnOutput::open(int standardDescriptor)
 {
-    if (isOpen())
+    if (how_ != How::Unopened)
         return;
     struct stat given {};
     if (::fstat(standardDescriptor, &given) != 0) {

@@ -46,8 +46,7 @@ public:
 
     // Takes this program's descriptor 1 or 2 as the output; done once, before the first relay.
     void open(int standardDescriptor);
-    bool isOpen() const { return how_ != How::Unopened; }
-    // What poll or epoll watches for room while held() is true; -1 when nothing is written.
+    // What poll or epoll watches for room while held() is true.
     int descriptor() const { return fd_; }
     // Holds the rest of a started line that waits for room.
     bool held() const { return heldSize_ > 0; }

@@ -54,8 +54,9 @@ public:
     void handOverOutput();
 
 private:
-    // One start: a process id may come again while an ended port's pipes are still open (a child of
-    // its own session holds them), so each start is its own entry, under a serial number.
+    // One start: a process id may come again while an ended port's pipes are still open (a child
+    // that left for a session of its own holds them), so each start is its own entry, under a
+    // serial number.
     struct Port {
         long processId = 0;
         std::string program;
