@@ -30,6 +30,7 @@
 #include "gui/single_instance.h"
 #include "platform/instance_socket.h"
 #include "platform/posix_platform.h"
+#include "platform/standard_descriptors.h"
 #include "storage/read_ahead.h"
 #include "window/form1.h"
 
@@ -120,13 +121,15 @@ int writeProject(const std::string& directory, int entries)
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    // The program's start-up as main.cpp runs it: the font configuration loaded and the folder's
-    // lock taken while Qt starts, the settings read ahead after the lock on its thread, the folder
-    // claimed before start-up, leftovers removed after it.
+    // The program's start-up as main.cpp runs it: closed standard descriptors opened first, the
+    // font configuration loaded and the folder's lock taken while Qt starts, the settings read
+    // ahead after the lock on its thread, the folder claimed before start-up, leftovers removed
+    // after it.
     std::unique_ptr<kw::SingleInstance> guard;
     std::unique_ptr<kw::FontConfigLoad> fonts;
     const auto readAhead = std::make_shared<kw::StartupReadAhead>();
     if (mode == "program" && argc > 2) {
+        kw::openClosedStandardDescriptors();
         fonts = std::make_unique<kw::FontConfigLoad>();
         QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
         guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]),

@@ -15,15 +15,20 @@
 #include "platform/end_signals.h"
 #include "platform/instance_socket.h"
 #include "platform/posix_platform.h"
+#include "platform/standard_descriptors.h"
 #include "storage/read_ahead.h"
 #include "window/form1.h"
 #include "window/program_options.h"
 
 int main(int argc, char* argv[])
 {
+    // Before anything opens a descriptor, so that none lands on a standard one that was closed.
+    const unsigned closedAtStart = kw::openClosedStandardDescriptors();
     // Answered before Qt looks for a display and before any settings file is read.
     if (const auto answer = kw::commandLineAnswer({argv + 1, argv + argc})) {
-        const bool written = std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
+        const bool written =
+            (closedAtStart & (1u << 1)) == 0 && std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return written ? 0 : 1;
     }
     // Qt would abort without a display, with advice that does not help; nothing is read or written.
