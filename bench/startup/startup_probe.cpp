@@ -29,6 +29,7 @@
 #include "gui/qt_services.h"
 #include "gui/single_instance.h"
 #include "platform/posix_platform.h"
+#include "platform/standard_descriptors.h"
 #include "window/form1.h"
 
 namespace {
@@ -139,6 +140,7 @@ int main(int argc, char* argv[])
     const std::string mode = argc > 1 ? argv[1] : "";
     // The program's own start, as main starts it, with its settings in the folder given.
     if (mode == "program" && argc > 2) {
+        kw::openClosedStandardDescriptors();
         ProbeSystem system(argv[2]);
         PaintObserver observer;
         return kw::startProgram(argc, argv, system, &observer);

@@ -26,12 +26,14 @@
 
 namespace kw {
 
-std::optional<int> answerWithoutStarting(int argc, char* argv[])
+std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // Answered before Qt looks for a display and before any settings file is read.
     if (const auto answer = commandLineAnswer(arguments)) {
-        const bool written = std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
+        const bool written =
+            (closedAtStart & (1u << 1)) == 0 && std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
         return written ? 0 : 1;
     }
     // Qt would abort without a display, with advice that does not help; nothing is read or written.

@@ -20,8 +20,9 @@ protected:
 };
 
 // The exit status of a command line that is answered without starting the program (--help,
-// --version, no display); none when the program starts.
-std::optional<int> answerWithoutStarting(int argc, char* argv[]);
+// --version, no display); none when the program starts. closedAtStart tells which standard
+// descriptors were closed (openClosedStandardDescriptors).
+std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart);
 
 // The program, from its start to the end of its session, on the system given (the start-up
 // benchmark's keeps its settings in a folder of its own); the exit status.

@@ -31,6 +31,23 @@ int holdEndSignals()
         pipeEnds[0] = pipeEnds[1] = -1;
         return -1;
     }
+    // Never one of the standard descriptors, even where one was closed: what is written there
+    // would be taken for a signal.
+    for (int& end : pipeEnds) {
+        if (end > STDERR_FILENO)
+            continue;
+        const int moved = ::fcntl(end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(end);
+        end = moved;
+    }
+    if (pipeEnds[0] < 0 || pipeEnds[1] < 0) {
+        for (int& end : pipeEnds) {
+            if (end >= 0)
+                ::close(end);
+            end = -1;
+        }
+        return -1;
+    }
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);

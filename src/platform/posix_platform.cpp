@@ -54,32 +54,18 @@ constexpr size_t kLinesKept = 200;
 // the window: the rest waits for the next call.
 constexpr size_t kReadPerCall = 1 << 20;
 
-// Writes what this program's own output can take now and drops the rest: a terminal or pipe that
-// nobody reads must never stop the window (or a port). Each write is at most PIPE_BUF bytes, which
-// a pipe that polls writable takes whole. Only poll and write: the drain process runs it too.
-void relay(int target, const char* data, size_t size)
-{
-    while (size > 0) {
-        struct pollfd ready {target, POLLOUT, 0};
-        const int polled = ::poll(&ready, 1, 0);
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled != 1 || (ready.revents & POLLOUT) == 0)
-            return;
-        const ssize_t written = ::write(target, data, std::min<size_t>(size, PIPE_BUF));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-}
+// A pipe that the drain process copies on, the port's stream it carries and our output it goes to.
+struct Drained {
+    int fd;
+    RelayedStream* stream;
+    OwnOutput* output;
+};
 
-// The detached process that copies the pipes on until every one has closed; it takes no signal of
-// the session (it has its own) and calls nothing but what is safe after fork.
-[[noreturn]] void drain(struct pollfd* pipes, const int* targets, size_t count, const int* keep, size_t kept)
+// The detached process that copies the pipes on until every one has closed and our outputs have
+// taken the rests of lines they held; it takes no signal of the session (it has its own) and
+// calls nothing but what is safe after fork. polled has room for the pipes and the two outputs.
+[[noreturn]] void drain(Drained* pipes, size_t count, OwnOutput* outputs, struct pollfd* polled, const int* keep,
+                        size_t kept)
 {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -96,23 +82,37 @@ void relay(int target, const char* data, size_t size)
     ::close_range(from, ~0U, 0);
 
     char buffer[16384];
-    size_t open = count;
-    while (open > 0) {
-        if (::poll(pipes, count, -1) < 0) {
+    for (;;) {
+        bool waiting = false;
+        for (size_t i = 0; i < count; ++i) {
+            polled[i] = {pipes[i].fd, POLLIN, 0};
+            waiting = waiting || pipes[i].fd >= 0;
+        }
+        for (size_t which = 0; which < 2; ++which) {
+            // A negative descriptor is left out of the poll.
+            polled[count + which] = {outputs[which].held() ? outputs[which].descriptor() : -1, POLLOUT, 0};
+            waiting = waiting || outputs[which].held();
+        }
+        if (!waiting)
+            break;
+        if (::poll(polled, count + 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
+        for (size_t which = 0; which < 2; ++which) {
+            if (polled[count + which].revents != 0)
+                outputs[which].flush();
+        }
         for (size_t i = 0; i < count; ++i) {
-            if (pipes[i].fd < 0 || pipes[i].revents == 0)
+            if (pipes[i].fd < 0 || polled[i].revents == 0)
                 continue;
             const ssize_t got = ::read(pipes[i].fd, buffer, sizeof buffer);
             if (got > 0) {
-                relay(targets[i], buffer, static_cast<size_t>(got));
+                pipes[i].output->relay(*pipes[i].stream, buffer, static_cast<size_t>(got));
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 ::close(pipes[i].fd);
                 pipes[i].fd = -1;
-                --open;
             }
         }
     }
@@ -143,9 +143,11 @@ bool argumentsTooLong(const ProcessStart& start)
     return size > static_cast<size_t>(limit);
 }
 
-uint64_t eventKey(long processId, int which)
+// A port's pipes (0 and 1) and pidfd (2) under its serial number; under 0, our outputs' room (0 and
+// 1) and the wake-up (3).
+uint64_t eventKey(uint64_t serial, int which)
 {
-    return (static_cast<uint64_t>(processId) << 2) | static_cast<uint64_t>(which);
+    return (serial << 2) | static_cast<uint64_t>(which);
 }
 
 bool isExecutableFile(const std::string& path)
@@ -184,7 +186,10 @@ PosixPlatform& PosixPlatform::operator=(PosixPlatform&& other) noexcept
     std::swap(output_, other.output_);
     std::swap(events_, other.events_);
     std::swap(wakeUp_, other.wakeUp_);
+    std::swap(outputs_, other.outputs_);
+    std::swap(watchingOutput_, other.watchingOutput_);
     std::swap(ports_, other.ports_);
+    std::swap(lastSerial_, other.lastSerial_);
     std::swap(endings_, other.endings_);
     return *this;
 }
@@ -192,7 +197,7 @@ PosixPlatform& PosixPlatform::operator=(PosixPlatform&& other) noexcept
 PosixPlatform::~PosixPlatform()
 {
     handOverOutput();
-    for (auto& [id, port] : ports_) {
+    for (auto& [serial, port] : ports_) {
         if (port.pidfd >= 0)
             ::close(port.pidfd);
     }
@@ -319,13 +324,13 @@ void PosixPlatform::readPipe(Port& port, int which)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && errno == EAGAIN)
-            return;
+            break;
         if (got <= 0) {
             closePipe(port, which);
-            return;
+            break;
         }
         taken += static_cast<size_t>(got);
-        relay(which == 0 ? STDOUT_FILENO : STDERR_FILENO, buffer, static_cast<size_t>(got));
+        outputs_[which].relay(port.relayed[which], buffer, static_cast<size_t>(got));
         std::string& partial = port.partial[which];
         const char* next = buffer;
         const char* const end = buffer + got;
@@ -340,9 +345,26 @@ void PosixPlatform::readPipe(Port& port, int which)
             next = newline + 1;
         }
     }
+    watchOutputs();
 }
 
-void PosixPlatform::reaped(long processId, Port& port, int status)
+void PosixPlatform::watchOutputs()
+{
+    if (!outputs_)
+        return;
+    for (int which = 0; which < 2; ++which) {
+        const bool wanted = outputs_[which].held();
+        if (wanted == watchingOutput_[which])
+            continue;
+        epoll_event watch {};
+        watch.events = EPOLLOUT;
+        watch.data.u64 = eventKey(0, which);
+        if (::epoll_ctl(events_, wanted ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, outputs_[which].descriptor(), &watch) == 0)
+            watchingOutput_[which] = wanted;
+    }
+}
+
+void PosixPlatform::reaped(Port& port, int status)
 {
     port.ended = true;
     if (port.pidfd >= 0) {
@@ -356,7 +378,7 @@ void PosixPlatform::reaped(long processId, Port& port, int status)
     for (int which = 0; which < 2; ++which)
         readPipe(port, which);
     PortEnding ending;
-    ending.processId = processId;
+    ending.processId = port.processId;
     ending.program = port.program;
     ending.signalled = WIFSIGNALED(status);
     ending.status = ending.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
@@ -377,39 +399,40 @@ void PosixPlatform::reaped(long processId, Port& port, int status)
     wake();
 }
 
-void PosixPlatform::forget(long processId)
+void PosixPlatform::forget(uint64_t serial)
 {
-    const auto it = ports_.find(processId);
+    const auto it = ports_.find(serial);
     if (it != ports_.end() && it->second.ended && it->second.pipes[0] < 0 && it->second.pipes[1] < 0)
         ports_.erase(it);
 }
 
 void PosixPlatform::reapEnded()
 {
-    std::vector<long> done;
-    for (auto& [id, port] : ports_) {
+    std::vector<uint64_t> done;
+    for (auto& [serial, port] : ports_) {
         if (port.ended)
             continue;
         int status = 0;
         pid_t result = 0;
         do
-            result = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);
+            result = ::waitpid(static_cast<pid_t>(port.processId), &status, WNOHANG);
         while (result < 0 && errno == EINTR);
         // Reaped now, or no longer ours to wait for: ended either way.
         if (result != 0) {
-            reaped(id, port, result > 0 ? status : 0);
-            done.push_back(id);
+            reaped(port, result > 0 ? status : 0);
+            done.push_back(serial);
         }
     }
-    for (const long id : done)
-        forget(id);
+    for (const uint64_t serial : done)
+        forget(serial);
 }
 
 bool PosixPlatform::IsRunning(long processId)
 {
     reapEnded();
-    const auto it = ports_.find(processId);
-    return it != ports_.end() && !it->second.ended;
+    // An unreaped child keeps its id: at most one port not ended has it.
+    return std::any_of(ports_.begin(), ports_.end(),
+                       [processId](const auto& entry) { return entry.second.processId == processId && !entry.second.ended; });
 }
 
 std::vector<PortEnding> PosixPlatform::takeEndings()
@@ -420,20 +443,27 @@ std::vector<PortEnding> PosixPlatform::takeEndings()
         do
             count = ::epoll_wait(events_, ready, 64, 0);
         while (count < 0 && errno == EINTR);
-        std::vector<long> touched;
+        std::vector<uint64_t> touched;
         for (int i = 0; i < count; ++i) {
-            const long id = static_cast<long>(ready[i].data.u64 >> 2);
+            const uint64_t serial = ready[i].data.u64 >> 2;
             const int which = static_cast<int>(ready[i].data.u64 & 3);
-            const auto it = ports_.find(id);
+            if (serial == 0) {
+                // Room in an output that holds the rest of a line; the wake-up is read below.
+                if (which < 2 && outputs_)
+                    outputs_[which].flush();
+                continue;
+            }
+            const auto it = ports_.find(serial);
             if (it == ports_.end())
                 continue;
             if (which < 2)
                 readPipe(it->second, which);
-            touched.push_back(id);
+            touched.push_back(serial);
         }
         // An ended port's pidfd is readable: the reaping below takes it.
-        for (const long id : touched)
-            forget(id);
+        for (const uint64_t serial : touched)
+            forget(serial);
+        watchOutputs();
     }
     reapEnded();
     // Every ending found so far goes now.
@@ -446,24 +476,26 @@ std::vector<PortEnding> PosixPlatform::takeEndings()
 
 void PosixPlatform::handOverOutput()
 {
-    if (output_ != PortOutput::Relayed)
+    if (output_ != PortOutput::Relayed || !outputs_)
         return;
-    std::vector<struct pollfd> pipes;
-    std::vector<int> targets;
-    for (auto& [id, port] : ports_) {
+    std::vector<Drained> pipes;
+    for (auto& [serial, port] : ports_) {
         for (int which = 0; which < 2; ++which) {
             readPipe(port, which);
-            if (port.pipes[which] >= 0) {
-                pipes.push_back({port.pipes[which], POLLIN, 0});
-                targets.push_back(which == 0 ? STDOUT_FILENO : STDERR_FILENO);
-            }
+            if (port.pipes[which] >= 0)
+                pipes.push_back({port.pipes[which], &port.relayed[which], &outputs_[which]});
         }
     }
-    if (pipes.empty())
+    if (pipes.empty() && !outputs_[0].held() && !outputs_[1].held())
         return;
+    std::vector<struct pollfd> polled(pipes.size() + 2);
     std::vector<int> keep {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
     for (const auto& pipe : pipes)
         keep.push_back(pipe.fd);
+    for (int which = 0; which < 2; ++which) {
+        if (outputs_[which].descriptor() >= 0)
+            keep.push_back(outputs_[which].descriptor());
+    }
     std::sort(keep.begin(), keep.end());
     keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
 
@@ -472,7 +504,7 @@ void PosixPlatform::handOverOutput()
     if (middle == 0) {
         ::setsid();
         if (::fork() == 0)
-            drain(pipes.data(), targets.data(), pipes.size(), keep.data(), keep.size());
+            drain(pipes.data(), pipes.size(), outputs_.get(), polled.data(), keep.data(), keep.size());
         ::_exit(0);
     }
     if (middle > 0) {
@@ -480,10 +512,18 @@ void PosixPlatform::handOverOutput()
         while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    for (auto& [id, port] : ports_) {
+    for (auto& [serial, port] : ports_) {
         for (int which = 0; which < 2; ++which)
             closePipe(port, which);
     }
+    // What they held is the drain's to write now. The drain keeps their descriptions open, so
+    // they leave the epoll set by hand.
+    for (int which = 0; which < 2; ++which) {
+        if (watchingOutput_[which])
+            ::epoll_ctl(events_, EPOLL_CTL_DEL, outputs_[which].descriptor(), nullptr);
+        watchingOutput_[which] = false;
+    }
+    outputs_.reset();
 }
 
 long PosixPlatform::Shell(const ProcessStart& start)
@@ -527,6 +567,11 @@ long PosixPlatform::Shell(const ProcessStart& start)
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     const bool relayed = output_ == PortOutput::Relayed;
+    if (relayed && !outputs_) {
+        outputs_ = std::make_unique<OwnOutput[]>(2);
+        outputs_[0].open(STDOUT_FILENO);
+        outputs_[1].open(STDERR_FILENO);
+    }
     if (relayed) {
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
             const int reason = errno;
@@ -549,6 +594,7 @@ long PosixPlatform::Shell(const ProcessStart& start)
     ::posix_spawnattr_destroy(&attributes);
 
     Port port;
+    port.processId = processId;
     port.program = start.program;
     if (relayed) {
         ::close(out[1]);
@@ -563,12 +609,14 @@ long PosixPlatform::Shell(const ProcessStart& start)
             throw VbError(errFileNotFound, std::strerror(failure), start.program);
         throw errorFromErrno(failure, start.program);
     }
+    const uint64_t serial = ++lastSerial_;
     if (relayed) {
         for (int which = 0; which < 2; ++which) {
+            port.relayed[which].id = serial * 2 + static_cast<uint64_t>(which);
             ::fcntl(port.pipes[which], F_SETFL, ::fcntl(port.pipes[which], F_GETFL) | O_NONBLOCK);
             epoll_event watch {};
             watch.events = EPOLLIN;
-            watch.data.u64 = eventKey(processId, which);
+            watch.data.u64 = eventKey(serial, which);
             ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pipes[which], &watch);
         }
         // By number: the C library of Debian 12 declares pidfd_open without C linkage for C++.
@@ -576,11 +624,11 @@ long PosixPlatform::Shell(const ProcessStart& start)
         if (port.pidfd >= 0) {
             epoll_event watch {};
             watch.events = EPOLLIN;
-            watch.data.u64 = eventKey(processId, 2);
+            watch.data.u64 = eventKey(serial, 2);
             ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pidfd, &watch);
         }
     }
-    ports_[processId] = std::move(port);
+    ports_.emplace(serial, std::move(port));
     return processId;
 }
 

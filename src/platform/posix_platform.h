@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "output_relay.h"
 #include "window/services.h"
 
 namespace kw {
@@ -40,20 +43,27 @@ public:
     // then calls takeEndings. -1 with PortOutput::Inherited.
     int eventDescriptor() const { return events_; }
     // Relays what the ports wrote to this program's standard output and error, line for line as
-    // they wrote it, without ever waiting, and gives how each port that ended since the last call
-    // ended. A port's last lines are those read by then.
+    // they wrote it, without ever waiting (the lines an output has no room for are dropped whole:
+    // OwnOutput), and gives how each port that ended since the last call ended. A port's last
+    // lines are those read by then.
     std::vector<PortEnding> takeEndings();
     // At this program's end: the output pipes of ports still writing go to a detached process of
     // their own that copies them on to this program's standard output and error until they close,
-    // so that a port never meets a full or broken pipe. Also run by the destructor.
+    // so that a port never meets a full or broken pipe; it also writes the rest of a line that an
+    // output held. Also run by the destructor.
     void handOverOutput();
 
 private:
+    // One start: a process id may come again while an ended port's pipes are still open (a child
+    // that left for a session of its own holds them), so each start is its own entry, under a
+    // serial number.
     struct Port {
+        long processId = 0;
         std::string program;
         int pidfd = -1;
         // Standard output and standard error, -1 once closed.
         int pipes[2] = {-1, -1};
+        RelayedStream relayed[2];
         std::string partial[2];
         std::deque<std::string> lastLines;
         bool ended = false;
@@ -61,12 +71,15 @@ private:
 
     // Reaps every started port that has ended, so none lingers as a zombie; its ending is kept.
     void reapEnded();
-    void reaped(long processId, Port& port, int status);
+    void reaped(Port& port, int status);
     // Reads what is waiting in the pipe, relays it and keeps its lines; closes it at its end.
     void readPipe(Port& port, int which);
     void keepLine(Port& port, std::string line);
     void closePipe(Port& port, int which);
-    void forget(long processId);
+    // Drops the entry once the port has ended and both its pipes have closed.
+    void forget(uint64_t serial);
+    // Watches each of our outputs for room while it holds the rest of a line, and only then.
+    void watchOutputs();
 
     // Makes the event descriptor readable for an ending found outside takeEndings.
     void wake();
@@ -75,9 +88,13 @@ private:
     int events_ = -1;
     // An eventfd in the events_ set.
     int wakeUp_ = -1;
-    // Ports started here that have not been forgotten: only those not ended count as running, so
-    // a process that later gets an ended port's id is never taken for it.
-    std::map<long, Port> ports_;
+    // This program's standard output and error as the relay writes them, opened at the first start.
+    std::unique_ptr<OwnOutput[]> outputs_;
+    bool watchingOutput_[2] = {false, false};
+    // Ports started here that have not been forgotten, by serial number from 1: only those not
+    // ended count as running, so a process that later gets an ended port's id is never taken for it.
+    std::map<uint64_t, Port> ports_;
+    uint64_t lastSerial_ = 0;
     std::vector<PortEnding> endings_;
 };
 

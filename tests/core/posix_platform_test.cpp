@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,9 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "support/fixture.h"
 #include "support/port_scripts.h"
@@ -176,6 +180,118 @@ TEST(PosixPlatformPorts, APortWritingAfterOurEndWritesEveryLine)
     EXPECT_EQ(readBytes(record), "done\n");
     EXPECT_EQ(out, numberedLines(1, 30));
     EXPECT_EQ(err.size(), 30u * 5000u);
+}
+
+// Sends a line end into the FIFO once a reader has opened it; false when none came.
+bool release(const std::string& fifo)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::write(fd, "\n", 1) == 1;
+            ::close(fd);
+            return written;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Catches a port that gets the process id of an ended port whose pipes are still open (a child
+// of that port holds them) taking over the ended port's entry: the old pipes stayed watched under
+// the new port's key and were never read again, so the event descriptor stayed readable (a core
+// spun on it) and the child's line never reached our output.
+TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
+{
+    // The id is given again inside a PID namespace of this test's own, where it can be chosen.
+    if (std::getenv("KW_IN_PID_NAMESPACE") == nullptr) {
+        if (::geteuid() != 0 || !fileExists("/usr/bin/unshare"))
+            GTEST_SKIP() << "needs root and unshare, to run in a PID namespace of its own where an id can be given again";
+        TempDir dir;
+        const std::string log = dir.file("log");
+        const std::string command = "KW_IN_PID_NAMESPACE=1 unshare --pid --fork --mount-proc " +
+                                    shellQuote(runningExecutable()) + " --gtest_filter=" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + " > " +
+                                    shellQuote(log) + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readBytes(log);
+        EXPECT_NE(readBytes(log).find("[  PASSED  ] 1 test."), std::string::npos) << readBytes(log);
+        return;
+    }
+    TempDir dir;
+    const std::string first = dir.file("first");
+    const std::string second = dir.file("second");
+    const std::string ready = dir.file("ready");
+    ASSERT_EQ(::mkfifo(first.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    std::vector<PortEnding> ended;
+    std::string out;
+    // Checked inside the capture, where a failure written out would be lost: what failed first.
+    std::string failure;
+    {
+        OwnOutputCaptured captured(dir);
+        PosixPlatform system;
+        const auto takeUntil = [&system, &ended](const std::function<bool()>& done) {
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
+                ::poll(&ready, 1, 50);
+                for (PortEnding& ending : system.takeEndings())
+                    ended.push_back(std::move(ending));
+            }
+            return done();
+        };
+        failure = [&]() -> std::string {
+            // The first port ends at once; the child it leaves in a session of its own (so that
+            // the port's id is free again) holds its pipes and waits.
+            const std::string child = ": > " + shellQuote(ready) + "; read go < " + shellQuote(first) +
+                                      "; echo 'the child of the first port'";
+            const long id = system.Shell({"/bin/sh", {"-c", "setsid /bin/sh -c " + shellQuote(child) + " & exit 0"}, {}});
+            if (!takeUntil([&ended, &ready] { return ended.size() == 1 && fileExists(ready); }))
+                return "the first port's end, or its child, never came";
+            // Without forks in between, the next process gets the id after the namespace's last one.
+            const int last = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+            const std::string before = std::to_string(id - 1);
+            const bool set = ::write(last, before.data(), before.size()) == static_cast<ssize_t>(before.size());
+            ::close(last);
+            const long again = system.Shell(
+                {"/bin/sh", {"-c", "echo 'the second port'; read go < " + shellQuote(second) + "; exit 3"}, {}});
+            if (!set || again != id)
+                return "the second port got the id " + std::to_string(again) + ", not " + std::to_string(id) + (set ? "" : std::string(" (") + std::strerror(errno) + ")");
+            if (!system.IsRunning(id))
+                return "the second port was not running";
+            if (!release(first))
+                return "the first port's child never waited";
+            if (!takeUntil([&captured] { return captured.out().find("the child of the first port\n") != std::string::npos; }))
+                return "the child's line never came";
+            if (!system.IsRunning(id))
+                return "the second port was taken as ended with the first one's pipes";
+            if (!release(second))
+                return "the second port never waited";
+            if (!takeUntil([&ended] { return ended.size() == 2; }))
+                return "the second port's end never came";
+            if (system.IsRunning(id))
+                return "the second port was still taken as running";
+            system.takeEndings();
+            // Every pipe has closed and every end is told: nothing is left to wake the window.
+            struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
+            if (::poll(&ready, 1, 0) != 0)
+                return "the event descriptor stayed readable";
+            return {};
+        }();
+        out = captured.out();
+    }
+    EXPECT_EQ(failure, "") << out;
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[0].status, 0);
+    EXPECT_EQ(ended[0].lastLines, std::vector<std::string> {});
+    EXPECT_EQ(ended[1].processId, ended[0].processId);
+    EXPECT_EQ(ended[1].status, 3);
+    EXPECT_EQ(ended[1].lastLines, std::vector<std::string> {"the second port"});
+    EXPECT_NE(out.find("the child of the first port\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("the second port\n"), std::string::npos) << out;
 }
 
 // Catches a port that shares our session (a terminal's hang-up or Ctrl+C would end it), loses the

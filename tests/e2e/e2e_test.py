@@ -7,6 +7,7 @@ and on the windows it shows. A real port (Chocolate Doom with Freedoom) plays wh
 
 import argparse
 import os
+import pty
 import shutil
 import signal
 import stat
@@ -121,10 +122,10 @@ class Case(unittest.TestCase):
         errors = list(getattr(result, "errors", [])) + list(getattr(result, "failures", []))
         return any(test is self for test, _ in errors)
 
-    def start(self, extra_env=None, work_dir=None):
+    def start(self, extra_env=None, work_dir=None, **how):
         program = Program(DESKTOP, PROGRAM, self.prog_dir, work_dir or self.prog_dir, self.home, extra_env)
         self.programs.append(program)
-        return program.start()
+        return program.start(**how)
 
     def prog_file(self, name):
         return os.path.join(self.prog_dir, name)
@@ -1393,6 +1394,60 @@ class FindsWhatAPlayerHas(Case):
         self.assertIn((progress + "\n").encode(), log)
         for i in range(1, 50):
             self.assertIn(f"W_Init: line {i}\n".encode(), log)
+
+
+class OwnDescriptors(Case):
+    """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
+
+    def chatty_port(self, lines):
+        """A project whose port prints lines to its standard output, then to its standard error,
+        and leaves a record once it is done."""
+        done = self.record("done")
+        printing = f"awk 'BEGIN {{ for (i = 1; i <= {lines}; i++) print \"line \" i \" of the port\" }}'"
+        port = self.game_file("chatty port", f"#!/bin/sh\n{printing}\n{printing} >&2\ntouch '{done}'\n")
+        os.chmod(port, 0o755)
+        write(self.prog_file("chatty.cfg"), project(exe=stored(port), iwad=stored(FREEDOOM2)))
+        write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
+        return done
+
+    # Catches a descriptor of the program's own landing on a closed standard one: the end-signal
+    # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
+    # and the window closed by itself.
+    def test_started_with_standard_descriptors_closed(self):
+        done = self.chatty_port(3)
+        for closed in ((1, 2), (0, 1)):
+            with self.subTest(closed=closed):
+                if os.path.exists(done):
+                    os.remove(done)
+                program = self.start(closed=closed)
+                program.wait_main()
+                program.key("alt+p")
+                wait_until(lambda: os.path.exists(done), "the port to end")
+                program.assert_no_dialog(1.0)
+                self.assertIsNone(program.process.poll(), "the window closed by itself")
+                self.close(program)
+
+    # Catches the window's thread stopping in a write to the program's own output when that is a
+    # terminal nobody reads (a stalled ssh link): the port's pipes filled and it stopped too, and
+    # a second start found the window not answering.
+    def test_a_terminal_that_nobody_reads(self):
+        done = self.chatty_port(20000)
+        master, terminal = pty.openpty()
+        try:
+            program = self.start(output=terminal)
+            program.wait_main()
+            program.key("alt+p")
+            wait_until(lambda: os.path.exists(done), "the port to end", 60)
+            program.key("alt+i")
+            box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+            DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
+            DESKTOP.key(box, "Return")
+            program.wait_gone(box)
+            self.close(program)
+        finally:
+            # A drain holding the rest of a line for the terminal ends with it.
+            os.close(terminal)
+            os.close(master)
 
 
 class MissingFiles(Case):

@@ -188,12 +188,20 @@ class Program:
         env.update(self.extra_env)
         return env
 
-    def start(self):
+    def start(self, closed=(), output=None):
+        """Starts the program with its output in the log, or on the descriptor output; the standard
+        descriptors in closed are closed before it runs."""
         self.desktop.park_mouse()
+
+        def prepare():
+            _end_with_the_suite()
+            for fd in closed:
+                os.close(fd)
+
         with open(self.log, "ab") as log:
             self.process = subprocess.Popen([self.path], cwd=self.work_dir, env=self.environment(),
-                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                            preexec_fn=_end_with_the_suite)
+                                            stdin=subprocess.DEVNULL, stdout=output or log, stderr=output or log,
+                                            preexec_fn=prepare)
         return self
 
     def windows(self):
