@@ -30,6 +30,11 @@ std::string directoryOfPath(const std::string& path)
     return folder.empty() ? std::string(".") : std::string(folder);
 }
 
+bool userMayExecute(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
 namespace {
 
 // Why a process could not be started in the folder, or 0 when it can (an empty folder is this one's).
@@ -144,7 +149,7 @@ bool argumentsTooLong(const ProcessStart& start)
 bool isExecutableFile(const std::string& path)
 {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && userMayExecute(path);
 }
 
 } // namespace

@@ -121,4 +121,7 @@ std::string directoryOfPath(const std::string& path);
 // The path of the running executable, from /proc/self/exe.
 std::string runningExecutable();
 
+// The user may execute the file at the path (what a picker lists as a program).
+bool userMayExecute(const std::string& path);
+
 } // namespace kw
