@@ -8,11 +8,9 @@
 //                                      project of N PWADs and N patches into the empty folder DIR
 #include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
