@@ -8,38 +8,36 @@
 //                                      project of N PWADs and N patches into the empty folder DIR
 #include <time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 
-#include "gui/font_config_load.h"
+#include "app/start_program.h"
 #include "gui/main_window.h"
 #include "gui/qt_services.h"
 #include "gui/single_instance.h"
-#include "platform/instance_socket.h"
 #include "platform/posix_platform.h"
 #include "platform/standard_descriptors.h"
-#include "storage/read_ahead.h"
 #include "window/form1.h"
 
 namespace {
 
+// The CLOCK_MONOTONIC time of the window's first paint, with what the program's window then holds;
+// the process then ends at once.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(const kw::Form1* form = nullptr, std::function<void()> atExit = {})
-        : form_(form), atExit_(std::move(atExit))
+    explicit FirstPaint(const kw::Form1* form = nullptr, const kw::SingleInstance* guard = nullptr)
+        : form_(form), guard_(guard)
     {
     }
 
@@ -58,9 +56,13 @@ public:
                 else
                     std::printf("%lld\n", ns);
                 std::fflush(stdout);
-                // The folder is given up as at a normal end, so that every run finds it free.
-                if (atExit_)
-                    atExit_();
+                // The folder is given up as at a normal end (the socket first), so that every run finds it free.
+                if (guard_ != nullptr) {
+                    for (const QString& path : {guard_->socketPath(), guard_->fallbackLockPath(), guard_->lockPath()}) {
+                        if (!path.isEmpty())
+                            QFile::remove(path);
+                    }
+                }
                 std::_Exit(0);
             });
         }
@@ -69,8 +71,21 @@ public:
 
 private:
     const kw::Form1* form_;
-    std::function<void()> atExit_;
+    const kw::SingleInstance* guard_;
     bool seen_ = false;
+};
+
+// Watches the program's start: the first paint of its window.
+class PaintObserver : public kw::StartObserver {
+public:
+    void windowReady(kw::MainWindow& window, const kw::Form1& form, kw::SingleInstance& guard) override
+    {
+        firstPaint_ = std::make_unique<FirstPaint>(&form, &guard);
+        window.installEventFilter(firstPaint_.get());
+    }
+
+private:
+    std::unique_ptr<FirstPaint> firstPaint_;
 };
 
 // The program's system, with its settings in a folder of the benchmark's choosing.
@@ -121,46 +136,16 @@ int writeProject(const std::string& directory, int entries)
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    // The program's start-up as main.cpp runs it: closed standard descriptors opened first, the
-    // font configuration loaded and the folder's lock taken while Qt starts, the settings read
-    // ahead after the lock on its thread, the folder claimed before start-up, leftovers removed
-    // after it.
-    std::unique_ptr<kw::SingleInstance> guard;
-    std::unique_ptr<kw::FontConfigLoad> fonts;
-    const auto readAhead = std::make_shared<kw::StartupReadAhead>();
+    // The program's own start, as main starts it, with its settings in the folder given.
     if (mode == "program" && argc > 2) {
         kw::openClosedStandardDescriptors();
-        fonts = std::make_unique<kw::FontConfigLoad>();
-        QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-        guard = std::make_unique<kw::SingleInstance>(QString::fromLocal8Bit(argv[2]),
-                                                     QString::fromLocal8Bit(kw::userInstanceFolder()));
-        guard->startLocking([readAhead, directory = std::string(argv[2]), executable = kw::PosixPlatform(kw::PortOutput::Inherited).ExecutablePath()] {
-            readAhead->read(directory, executable);
-        });
+        ProbeSystem system(argv[2]);
+        PaintObserver observer;
+        return kw::startProgram(argc, argv, system, &observer);
     }
     QApplication app(argc, argv);
     if (mode == "project" && argc > 3)
         return writeProject(argv[2], std::atoi(argv[3]));
-    if (mode == "program" && argc > 2) {
-        ProbeSystem system(argv[2]);
-        kw::QtServices dialogs;
-        kw::Form1 form(dialogs, system);
-        fonts->wait();
-        kw::MainWindow window(form, dialogs);
-        if (guard->claim(std::chrono::seconds(4)) == kw::SingleInstance::Claim::Activated)
-            return 1;
-        guard->bringToFrontOnRequest(&window);
-        form.readAhead = readAhead;
-        FirstPaint firstPaint(&form, [&guard] { guard.reset(); });
-        window.installEventFilter(&firstPaint);
-        window.run([&form, &guard] {
-            form.Form_Load();
-            if (guard->holdsFolder())
-                form.removeLeftoverTemporaryFiles();
-        });
-        window.show();
-        return QApplication::exec();
-    }
     FirstPaint firstPaint;
     QMainWindow window;
     window.menuBar()->addAction(QStringLiteral("&Play"));

@@ -1,9 +1,9 @@
 #include "file_type_filter.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileSystemModel>
+
+#include "platform/posix_platform.h"
 
 namespace kw {
 
@@ -33,7 +33,7 @@ bool FileTypeFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
         return true;
     if (types_.matchesName(QFile::encodeName(files->fileName(index)).toStdString()))
         return true;
-    return types_.programs() && ::access(QFile::encodeName(files->filePath(index)).constData(), X_OK) == 0;
+    return types_.programs() && userMayExecute(QFile::encodeName(files->filePath(index)).toStdString());
 }
 
 } // namespace kw

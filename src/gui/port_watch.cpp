@@ -3,20 +3,49 @@
 #include <QSocketNotifier>
 
 #include "main_window.h"
-#include "platform/posix_platform.h"
 
 namespace kw {
 
 PortWatch::PortWatch(PosixPlatform& system, MainWindow& window) : QObject(&window), system_(system), window_(window)
 {
-    if (system_.eventDescriptor() < 0)
-        return;
-    notifier_ = new QSocketNotifier(system_.eventDescriptor(), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &PortWatch::portsChanged);
+    system_.watchDescriptors(this);
 }
 
-void PortWatch::portsChanged()
+PortWatch::~PortWatch()
 {
+    system_.watchDescriptors(nullptr);
+}
+
+void PortWatch::watch(int fd, Ready ready, std::function<void()> whenReady)
+{
+    unwatch(fd);
+    auto* notifier = new QSocketNotifier(fd, ready == Ready::ToRead ? QSocketNotifier::Read : QSocketNotifier::Write, this);
+    connect(notifier, &QSocketNotifier::activated, this, [whenReady = std::move(whenReady)] { whenReady(); });
+    notifiers_[fd] = notifier;
+}
+
+void PortWatch::unwatch(int fd)
+{
+    const auto it = notifiers_.find(fd);
+    if (it == notifiers_.end())
+        return;
+    // It may be the notifier whose call is running now: off at once, gone once that call is over.
+    it->second->setEnabled(false);
+    it->second->deleteLater();
+    notifiers_.erase(it);
+}
+
+void PortWatch::endingsWaiting()
+{
+    if (endingsQueued_)
+        return;
+    endingsQueued_ = true;
+    QMetaObject::invokeMethod(this, &PortWatch::handEndingsOn, Qt::QueuedConnection);
+}
+
+void PortWatch::handEndingsOn()
+{
+    endingsQueued_ = false;
     for (PortEnding& ending : system_.takeEndings())
         window_.runWhenIdle([this, ending = std::move(ending)] { window_.form().Port_Ended(ending); });
 }

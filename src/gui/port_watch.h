@@ -1,27 +1,37 @@
 #pragma once
 
+#include <functional>
+#include <map>
+
 #include <QObject>
+
+#include "platform/posix_platform.h"
 
 class QSocketNotifier;
 
 namespace kw {
 
 class MainWindow;
-class PosixPlatform;
 
-// Watches the ports that Play started from the window's event loop: their output is relayed as
-// it comes, and each port's end reaches Form1::Port_Ended once no command is running.
-class PortWatch : public QObject {
+// Watches the ports that Play started from the window's event loop, one QSocketNotifier for each
+// descriptor the platform names: their output is relayed as it comes, and each port's end reaches
+// Form1::Port_Ended once no command is running.
+class PortWatch : public QObject, private DescriptorWatch {
     Q_OBJECT
 public:
     PortWatch(PosixPlatform& system, MainWindow& window);
+    ~PortWatch() override;
 
 private:
-    void portsChanged();
+    void watch(int fd, Ready ready, std::function<void()> whenReady) override;
+    void unwatch(int fd) override;
+    void endingsWaiting() override;
+    void handEndingsOn();
 
     PosixPlatform& system_;
     MainWindow& window_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::map<int, QSocketNotifier*> notifiers_;
+    bool endingsQueued_ = false;
 };
 
 } // namespace kw

@@ -1,9 +1,6 @@
 #include "single_instance.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
 
 #include <QApplication>
 #include <QFile>
@@ -46,7 +43,7 @@ bool ownerIsGone(QLockFile& lock)
         return false;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return processIsGone(pid);
 }
 
 } // namespace
@@ -72,9 +69,6 @@ SingleInstance::SingleInstance(QString programDirectory, QString instanceFolder)
 
 SingleInstance::~SingleInstance()
 {
-    // A lock still being taken (claim was never called) finishes first: its thread may open the socket.
-    if (locking_.valid())
-        locking_.wait();
     delete requestNotifier_;
     // The socket goes before the locks: a start that finds the locks free never meets an old socket.
     listener_.reset();
@@ -90,7 +84,7 @@ SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, c
     // A folder that can't be written (or is full) holds no lock, or holds one left by a copy that
     // is gone and can't be removed there.
     const bool cantHoldIt = lock->error() != QLockFile::LockFailedError ||
-                            (::access(QFile::encodeName(folder).constData(), W_OK) != 0 && ownerIsGone(*lock));
+                            (!canMakeFilesIn(local(folder)) && ownerIsGone(*lock));
     lock.reset();
     return cantHoldIt ? Lock::Nowhere : Lock::HeldByAnother;
 }
@@ -123,23 +117,18 @@ SingleInstance::Lock SingleInstance::takeLock()
     return Lock::Nowhere;
 }
 
-void SingleInstance::startLocking(std::function<void()> then)
+bool SingleInstance::lockFolder()
 {
-    if (!locking_.valid())
-        locking_ = std::async(std::launch::async, [this, then = std::move(then)] {
-            const Lock taken = takeLock();
-            // Making the socket is a file system write too, which waits behind other programs' flushes.
-            if (taken == Lock::Held)
-                openSocket();
-            if (then && taken != Lock::HeldByAnother)
-                then();
-            return taken;
-        });
+    locked_ = takeLock();
+    // Making the socket is a file system write too, which waits behind other programs' flushes.
+    if (locked_ == Lock::Held)
+        openSocket();
+    return locked_ != Lock::HeldByAnother;
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
 {
-    Lock taken = locking_.valid() ? locking_.get() : takeLock();
+    Lock taken = locked_ ? *std::exchange(locked_, std::nullopt) : takeLock();
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (taken == Lock::HeldByAnother) {
         if (!socketPath_.isEmpty() && askToComeToTheFront(local(socketPath_), activationToken.toStdString(), deadline))

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,14 +42,15 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Starts taking the folder's locks on a thread of its own, while the caller goes on building the
-    // application (the lock file is flushed to disk, which takes milliseconds); claim() waits for it.
-    // The application name must be set before: the lock records it. Once the folder is held (or
-    // can't be guarded at all), then() runs on the same thread, so that start-up's reads need not
-    // wait for the window; claim() waits for it too.
-    void startLocking(std::function<void()> then = {});
-    // Takes the folder, or asks the copy that holds it to come to the front, waiting at most that
-    // long for its answer. The token is the desktop's activation token of this start, if any.
+    // Takes the folder's locks and, once they are held, binds the socket that later starts call; true
+    // unless another copy holds the folder. It may run on a thread of its own while the caller goes
+    // on building the application (the lock file is flushed to disk, which takes milliseconds), as
+    // long as claim() is called only after it. The application name must be set before: the lock
+    // records it.
+    bool lockFolder();
+    // Takes the folder (with what lockFolder() found, if it ran), or asks the copy that holds it to
+    // come to the front, waiting at most that long for its answer. The token is the desktop's
+    // activation token of this start, if any.
     Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
     bool holdsFolder() const;
     // From now on each later start's request raises and activates the window.
@@ -84,7 +84,8 @@ private:
     bool folderChecked_ = false;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLockFile> fallbackLock_;
-    std::future<Lock> locking_;
+    // What lockFolder() found, for claim() to take.
+    std::optional<Lock> locked_;
     bool held_ = false;
     bool socketTried_ = false;
     std::unique_ptr<InstanceListener> listener_;

@@ -1,6 +1,7 @@
 #include "instance_socket.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -107,6 +108,16 @@ std::string folderIdentity(const std::string& folder)
 bool fitsSocketAddress(const std::string& path)
 {
     return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path) && path.find('\0') == std::string::npos;
+}
+
+bool canMakeFilesIn(const std::string& folder)
+{
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool processIsGone(long long processId)
+{
+    return processId > 0 && ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
 }
 
 bool askToComeToTheFront(const std::string& path, const std::string& token, Clock::time_point deadline)

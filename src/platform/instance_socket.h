@@ -28,6 +28,11 @@ std::string folderIdentity(const std::string& folder);
 
 bool fitsSocketAddress(const std::string& path);
 
+// What a lock left in a folder needs to know: whether this user may make files in the folder, and
+// whether the process that made the lock is gone (no process of that id runs on this machine).
+bool canMakeFilesIn(const std::string& folder);
+bool processIsGone(long long processId);
+
 // Hands the token to the copy listening at the path and waits for its answer until the deadline;
 // true once it has said its window is at the front. A listener of another user is told nothing.
 bool askToComeToTheFront(const std::string& path, const std::string& token,

@@ -5,8 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,6 +28,11 @@ std::string directoryOfPath(const std::string& path)
 {
     const std::string_view folder = folderOfPath(path);
     return folder.empty() ? std::string(".") : std::string(folder);
+}
+
+bool userMayExecute(const std::string& path)
+{
+    return ::access(path.c_str(), X_OK) == 0;
 }
 
 namespace {
@@ -143,17 +146,10 @@ bool argumentsTooLong(const ProcessStart& start)
     return size > static_cast<size_t>(limit);
 }
 
-// A port's pipes (0 and 1) and pidfd (2) under its serial number; under 0, our outputs' room (0 and
-// 1) and the wake-up (3).
-uint64_t eventKey(uint64_t serial, int which)
-{
-    return (serial << 2) | static_cast<uint64_t>(which);
-}
-
 bool isExecutableFile(const std::string& path)
 {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && userMayExecute(path);
 }
 
 } // namespace
@@ -162,57 +158,72 @@ PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
 {
     if (output_ != PortOutput::Relayed)
         return;
-    events_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wakeUp_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (events_ >= 0 && wakeUp_ >= 0) {
-        epoll_event watch {};
-        watch.events = EPOLLIN;
-        watch.data.u64 = eventKey(0, 3);
-        ::epoll_ctl(events_, EPOLL_CTL_ADD, wakeUp_, &watch);
-    }
     // Relaying to an output whose reader has gone must fail the write, not end this program.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-PosixPlatform::PosixPlatform(PosixPlatform&& other) noexcept : output_(PortOutput::Inherited)
-{
-    *this = std::move(other);
-}
-
-PosixPlatform& PosixPlatform::operator=(PosixPlatform&& other) noexcept
-{
-    std::swap(output_, other.output_);
-    std::swap(events_, other.events_);
-    std::swap(wakeUp_, other.wakeUp_);
-    std::swap(outputs_, other.outputs_);
-    std::swap(watchingOutput_, other.watchingOutput_);
-    std::swap(ports_, other.ports_);
-    std::swap(lastSerial_, other.lastSerial_);
-    std::swap(endings_, other.endings_);
-    return *this;
-}
-
 PosixPlatform::~PosixPlatform()
 {
     handOverOutput();
-    for (auto& [serial, port] : ports_) {
-        if (port.pidfd >= 0)
-            ::close(port.pidfd);
-    }
-    if (events_ >= 0)
-        ::close(events_);
-    if (wakeUp_ >= 0)
-        ::close(wakeUp_);
+    for (auto& [serial, port] : ports_)
+        closeWatched(port.pidfd);
 }
 
-void PosixPlatform::wake()
+void PosixPlatform::watchDescriptors(DescriptorWatch* watch)
 {
-    if (wakeUp_ >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeUp_, &one, sizeof one);
+    if (watch_ != nullptr) {
+        for (auto& [serial, port] : ports_) {
+            for (const int fd : {port.pipes[0], port.pipes[1], port.pidfd}) {
+                if (fd >= 0)
+                    watch_->unwatch(fd);
+            }
+        }
+        for (int which = 0; which < 2; ++which) {
+            if (watchingOutput_[which])
+                watch_->unwatch(outputs_[which].descriptor());
+            watchingOutput_[which] = false;
+        }
     }
+    watch_ = watch;
+    if (watch_ == nullptr)
+        return;
+    for (auto& [serial, port] : ports_)
+        watchPort(serial, port);
+    watchOutputs();
+    if (!endings_.empty())
+        watch_->endingsWaiting();
+}
+
+void PosixPlatform::watchPort(uint64_t serial, Port& port)
+{
+    if (watch_ == nullptr)
+        return;
+    for (int which = 0; which < 2; ++which) {
+        if (port.pipes[which] < 0)
+            continue;
+        watch_->watch(port.pipes[which], DescriptorWatch::Ready::ToRead, [this, serial, which] {
+            const auto it = ports_.find(serial);
+            if (it == ports_.end())
+                return;
+            readPipe(it->second, which);
+            forget(serial);
+        });
+    }
+    // Readable once the port has ended: the reaping takes it.
+    if (port.pidfd >= 0)
+        watch_->watch(port.pidfd, DescriptorWatch::Ready::ToRead, [this] { reapEnded(); });
+}
+
+void PosixPlatform::closeWatched(int& fd)
+{
+    if (fd < 0)
+        return;
+    if (watch_ != nullptr)
+        watch_->unwatch(fd);
+    ::close(fd);
+    fd = -1;
 }
 
 std::string runningExecutable()
@@ -304,12 +315,7 @@ void PosixPlatform::keepLine(Port& port, std::string line)
 
 void PosixPlatform::closePipe(Port& port, int which)
 {
-    int& fd = port.pipes[which];
-    if (fd < 0)
-        return;
-    ::epoll_ctl(events_, EPOLL_CTL_DEL, fd, nullptr);
-    ::close(fd);
-    fd = -1;
+    closeWatched(port.pipes[which]);
 }
 
 void PosixPlatform::readPipe(Port& port, int which)
@@ -350,28 +356,27 @@ void PosixPlatform::readPipe(Port& port, int which)
 
 void PosixPlatform::watchOutputs()
 {
-    if (!outputs_)
+    if (!outputs_ || watch_ == nullptr)
         return;
     for (int which = 0; which < 2; ++which) {
         const bool wanted = outputs_[which].held();
         if (wanted == watchingOutput_[which])
             continue;
-        epoll_event watch {};
-        watch.events = EPOLLOUT;
-        watch.data.u64 = eventKey(0, which);
-        if (::epoll_ctl(events_, wanted ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, outputs_[which].descriptor(), &watch) == 0)
-            watchingOutput_[which] = wanted;
+        if (wanted)
+            watch_->watch(outputs_[which].descriptor(), DescriptorWatch::Ready::ToWrite, [this, which] {
+                outputs_[which].flush();
+                watchOutputs();
+            });
+        else
+            watch_->unwatch(outputs_[which].descriptor());
+        watchingOutput_[which] = wanted;
     }
 }
 
 void PosixPlatform::reaped(Port& port, int status)
 {
     port.ended = true;
-    if (port.pidfd >= 0) {
-        ::epoll_ctl(events_, EPOLL_CTL_DEL, port.pidfd, nullptr);
-        ::close(port.pidfd);
-        port.pidfd = -1;
-    }
+    closeWatched(port.pidfd);
     if (output_ != PortOutput::Relayed)
         return;
     // What the port wrote before it ended is in the pipes now: its last lines come with its end.
@@ -395,8 +400,8 @@ void PosixPlatform::reaped(Port& port, int status)
         ending.lastLines.erase(ending.lastLines.begin(),
                                ending.lastLines.begin() + static_cast<long>(ending.lastLines.size() - kLinesKept));
     endings_.push_back(std::move(ending));
-    // Reaped by IsRunning or Shell, this port's end has no pidfd left to announce it.
-    wake();
+    if (watch_ != nullptr)
+        watch_->endingsWaiting();
 }
 
 void PosixPlatform::forget(uint64_t serial)
@@ -437,40 +442,7 @@ bool PosixPlatform::IsRunning(long processId)
 
 std::vector<PortEnding> PosixPlatform::takeEndings()
 {
-    if (events_ >= 0) {
-        epoll_event ready[64];
-        int count = 0;
-        do
-            count = ::epoll_wait(events_, ready, 64, 0);
-        while (count < 0 && errno == EINTR);
-        std::vector<uint64_t> touched;
-        for (int i = 0; i < count; ++i) {
-            const uint64_t serial = ready[i].data.u64 >> 2;
-            const int which = static_cast<int>(ready[i].data.u64 & 3);
-            if (serial == 0) {
-                // Room in an output that holds the rest of a line; the wake-up is read below.
-                if (which < 2 && outputs_)
-                    outputs_[which].flush();
-                continue;
-            }
-            const auto it = ports_.find(serial);
-            if (it == ports_.end())
-                continue;
-            if (which < 2)
-                readPipe(it->second, which);
-            touched.push_back(serial);
-        }
-        // An ended port's pidfd is readable: the reaping below takes it.
-        for (const uint64_t serial : touched)
-            forget(serial);
-        watchOutputs();
-    }
     reapEnded();
-    // Every ending found so far goes now.
-    if (wakeUp_ >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(wakeUp_, &count, sizeof count);
-    }
     return std::exchange(endings_, {});
 }
 
@@ -516,11 +488,10 @@ void PosixPlatform::handOverOutput()
         for (int which = 0; which < 2; ++which)
             closePipe(port, which);
     }
-    // What they held is the drain's to write now. The drain keeps their descriptions open, so
-    // they leave the epoll set by hand.
+    // What they held is the drain's to write now.
     for (int which = 0; which < 2; ++which) {
-        if (watchingOutput_[which])
-            ::epoll_ctl(events_, EPOLL_CTL_DEL, outputs_[which].descriptor(), nullptr);
+        if (watchingOutput_[which] && watch_ != nullptr)
+            watch_->unwatch(outputs_[which].descriptor());
         watchingOutput_[which] = false;
     }
     outputs_.reset();
@@ -614,21 +585,13 @@ long PosixPlatform::Shell(const ProcessStart& start)
         for (int which = 0; which < 2; ++which) {
             port.relayed[which].id = serial * 2 + static_cast<uint64_t>(which);
             ::fcntl(port.pipes[which], F_SETFL, ::fcntl(port.pipes[which], F_GETFL) | O_NONBLOCK);
-            epoll_event watch {};
-            watch.events = EPOLLIN;
-            watch.data.u64 = eventKey(serial, which);
-            ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pipes[which], &watch);
         }
         // By number: the C library of Debian 12 declares pidfd_open without C linkage for C++.
         port.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
-        if (port.pidfd >= 0) {
-            epoll_event watch {};
-            watch.events = EPOLLIN;
-            watch.data.u64 = eventKey(serial, 2);
-            ::epoll_ctl(events_, EPOLL_CTL_ADD, port.pidfd, &watch);
-        }
     }
-    ports_.emplace(serial, std::move(port));
+    Port& started = ports_.emplace(serial, std::move(port)).first->second;
+    if (relayed)
+        watchPort(serial, started);
     return processId;
 }
 

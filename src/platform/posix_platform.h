@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,14 +20,30 @@ enum class PortOutput {
     Inherited, // to this program's own standard output and error, unwatched
 };
 
+// The event loop that watches the relayed ports' descriptors (the window's, in the program): the
+// platform names each descriptor to watch and what to call once it is ready, and does that work
+// without ever waiting.
+class DescriptorWatch {
+public:
+    enum class Ready { ToRead, ToWrite };
+    // From now on calls whenReady, on the loop's thread, whenever the descriptor is ready.
+    virtual void watch(int fd, Ready ready, std::function<void()> whenReady) = 0;
+    // No more calls for the descriptor, which is about to be closed.
+    virtual void unwatch(int fd) = 0;
+    // A port's end has been found: the loop calls takeEndings soon (not from inside this call).
+    virtual void endingsWaiting() = 0;
+
+protected:
+    ~DescriptorWatch() = default;
+};
+
 // The system as POSIX gives it: the program directory, the working directory, the clock and the ports' processes.
 class PosixPlatform : public System {
 public:
     explicit PosixPlatform(PortOutput output = PortOutput::Relayed);
     ~PosixPlatform() override;
-    // Moved whole: the ports and their pipes go with it, and the other's are ended by it.
-    PosixPlatform(PosixPlatform&& other) noexcept;
-    PosixPlatform& operator=(PosixPlatform&& other) noexcept;
+    PosixPlatform(const PosixPlatform&) = delete;
+    PosixPlatform& operator=(const PosixPlatform&) = delete;
 
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
@@ -39,13 +56,13 @@ public:
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
 
-    // Readable whenever a relayed port has written or ended: the window's event loop watches it,
-    // then calls takeEndings. -1 with PortOutput::Inherited.
-    int eventDescriptor() const { return events_; }
-    // Relays what the ports wrote to this program's standard output and error, line for line as
-    // they wrote it, without ever waiting (the lines an output has no room for are dropped whole:
-    // OwnOutput), and gives how each port that ended since the last call ended. A port's last
-    // lines are those read by then.
+    // The loop that watches the relayed ports' pipes and pidfds, and our outputs while they hold the
+    // rest of a line; what it calls relays what the ports wrote to this program's standard output
+    // and error, line for line as they wrote it, without ever waiting (the lines an output has no
+    // room for are dropped whole: OwnOutput). Watched from now on, and what is open already; none
+    // (nullptr) stops it, and the loop must be set so before it goes.
+    void watchDescriptors(DescriptorWatch* watch);
+    // How each port that ended since the last call ended. A port's last lines are those read by then.
     std::vector<PortEnding> takeEndings();
     // At this program's end: the output pipes of ports still writing go to a detached process of
     // their own that copies them on to this program's standard output and error until they close,
@@ -72,6 +89,8 @@ private:
     // Reaps every started port that has ended, so none lingers as a zombie; its ending is kept.
     void reapEnded();
     void reaped(Port& port, int status);
+    // Watches the port's pipes and pidfd.
+    void watchPort(uint64_t serial, Port& port);
     // Reads what is waiting in the pipe, relays it and keeps its lines; closes it at its end.
     void readPipe(Port& port, int which);
     void keepLine(Port& port, std::string line);
@@ -81,13 +100,11 @@ private:
     // Watches each of our outputs for room while it holds the rest of a line, and only then.
     void watchOutputs();
 
-    // Makes the event descriptor readable for an ending found outside takeEndings.
-    void wake();
+    // Stops watching the descriptor and closes it.
+    void closeWatched(int& fd);
 
     PortOutput output_;
-    int events_ = -1;
-    // An eventfd in the events_ set.
-    int wakeUp_ = -1;
+    DescriptorWatch* watch_ = nullptr;
     // This program's standard output and error as the relay writes them, opened at the first start.
     std::unique_ptr<OwnOutput[]> outputs_;
     bool watchingOutput_[2] = {false, false};
@@ -103,5 +120,8 @@ std::string directoryOfPath(const std::string& path);
 
 // The path of the running executable, from /proc/self/exe.
 std::string runningExecutable();
+
+// The user may execute the file at the path (what a picker lists as a program).
+bool userMayExecute(const std::string& path);
 
 } // namespace kw

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "storage/read_ahead.h"
+#include "storage/startup_files.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
 #include "support/unprivileged.h"
@@ -87,12 +87,10 @@ TEST_F(LoadFaults, AFileLargerThan512MiBIsRefusedUnreadAndItsCopyIsTheFileRename
             writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "Big", name, "Other", "other.cfg"}));
             writeBytes(dir->file("other.cfg"), kOther);
             const struct stat before = statusOf(big);
-            if (readAhead) {
-                form->readAhead = std::make_shared<StartupReadAhead>();
-                form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
-            }
-
-            form->Form_Load();
+            if (readAhead)
+                form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+            else
+                form->Form_Load();
             ASSERT_EQ(services.messages.size(), 1u);
             EXPECT_EQ(services.messages[0].prompt, kLoadMessage);
             EXPECT_EQ(services.messages[0].style, vbCritical);
@@ -144,12 +142,11 @@ TEST_F(LoadFaults, ALoadThatRunsOutOfMemoryIsAFailedLoadAndTheFileIsKept)
         writeBytes(dir->file("other.cfg"), kOther);
 
         const ScenarioResult result = runInChild(limitMemory, [&]() -> std::string {
-            if (readAhead) {
-                form->readAhead = std::make_shared<StartupReadAhead>();
-                form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
-            }
             try {
-                form->Form_Load();
+                if (readAhead)
+                    form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+                else
+                    form->Form_Load();
             } catch (const std::exception& error) {
                 return std::string("start-up let out ") + error.what();
             }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "support/fixture.h"
+#include "support/polled_descriptors.h"
 #include "support/unprivileged.h"
 
 namespace kw::test {
@@ -92,13 +92,14 @@ std::string relayThrough(int output, const ProcessStart& port)
     ::dup2(output, STDERR_FILENO);
     std::string failure;
     {
+        PolledDescriptors loop;
         PosixPlatform system;
+        system.watchDescriptors(&loop);
         const long id = system.Shell(port);
         bool ended = false;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!ended && std::chrono::steady_clock::now() < deadline) {
-            struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
-            ::poll(&ready, 1, 50);
+            loop.runReady(50ms);
             for (const PortEnding& ending : system.takeEndings()) {
                 ended = ending.processId == id;
                 if (ended && (ending.status != 0 || ending.lastLines.empty() ||

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/polled_descriptors.h"
 #include "support/port_scripts.h"
 
 namespace kw::test {
@@ -61,15 +61,15 @@ private:
     int saved_[2] = {-1, -1};
 };
 
-// Takes endings as the window's event loop does, waiting on the event descriptor, until count
-// ports have ended or the time is out.
-std::map<long, PortEnding> takeEndings(PosixPlatform& system, size_t count, std::chrono::seconds timeout)
+// Takes endings as the window's event loop does, running what the watched descriptors name, until
+// count ports have ended or the time is out.
+std::map<long, PortEnding> takeEndings(PolledDescriptors& loop, PosixPlatform& system, size_t count,
+                                       std::chrono::seconds timeout)
 {
     std::map<long, PortEnding> ended;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (ended.size() < count && std::chrono::steady_clock::now() < deadline) {
-        struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
-        ::poll(&ready, 1, 50);
+        loop.runReady(50ms);
         for (PortEnding& ending : system.takeEndings())
             ended[ending.processId] = std::move(ending);
     }
@@ -104,10 +104,12 @@ TEST(PosixPlatformPorts, OutputIsRelayedAndEachPortsEndIsTold)
     bool running = true;
     {
         OwnOutputCaptured captured(dir);
+        PolledDescriptors loop;
         PosixPlatform system;
+        system.watchDescriptors(&loop);
         for (const char* name : {"failing", "fine", "crashing", "stopped"})
             ids[name] = system.Shell({dir.file(name), {}, {}});
-        ended = takeEndings(system, 4, 20s);
+        ended = takeEndings(loop, system, 4, 20s);
         running = system.IsRunning(ids["failing"]);
         out = captured.out();
         err = captured.err();
@@ -161,9 +163,12 @@ TEST(PosixPlatformPorts, APortWritingAfterOurEndWritesEveryLine)
     auto captured = std::make_unique<OwnOutputCaptured>(dir);
     long id = 0;
     {
+        PolledDescriptors loop;
         PosixPlatform system;
+        system.watchDescriptors(&loop);
         id = system.Shell({dir.file("writer"), {}, {}});
         std::this_thread::sleep_for(300ms);
+        loop.runReady(0ms);
         system.takeEndings();
     }
     // Gone with the platform: the writer's pipes are with the drain now, and the writer no longer our child to reap.
@@ -200,7 +205,7 @@ bool release(const std::string& fifo)
 
 // Catches a port that gets the process id of an ended port whose pipes are still open (a child
 // of that port holds them) taking over the ended port's entry: the old pipes stayed watched under
-// the new port's key and were never read again, so the event descriptor stayed readable (a core
+// the new port's key and were never read again, so a descriptor stayed watched and ready (a core
 // spun on it) and the child's line never reached our output.
 TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
 {
@@ -232,12 +237,13 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
     std::string failure;
     {
         OwnOutputCaptured captured(dir);
+        PolledDescriptors loop;
         PosixPlatform system;
-        const auto takeUntil = [&system, &ended](const std::function<bool()>& done) {
+        system.watchDescriptors(&loop);
+        const auto takeUntil = [&loop, &system, &ended](const std::function<bool()>& done) {
             const auto deadline = std::chrono::steady_clock::now() + 10s;
             while (!done() && std::chrono::steady_clock::now() < deadline) {
-                struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
-                ::poll(&ready, 1, 50);
+                loop.runReady(50ms);
                 for (PortEnding& ending : system.takeEndings())
                     ended.push_back(std::move(ending));
             }
@@ -276,9 +282,8 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
                 return "the second port was still taken as running";
             system.takeEndings();
             // Every pipe has closed and every end is told: nothing is left to wake the window.
-            struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
-            if (::poll(&ready, 1, 0) != 0)
-                return "the event descriptor stayed readable";
+            if (loop.watched() != 0)
+                return std::to_string(loop.watched()) + " descriptors stayed watched";
             return {};
         }();
         out = captured.out();

@@ -274,15 +274,14 @@ TEST_F(ProjectFile, AFileWithMoreEntriesThanAListHoldsStopsWithTheMessage)
     EXPECT_EQ(services.messages[0].style, vbCritical);
 }
 
-// Catches a file read short or past its end at the sizes where start-up's read goes into pages of
-// its own instead of the heap, and lists that lose their texts once the read bytes are let go: the
-// lists alone must keep them (unmapped memory would crash here).
-TEST(ProjectFileRead, FilesAroundTheSizeOfAHugePageReadWholeAndTheirListsKeepTheirTexts)
+// Catches a file read short or past its end, small or megabytes long, and lists that lose their
+// texts once the read bytes are let go: the lists alone must keep them.
+TEST(ProjectFileRead, FilesOfEverySizeReadWholeAndTheirListsKeepTheirTexts)
 {
-    constexpr size_t kHugePage = size_t {2} << 20;
+    constexpr size_t kTwoMiB = size_t {2} << 20;
     TempDir dir;
     const std::string path = dir.file("doom.cfg");
-    for (const size_t size : {size_t {4096}, kHugePage - 1, kHugePage, kHugePage + 1, 2 * kHugePage + 12345}) {
+    for (const size_t size : {size_t {4096}, kTwoMiB - 1, kTwoMiB, kTwoMiB + 1, 2 * kTwoMiB + 12345}) {
         SCOPED_TRACE(size);
         // PWAD lines of 200 bytes and their CR LF, then a last one without a line end that makes the size exact.
         std::string file = crlf({kVersion, "-p", "exe", "iwad", "end"});
@@ -297,11 +296,10 @@ TEST(ProjectFileRead, FilesAroundTheSizeOfAHugePageReadWholeAndTheirListsKeepThe
         file += pwads.back();
         writeBytes(path, file);
 
-        SharedText read = readFileShared(path);
-        ASSERT_EQ(read.view().size(), size);
-        EXPECT_TRUE(read.view() == file) << "the bytes read differ";
-        const ProjectSettings project = parseProjectFile(read);
-        read = {};
+        std::string read = readFile(path);
+        ASSERT_EQ(read.size(), size);
+        EXPECT_TRUE(read == file) << "the bytes read differ";
+        const ProjectSettings project = parseProjectFile(std::move(read));
         EXPECT_EQ(project.fault, ProjectFault::None);
         EXPECT_EQ(entryTexts(project.pwads), pwads);
         EXPECT_EQ(project.parameters, "-p");

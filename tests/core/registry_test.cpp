@@ -8,8 +8,8 @@
 #include <set>
 
 #include "storage/padded_number.h"
-#include "storage/read_ahead.h"
 #include "storage/registry.h"
+#include "storage/startup_files.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
 
@@ -695,12 +695,10 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
                 std::filesystem::create_directories(std::filesystem::path(dir->file(name)).parent_path());
                 writeBytes(dir->file(name), bytes);
             }
-            if (ahead) {
-                form->readAhead = std::make_shared<StartupReadAhead>();
-                form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
-            }
-            form->Form_Load();
-            EXPECT_EQ(form->readAhead, nullptr);
+            if (ahead)
+                form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+            else
+                form->Form_Load();
             states[ahead ? 1 : 0] = stateAfterStartUp(*form, services, *dir);
         }
         EXPECT_TRUE(states[0] == states[1]) << "prompts without: " << ::testing::PrintToString(states[0].prompts)
@@ -708,8 +706,8 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
     }
 }
 
-// Catches a read-ahead served for a file other than the one read, or served to a later load: a
-// project changed on disk after start-up is loaded as it is then.
+// Catches a read-ahead served for a program directory other than the one read, or served to a later
+// load: a project changed on disk after start-up is loaded as it is then.
 TEST_F(Registry, AReadAheadServesOnlyItsOwnFilesAndOnlyStartUp)
 {
     writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
@@ -717,20 +715,11 @@ TEST_F(Registry, AReadAheadServesOnlyItsOwnFilesAndOnlyStartUp)
     TempDir elsewhere;
     writeBytes(elsewhere.file("launch.ini"), crlf({" 0 ", " 1 ", "Other", "a.cfg"}));
     writeBytes(elsewhere.file("a.cfg"), crlf({"Version  2. 7. 0", "-elsewhere", "", ""}));
-    form->readAhead = std::make_shared<StartupReadAhead>();
-    form->readAhead->read(elsewhere.path(), services.ExecutablePath());
-    form->Form_Load();
+    form->Form_Load(readStartupFiles(elsewhere.path(), services.ExecutablePath()));
     EXPECT_EQ(form->Combo1.items(), std::vector<std::string> {"A"});
     EXPECT_EQ(form->Text1.Text, "-first");
 
-    auto ahead = std::make_shared<StartupReadAhead>();
-    ahead->read(services.ProgramDirectory(), services.ExecutablePath());
-    EXPECT_TRUE(ahead->takeProject(dir->file("a.cfg")).has_value());
-    EXPECT_FALSE(ahead->takeProject(dir->file("a.cfg")).has_value()) << "taken twice";
-
-    form->readAhead = std::make_shared<StartupReadAhead>();
-    form->readAhead->read(services.ProgramDirectory(), services.ExecutablePath());
-    form->Form_Load();
+    form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
     writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-changed", "", ""}));
     form->LoadProject();
     EXPECT_EQ(form->Text1.Text, "-changed");

@@ -344,17 +344,18 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOverAndOnlyItsHolderRead
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
     ASSERT_TRUE(fileExists(lockPath.toStdString()));
 
-    // The lock taken on its own thread, as the program takes it while Qt starts; start-up's reads
-    // follow on that thread only for the copy that holds the folder.
-    bool nextRead = false;
-    bool afterRead = false;
+    // The lock taken on a thread of its own, as the program takes it while Qt starts; start-up's
+    // reads follow on that thread only where it says the folder is this copy's.
+    const auto lockOnAThread = [](SingleInstance& instance) {
+        return std::async(std::launch::async, [&instance] { return instance.lockFolder(); }).get();
+    };
     auto next = guard(program);
-    next->startLocking([&nextRead] { nextRead = true; });
+    const bool nextRead = lockOnAThread(*next);
     EXPECT_EQ(next->claim(1s), Claim::Held);
     EXPECT_TRUE(next->holdsFolder());
     EXPECT_TRUE(nextRead);
     auto after = guard(program);
-    after->startLocking([&afterRead] { afterRead = true; });
+    const bool afterRead = lockOnAThread(*after);
     EXPECT_EQ(after->claim(200ms), Claim::NoAnswer);
     EXPECT_FALSE(afterRead) << "a copy that does not hold the folder read its settings";
 }

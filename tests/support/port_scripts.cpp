@@ -52,7 +52,7 @@ std::vector<std::string> recordedArguments(const std::string& outDir)
 void keepProcessIds(ScriptedServices& services, std::vector<long>& ids)
 {
     services.shell = [&services, &ids](const ProcessStart& start) {
-        const long id = services.real.Shell(start);
+        const long id = services.real->Shell(start);
         ids.push_back(id);
         return id;
     };

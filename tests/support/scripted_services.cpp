@@ -59,8 +59,8 @@ FolderLook ScriptedServices::LookInFolder(const std::string& folder, const FileT
     const bool inProgramDirectory =
         !programDirectory.empty() && (folder == programDirectory || folder.starts_with(programDirectory + "/"));
     if (sandbox.empty() || inProgramDirectory || !folder.starts_with('/'))
-        return real.LookInFolder(folder, types);
-    FolderLook look = real.LookInFolder(sandbox + folder, types);
+        return real->LookInFolder(folder, types);
+    FolderLook look = real->LookInFolder(sandbox + folder, types);
     if (look.resolved.starts_with(sandbox))
         look.resolved.erase(0, sandbox.size());
     return look;
@@ -107,12 +107,12 @@ std::optional<std::string> ScriptedServices::InputBox(const std::string& prompt,
 long ScriptedServices::Shell(const ProcessStart& start)
 {
     started.push_back(start);
-    return shell ? shell(start) : real.Shell(start);
+    return shell ? shell(start) : real->Shell(start);
 }
 
 bool ScriptedServices::IsRunning(long processId)
 {
-    return isRunning ? isRunning(processId) : real.IsRunning(processId);
+    return isRunning ? isRunning(processId) : real->IsRunning(processId);
 }
 
 void ScriptedServices::CloseWindow()

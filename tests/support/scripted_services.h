@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ public:
     bool IsRunning(long processId) override;
     std::string ProgramFile(const std::string& program, const std::string& workingDirectory) override
     {
-        return real.ProgramFile(program, workingDirectory);
+        return real->ProgramFile(program, workingDirectory);
     }
     std::string ProgramDirectory() override { return programDirectory; }
     std::string ExecutablePath() override { return joinPath(programDirectory, executableName); }
@@ -91,7 +92,8 @@ public:
     std::string workingDirectory = PosixPlatform(PortOutput::Inherited).WorkingDirectory();
     std::string now = "2026-12-22 10:00:00";
     // Starts and watches the ports when no test replaces them; their output goes where ours goes.
-    PosixPlatform real {PortOutput::Inherited};
+    // Held by pointer, so that a fixture can put fresh services in place of these.
+    std::unique_ptr<PosixPlatform> real = std::make_unique<PosixPlatform>(PortOutput::Inherited);
 
     // The environment as the program would read it: only these variables are set.
     std::map<std::string, std::string> environment;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "own_files.h"
-#include "read_ahead.h"
+#include "startup_files.h"
 #include "text_file.h"
 #include "window/form1.h"
 
@@ -176,15 +176,16 @@ void Form1::keepCopyBeforeSaving(const std::string& name)
     backupFailureShown_ = false;
 }
 
-void Form1::LoadProject(StartupReadAhead* ahead)
+void Form1::LoadProject()
 {
-    // No project is current: nothing to load, like a missing file.
-    if (CurrentProject < 0 || CurrentProject >= Combo2.ListCount())
+    loadProject(readProjectAt(ProgramDirectory(), Combo2.items(), CurrentProject, system_.ExecutablePath()));
+}
+
+void Form1::loadProject(ProjectRead read)
+{
+    if (read.found == ProjectRead::Found::NoProject)
         return;
-    const std::string name = Combo2.List(CurrentProject);
-    // Without a file name the path is the program directory itself, which can't be opened as a file;
-    // one of the program's own files is not a project and is never read as one.
-    if (!projectFileNameFault(ProgramDirectory(), name, system_.ExecutablePath()).empty()) {
+    if (read.found == ProjectRead::Found::NotAProjectFile) {
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
@@ -192,7 +193,7 @@ void Form1::LoadProject(StartupReadAhead* ahead)
     // failed load of this file: the window stays whole and the file is kept before it is saved over.
     std::string fault;
     try {
-        ProjectSettings project = readProject(ahead, programFile(name));
+        ProjectSettings project = read.settings.take();
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));
@@ -219,7 +220,7 @@ void Form1::LoadProject(StartupReadAhead* ahead)
     } catch (const std::exception& error) {
         fault = error.what();
     }
-    keepCopyBeforeSaving(name);
+    keepCopyBeforeSaving(read.name);
     rebuildSummary(FileList::Pwads);
     rebuildSummary(FileList::Patches);
     const std::string message = "I had a problem loading the config file you specified.";

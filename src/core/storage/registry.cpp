@@ -9,8 +9,8 @@
 
 #include "launch/response_file.h"
 #include "padded_number.h"
-#include "read_ahead.h"
 #include "registry.h"
+#include "startup_files.h"
 #include "text_file.h"
 #include "window/form1.h"
 
@@ -69,6 +69,14 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
 
 void Form1::Form_Load()
 {
+    Form_Load(readStartupFiles(ProgramDirectory(), system_.ExecutablePath()));
+}
+
+void Form1::Form_Load(StartupFiles files)
+{
+    // Files read for another program directory are not this start's.
+    if (files.programDirectory != ProgramDirectory())
+        files = readStartupFiles(ProgramDirectory(), system_.ExecutablePath());
     NewLine = "\r\n";
     Loading = true;
     // However start-up ends, a fault of the program included: a pick afterwards must switch.
@@ -76,11 +84,9 @@ void Form1::Form_Load()
         bool& loading;
         ~Loaded() { loading = false; }
     } loaded {Loading};
-    // Used by this load only: a later load reads the files as they are then.
-    const std::shared_ptr<StartupReadAhead> ahead = std::exchange(readAhead, nullptr);
     bool listReplaced = false;
     try {
-        ProjectList list = readProjectList(ahead.get(), programFile(kRegistryFileName));
+        ProjectList list = files.list.take();
         if (!list.selected)
             throw VbError(errInvalidFormat, "The first number line holds no number in range.");
         CurrentProject = *list.selected;
@@ -92,7 +98,8 @@ void Form1::Form_Load()
         if (!list.complete)
             throw VbError(errInvalidFormat, "The file ends before its last project.");
         Combo1.setListIndex(CurrentProject);
-        LoadProject(ahead.get());
+        // The project this list selects, read by the rule of every load.
+        loadProject(std::move(files.project));
         Label2.Caption = currentHeading();
     } catch (const VbError& error) {
         // A file that can't be read or doesn't read as a project list, or whose selection lies

@@ -2,18 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "window/errors.h"
@@ -147,19 +143,19 @@ struct stat regularFileStatus(int fd, const std::string& path)
     return st;
 }
 
-// Reads an open file from where it stands to its end into the buffer, which grows (doubling) when
-// the file is longer than it; the number of bytes read. A buffer one byte longer than the file lets
-// the read that finds the end need no second buffer.
-template <class Buffer>
-size_t readInto(int fd, Buffer& bytes, const std::string& path)
+// The whole content of an open regular file, from its start.
+std::string readAll(int fd, const struct stat& st, const std::string& path)
 {
+    // Read straight into the text, one byte more than the file's size so that the read that
+    // finds its end needs no second buffer; a file that grows meanwhile is read whole all the same.
+    std::string bytes(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t {65536}, '\0');
     size_t size = 0;
     for (;;) {
         if (size == bytes.size())
             bytes.resize(bytes.size() * 2);
         const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n == 0)
-            return size;
+            break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -167,79 +163,9 @@ size_t readInto(int fd, Buffer& bytes, const std::string& path)
         }
         size += static_cast<size_t>(n);
     }
-}
-
-// The whole content of an open regular file, from its start.
-std::string readAll(int fd, const struct stat& st, const std::string& path)
-{
-    std::string bytes(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t {65536}, '\0');
-    bytes.resize(readInto(fd, bytes, path));
+    bytes.resize(size);
     return bytes;
 }
-
-// Memory of its own for a large file's bytes: pages mapped for it, huge ones where the system
-// gives them. Every page a process touches first costs a fault, and a file of 3.7 MB read into the
-// heap took about 900 of them, which cost more than the reading itself; on 2 MiB pages most of that
-// goes. Only the whole huge pages the bytes fill are asked for, so that the memory used stays the
-// file's size.
-class MappedBuffer {
-public:
-    static constexpr size_t kHugePage = size_t {2} << 20;
-
-    explicit MappedBuffer(size_t size) : size_((size + kHugePage - 1) & ~(kHugePage - 1))
-    {
-        // Mapped a huge page longer, then cut to a start on a huge page's boundary.
-        const size_t mapped = size_ + kHugePage;
-        void* start = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (start == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto at = reinterpret_cast<uintptr_t>(start);
-        const uintptr_t aligned = (at + kHugePage - 1) & ~uintptr_t {kHugePage - 1};
-        if (aligned > at)
-            ::munmap(start, aligned - at);
-        if (const size_t tail = mapped - (aligned - at) - size_; tail > 0)
-            ::munmap(reinterpret_cast<void*>(aligned + size_), tail);
-        data_ = reinterpret_cast<char*>(aligned);
-        // Only a hint: without transparent huge pages the memory stays in ordinary pages.
-        if (const size_t whole = size & ~(kHugePage - 1); whole > 0)
-            ::madvise(data_, whole, MADV_HUGEPAGE);
-    }
-    ~MappedBuffer()
-    {
-        if (data_ != nullptr)
-            ::munmap(data_, size_);
-    }
-    MappedBuffer(const MappedBuffer&) = delete;
-    MappedBuffer& operator=(const MappedBuffer&) = delete;
-
-    char* data() { return data_; }
-    size_t size() const { return size_; }
-    // Grows the buffer, keeping its bytes (for a file that grew while it was read).
-    void resize(size_t size)
-    {
-        void* moved = ::mremap(data_, size_, size, MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED)
-            throw std::bad_alloc();
-        data_ = static_cast<char*>(moved);
-        size_ = size;
-    }
-    // Hands the memory over to the text's owners, who unmap it when the last of them goes.
-    SharedText share(size_t used) &&
-    {
-        const size_t length = std::exchange(size_, 0);
-        char* data = std::exchange(data_, nullptr);
-        // Should making the owner fail, the deleter still unmaps the memory.
-        std::shared_ptr<const char> owner(data, [length](const char* bytes) { ::munmap(const_cast<char*>(bytes), length); });
-        return {std::move(owner), used};
-    }
-
-private:
-    size_t size_;
-    char* data_ = nullptr;
-};
-
-// From this size, a huge page, a file is read into pages of its own; a smaller one into the heap.
-constexpr off_t kMappedFrom = off_t {2} << 20;
 
 // Writes the bytes over the file itself: for a file that may be written in a folder that may not,
 // where no temporary file can stand beside it. The mode is set before the old bytes go. A write that
@@ -398,17 +324,6 @@ std::string readFile(const std::string& path)
 {
     const Fd fd = openToRead(path);
     return readAll(fd.get(), settingsFileStatus(fd.get(), path), path);
-}
-
-SharedText readFileShared(const std::string& path)
-{
-    const Fd fd = openToRead(path);
-    const struct stat st = settingsFileStatus(fd.get(), path);
-    if (st.st_size < kMappedFrom)
-        return SharedText::of(readAll(fd.get(), st, path));
-    MappedBuffer bytes(static_cast<size_t>(st.st_size) + 1);
-    const size_t size = readInto(fd.get(), bytes, path);
-    return std::move(bytes).share(size);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, FileKind kind)

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "window/shared_text.h"
-
 namespace kw {
 
 // The largest settings file that is read: far past any real one (both lists of a project full of
@@ -17,11 +15,6 @@ inline constexpr long long kLargestSettingsFile = 512LL << 20;
 // Reads a whole file. Throws VbError 53 when it does not exist, another VbError otherwise (also
 // when it is larger than kLargestSettingsFile, before any of it is read).
 std::string readFile(const std::string& path);
-// The same into memory that others may share and point into, such as the lists loaded from it. A
-// large file gets pages of its own, huge ones where the system gives them, so that reading it
-// faults few: for a first read, such as start-up's, whose heap has no pages to reuse yet. Later
-// reads do better in the heap, which hands back the pages an earlier read let go.
-SharedText readFileShared(const std::string& path);
 
 // What a replaced file is for, beyond its bytes.
 enum class FileKind {

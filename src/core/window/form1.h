@@ -47,7 +47,8 @@ enum class FileList { Pwads, Patches };
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
-class StartupReadAhead;
+struct ProjectRead;
+struct StartupFiles;
 
 class Form1 {
 public:
@@ -90,16 +91,15 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
-    // What start-up read ahead while the toolkit started (storage/read_ahead.h), if anything: the
-    // next Form_Load takes from it what it would read itself, then lets it go.
-    std::shared_ptr<StartupReadAhead> readAhead;
+    // Start-up from the files read ahead while the toolkit started (storage/startup_files.h); files
+    // read for another program directory are read again.
+    void Form_Load(StartupFiles readAhead);
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
     // save could not be saved (one named by one of the program's own files has nothing to keep).
     bool SaveSettings(ProjectSave projectSave);
     void SaveProject();
-    // With a read-ahead, its result is taken when it is for the same file.
-    void LoadProject(StartupReadAhead* ahead = nullptr);
+    void LoadProject();
 
     // Project commands (editing/project_commands.cpp)
     void Combo1_Click();
@@ -217,6 +217,8 @@ private:
     std::string folderOfExistingFile(std::string_view path) const;
     // Play's message for a port that isn't there, also Save to Batch's for an empty executable field.
     void showPortNotFound();
+    // Shows the project that a load found (readProjectAt), or the load message.
+    void loadProject(ProjectRead read);
     // Writes launch.ini from the project list; the first write after start-up could not read it keeps
     // a copy of it first (keepRegistryCopy).
     void writeRegistry();

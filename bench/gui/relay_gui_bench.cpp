@@ -1,19 +1,23 @@
 // The relay of a port's output as fast as a port can write it: 16 MiB of lines through the
-// platform's pipes to this program's standard output, taken as the window's event loop takes them.
-
+// platform's pipes to this program's standard output, taken by the window's event loop as the
+// program takes them (PortWatch), until the port's end reaches the window.
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include <QApplication>
+#include <QDeadlineTimer>
+
 #include <benchmark/benchmark.h>
 
+#include "gui/gui_fixture.h"
+#include "gui/port_watch.h"
 #include "platform/posix_platform.h"
 
-namespace kw {
+namespace kw::bench {
 namespace {
 
 constexpr long kBytes = 16L << 20;
@@ -66,30 +70,37 @@ private:
     std::thread reader_;
 };
 
-void BM_RelayPortOutput(benchmark::State& state)
+void BM_GuiRelayPortOutput(benchmark::State& state)
 {
+    // It ends with a failure, so that its end shows in the window as a message.
     const ProcessStart port {
         "/bin/sh",
-        {"-c", "yes 'W_Init: Init WADfiles. adding /usr/share/games/doom/freedoom2.wad' | head -c " + std::to_string(kBytes)},
+        {"-c", "yes 'W_Init: Init WADfiles. adding /usr/share/games/doom/freedoom2.wad' | head -c " +
+                   std::to_string(kBytes) + "; exit 3"},
         {}};
     {
         OwnOutputOn output(static_cast<Output>(state.range(0)));
+        test::TempDir dir;
+        test::ScriptedQtServices services;
+        services.script.programDirectory = dir.path();
         // Gone before our output is given back: a drain it left would hold the pipe.
         PosixPlatform system;
+        Form1 form(services, services.script);
+        MainWindow window(form, services);
+        PortWatch watch(system, window);
         for (auto _ : state) {
-            const long id = system.Shell(port);
-            bool ended = false;
-            while (!ended) {
-                struct pollfd ready {system.eventDescriptor(), POLLIN, 0};
-                ::poll(&ready, 1, 100);
-                for (const PortEnding& ending : system.takeEndings())
-                    ended = ended || ending.processId == id;
-            }
+            services.script.messages.clear();
+            system.Shell(port);
+            const QDeadlineTimer deadline(60000);
+            while (services.script.messages.empty() && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (services.script.messages.empty())
+                state.SkipWithError("the port's end never reached the window");
         }
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
-BENCHMARK(BM_RelayPortOutput)->Arg(DevNull)->Arg(ReadPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GuiRelayPortOutput)->Arg(DevNull)->Arg(ReadPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-} // namespace kw
+} // namespace kw::bench

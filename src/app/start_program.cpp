@@ -1,0 +1,121 @@
+#include "start_program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include <fontconfig/fontconfig.h>
+
+#include "gui/main_window.h"
+#include "gui/port_watch.h"
+#include "gui/qt_services.h"
+#include "gui/session_end.h"
+#include "gui/single_instance.h"
+#include "platform/end_signals.h"
+#include "platform/instance_socket.h"
+#include "platform/posix_platform.h"
+#include "storage/startup_files.h"
+#include "window/form1.h"
+#include "window/program_options.h"
+
+namespace kw {
+
+std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Answered before Qt looks for a display and before any settings file is read.
+    if (const auto answer = commandLineAnswer(arguments)) {
+        // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
+        const bool written =
+            (closedAtStart & (1u << 1)) == 0 && std::fputs(answer->c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+        return written ? 0 : 1;
+    }
+    // Qt would abort without a display, with advice that does not help; nothing is read or written.
+    if (const auto missing = missingDisplay(arguments, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                            std::getenv("QT_QPA_PLATFORM"))) {
+        std::fputs(missing->c_str(), stderr);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* observer)
+{
+    // The desktop's token for this start, read before Qt takes it: a copy already open for these
+    // settings comes to the front with it.
+    const QByteArray activationToken =
+        qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
+    // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
+    holdEndSignals();
+    // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
+    // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
+    std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
+
+    // The lock records the application's name.
+    QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
+    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), QString::fromLocal8Bit(userInstanceFolder()));
+    // The folder is taken while Qt starts (its lock is flushed to disk, which takes milliseconds),
+    // and only once it is held are the settings read there: a second copy could be writing them.
+    std::future<std::optional<StartupFiles>> readAhead = std::async(
+        std::launch::async,
+        [&guard, directory = system.ProgramDirectory(), executable = system.ExecutablePath()]() -> std::optional<StartupFiles> {
+            if (!guard.lockFolder())
+                return std::nullopt;
+            return readStartupFiles(directory, executable);
+        });
+
+    QApplication app(argc, argv);
+    QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
+    QtServices dialogs;
+    // Before any widget asks for a font, so that the configuration is never loaded twice at once.
+    fonts.wait();
+    // Building the window reads no settings: the folder is waited for only once it stands.
+    Form1 form(dialogs, system);
+    MainWindow window(form, dialogs);
+    std::optional<StartupFiles> files = readAhead.get();
+    const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
+    for (const std::string& notice : guard.notices())
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    switch (claimed) {
+    case SingleInstance::Claim::Activated:
+        return 0;
+    case SingleInstance::Claim::NoAnswer: {
+        QApplication::setWindowIcon(programIcon());
+        // Ended from outside (timeout, Ctrl+C), the message closes as after its OK.
+        SessionEnd endSignals(dialogs);
+        dialogs.MsgBox(alreadyOpenMessage(system.ProgramDirectory()), vbExclamation, kAppTitle);
+        return 1;
+    }
+    case SingleInstance::Claim::Held:
+    case SingleInstance::Claim::Unguarded:
+        break;
+    }
+    guard.bringToFrontOnRequest(&window);
+    SessionEnd sessionEnd(window);
+    PortWatch portWatch(system, window);
+    window.run([&form, &guard, &files] {
+        // Read ahead only where this copy held the folder from the start; else read now.
+        if (files)
+            form.Form_Load(std::move(*files));
+        else
+            form.Form_Load();
+        // What a killed save left behind is removed only where no other copy can be saving.
+        if (guard.holdsFolder())
+            form.removeLeftoverTemporaryFiles();
+    });
+    if (observer != nullptr)
+        observer->windowReady(window, form, guard);
+    window.show();
+    const int status = QApplication::exec();
+    // A quit from outside (the session manager) that left the window open still closes it as Exit does.
+    window.finishSession();
+    return status;
+}
+
+} // namespace kw
