@@ -53,8 +53,8 @@ private:
 
 // Thrown by a service whose dialog was abandoned because the session is ending. It is no failure
 // and no VbError, so no handler takes it for a cancel: the command that asked goes no further
-// (a handler that has changed something puts it back and lets it pass), and the window's event
-// loop takes it without a message.
+// (one that has changed something puts it back first), and the window's event loop takes it
+// without a message.
 class SessionEnded : public std::exception {
 public:
     const char* what() const noexcept override { return "The session is ending."; }
