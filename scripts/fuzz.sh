@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 build=build/fuzz
+# KW_WERROR=ON (as scripts/test.sh sets it) makes a warning in our code an error.
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_GUI=OFF -DKW_TESTS=OFF \
-  -DKW_BENCH=OFF -DKW_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link" >/dev/null
+  -DKW_BENCH=OFF -DKW_FUZZ=ON -DKW_WERROR="${KW_WERROR:-OFF}" -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 mkdir -p fuzz/findings
 for target in "$build"/fuzz/fuzz_*; do

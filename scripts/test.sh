@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A warning in our own code fails this build (and the fuzz build below); the user's build only warns.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
-scripts/fuzz.sh "${KW_FUZZ_SECONDS:-20}"
+KW_WERROR=ON scripts/fuzz.sh "${KW_FUZZ_SECONDS:-20}"

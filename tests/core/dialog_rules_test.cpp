@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,31 @@ TEST_F(DialogAnswers, AbandonedDialogsLeaveTheProjectAsItWas)
     EXPECT_EQ(texts(form->wadlist[0]), std::vector<std::string> {storedPath("/maps/a.wad")});
     EXPECT_EQ(services.dialogs.size(), 1u);
     EXPECT_EQ(form->exePath.Text, storedPath("/usr/games/doom"));
+}
+
+// Catches a command that takes an abandoned file dialog for its own cancel or for a failure: Add,
+// the IWAD picker and Save to Batch change no list or field, write no script, and hand the end of
+// the session on to the window.
+TEST_F(DialogAnswers, AbandonedFileDialogsChangeNothingAndHandTheEndOn)
+{
+    form->wadlist[1].AddItem(storedPath("/maps/a.deh"));
+    form->exePath.Text = storedPath("/usr/games/doom");
+    form->IWAD.Text = storedPath("/d/doom2.wad");
+    services.sessionEnded = true;
+
+    EXPECT_THROW(form->Command5_Click(0), SessionEnded);
+    EXPECT_THROW(form->Command10_Click(), SessionEnded);
+    EXPECT_THROW(form->batch_click(), SessionEnded);
+
+    EXPECT_EQ(services.dialogs.size(), 3u);
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+    EXPECT_EQ(form->wadlist[0].ListCount(), 0);
+    EXPECT_EQ(texts(form->wadlist[1]), std::vector<std::string> {storedPath("/maps/a.deh")});
+    EXPECT_EQ(form->exePath.Text, storedPath("/usr/games/doom"));
+    EXPECT_EQ(form->IWAD.Text, storedPath("/d/doom2.wad"));
+    // Save to Batch saves the project before its dialog, and writes no script.
+    EXPECT_TRUE(fileExists(dir->file("doom.cfg")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 1) << "a script was written";
 }
 
 } // namespace

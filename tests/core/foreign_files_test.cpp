@@ -154,7 +154,7 @@ struct OwnFileCase {
     // The entry of the list; "{dir}" stands for the program directory, "{folder}" for its name.
     std::string entry;
     Reached reached = Reached::ByText;
-    std::string to; // what a link made for the case leads to, as the link holds it ("{dir}" as above)
+    std::string to = {}; // what a link made for the case leads to, as the link holds it ("{dir}" as above)
     bool holdsFolder = false; // refused as a name with a folder in it, before what it leads to
 };
 

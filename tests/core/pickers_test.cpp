@@ -149,7 +149,7 @@ struct OpenCase {
 TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
 {
     namespace fs = std::filesystem;
-    const auto make = [this](const std::string& path, const std::string& bytes = "x") {
+    const auto make = [](const std::string& path, const std::string& bytes = "x") {
         fs::create_directories(fs::path(path).parent_path());
         writeBytes(path, bytes);
     };

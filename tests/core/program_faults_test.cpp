@@ -148,7 +148,7 @@ TEST_F(ProgramFaults, NewPutsTheProjectListBackBeforeABugGoesOn)
     const std::vector<std::string> files = form->Combo2.items();
     services.inputAnswers = {"Fresh"};
     services.fileAnswers = {dir->file("fresh.cfg")};
-    services.onDialog = [this](const DialogShown& shown) {
+    services.onDialog = [](const DialogShown& shown) {
         if (shown.title == "Choose the ZDoom EXE or Batch")
             kFaults[0].raise();
     };

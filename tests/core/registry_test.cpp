@@ -254,8 +254,9 @@ TEST_P(RegistryFailure, StartsQuietlyKeepsTheFileAndRewritesItFromWhatTheWindowH
         expected += crlf({c.projects[i], form->Combo2.List(static_cast<int>(i))});
     EXPECT_EQ(readBytes(dir->file("launch.ini")), expected);
     EXPECT_EQ(fileExists(dir->file("launch.ini.bak")), c.file.has_value());
-    if (c.file)
+    if (c.file) {
         EXPECT_EQ(readBytes(dir->file("launch.ini.bak")), *c.file);
+    }
     EXPECT_FALSE(fileExists(dir->file("launch.ini.bak.1")));
 }
 
@@ -312,9 +313,9 @@ TEST(ProjectListText, NumbersWithOrWithoutSpacesAndLinesAfterTheLastPair)
 struct ListReadCase {
     const char* what;
     std::string file;
-    std::optional<int16_t> selected;
+    std::optional<int16_t> selected = std::nullopt;
     bool counted = false;
-    std::vector<std::string> names, files;
+    std::vector<std::string> names = {}, files = {};
     bool complete = false;
 };
 

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "storage/text_file.h"
@@ -61,6 +63,27 @@ TEST_F(WriteFaults, AProjectFileThatCannotBeReplacedIsReportedAndClosingStillClo
     EXPECT_NE(services.messages[0].prompt.find(dir->file("mine.cfg")), std::string::npos);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), kRegistry);
     EXPECT_TRUE(std::filesystem::is_directory(dir->file("mine.cfg")));
+}
+
+// Catches a failure that has no error number of its own reported as another one, or without the
+// errno that tells it apart: a project file that has become a loop of links is named with the
+// system's words and its errno, and closing still saves the list.
+TEST_F(WriteFaults, AFailureWithNoNumberOfItsOwnIsNamedByItsErrno)
+{
+    writeBytes(dir->file("launch.ini"), kRegistry);
+    writeBytes(dir->file("mine.cfg"), kProject);
+    form->Form_Load();
+    std::filesystem::remove(dir->file("mine.cfg"));
+    std::filesystem::create_symlink("mine.cfg", dir->file("mine.cfg"));
+    services.messages.clear();
+    form->Form_Unload();
+    ASSERT_EQ(services.messages.size(), 1u) << promptsOf(services.messages);
+    EXPECT_EQ(services.messages[0].style, vbCritical);
+    EXPECT_EQ(services.messages[0].prompt, "I couldn't save " + dir->file("mine.cfg") + "\r" + std::strerror(ELOOP) +
+                                               " (system error " + std::to_string(ELOOP) +
+                                               ")\rThe copy on disk, if there was one, is unchanged.");
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), kRegistry);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->file("mine.cfg")));
 }
 
 // Catches a write that fails on a full disk and leaves a truncated file in place of the old one.

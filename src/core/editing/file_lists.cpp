@@ -100,13 +100,18 @@ bool addChosenFiles(Form1& form, FileList which, const std::vector<std::string>&
            form.MsgBox("You've already selected that file!\rDid you mean another file?", vbYesNo | vbQuestion) == vbYes;
 }
 
-// Remove and the moves work on the selected entries: with none, the user is told so.
-bool hasSelection(Form1& form, const ListBox& list)
+// Remove and the moves: the change to the selected entries of the list the event names, then its
+// summary again. With none selected the user is told so, and nothing changes.
+void changeSelectedEntries(Form1& form, int16_t Index, void (ListBox::*change)())
 {
-    if (list.SelCount() > 0)
-        return true;
-    form.MsgBox("Select a file first.");
-    return false;
+    const FileList which = fileListAt(Index);
+    ListBox& list = form.fileList(which);
+    if (list.SelCount() == 0) {
+        form.MsgBox("Select a file first.");
+        return;
+    }
+    (list.*change)();
+    form.rebuildSummary(which);
 }
 
 } // namespace
@@ -114,59 +119,40 @@ bool hasSelection(Form1& form, const ListBox& list)
 void Form1::Command5_Click(int16_t Index)
 {
     const FileList which = fileListAt(Index);
-    try {
-        if (which == FileList::Pwads) {
-            loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
-            loader.DialogTitle = "Set PWAD/additional file for the game";
-        } else {
-            loader.Filter = "DeHackEd Files (*.deh, *.bex)|*.deh;*.bex";
-            loader.DialogTitle = "Set the DeHackEd Patch for the game";
-        }
-        for (;;) {
-            loader.FileName.clear();
-            loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-            DialogStart start = dialogStart(loader, workingDirectory);
-            start.severalFiles = true;
-            ShowOpen(start);
-            if (!addChosenFiles(*this, which, loader.FileNames))
-                return;
-        }
-    } catch (const VbError& error) {
+    if (which == FileList::Pwads) {
+        loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
+        loader.DialogTitle = "Set PWAD/additional file for the game";
+    } else {
+        loader.Filter = "DeHackEd Files (*.deh, *.bex)|*.deh;*.bex";
+        loader.DialogTitle = "Set the DeHackEd Patch for the game";
+    }
+    for (;;) {
+        loader.FileName.clear();
+        loader.Flags = cdlFileMustExist | cdlHideReadOnly;
+        DialogStart start = dialogStart(loader, workingDirectory);
+        start.severalFiles = true;
         // A cancel: the command ends quietly with the list as it was.
-        if (error.number() != errCancel)
-            throw;
+        if (failureOf(isCancel, [this, &start] { ShowOpen(start); }))
+            return;
+        if (!addChosenFiles(*this, which, loader.FileNames))
+            return;
     }
 }
 
 void Form1::Command4_Click(int16_t Index)
 {
-    const FileList which = fileListAt(Index);
-    ListBox& list = fileList(which);
-    if (!hasSelection(*this, list))
-        return;
     // One pass gives what removing one selected entry at a time from the top gives.
-    list.removeSelected();
-    rebuildSummary(which);
+    changeSelectedEntries(*this, Index, &ListBox::removeSelected);
 }
 
 void Form1::Command2_Click(int16_t Index)
 {
-    const FileList which = fileListAt(Index);
-    ListBox& list = fileList(which);
-    if (!hasSelection(*this, list))
-        return;
-    list.moveSelectedUp();
-    rebuildSummary(which);
+    changeSelectedEntries(*this, Index, &ListBox::moveSelectedUp);
 }
 
 void Form1::Command3_Click(int16_t Index)
 {
-    const FileList which = fileListAt(Index);
-    ListBox& list = fileList(which);
-    if (!hasSelection(*this, list))
-        return;
-    list.moveSelectedDown();
-    rebuildSummary(which);
+    changeSelectedEntries(*this, Index, &ListBox::moveSelectedDown);
 }
 
 void Form1::Command6_Click(int16_t Index)

@@ -43,29 +43,19 @@ void Form1::Command10_Click()
 // abandoned as the session ends is no cancel: the command that asked (New) goes no further.
 void Form1::pickExecutable()
 {
-    try {
-        // The executable picker offers the file name the dialog's last use left in it.
+    // The executable picker offers the file name the dialog's last use left in it.
+    failureOf(isCancel, [this] {
         exePath.Text = pickFile(kExeFilter, "Choose the ZDoom EXE or Batch", portStart(exePath.Text, {}).program,
                                 portFolders(system_));
-    } catch (const SessionEnded&) {
-        throw;
-    } catch (const VbError& error) {
-        if (error.number() != errCancel)
-            throw;
-    }
+    });
 }
 
 void Form1::pickIwad()
 {
-    try {
+    failureOf(isCancel, [this] {
         loader.FileName.clear();
         IWAD.Text = pickFile("WAD files (.wad)|*.wad", "Set the IWAD for the game", IWAD.Text, iwadFolders(system_));
-    } catch (const SessionEnded&) {
-        throw;
-    } catch (const VbError& error) {
-        if (error.number() != errCancel)
-            throw;
-    }
+    });
 }
 
 } // namespace kw

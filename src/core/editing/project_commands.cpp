@@ -32,12 +32,7 @@ void Form1::Combo1_Click()
         // Its edits exist only in the window: it stays, and the next save point tries again. The
         // registry is told so quietly; the message has named whatever could not be written.
         Combo1.selectWithoutClick(CurrentProject >= 0 && CurrentProject < Combo1.ListCount() ? CurrentProject : -1);
-        try {
-            writeRegistry();
-        } catch (const VbError& error) {
-            if (!isWriteFailure(error))
-                throw;
-        }
+        failureOf(isWriteFailure, [this] { writeRegistry(); });
         return;
     }
     CurrentProject = Combo1.ListIndex();
@@ -46,7 +41,8 @@ void Form1::Combo1_Click()
 }
 
 // New: ask the name, ask the file and check it (again until one can be used), switch to the new
-// project, pick its executable and IWAD; any failure rolls back.
+// project, pick its executable and IWAD; any failure, and a dialog abandoned as the session ends,
+// rolls back.
 void Form1::Command8_Click()
 {
     const BeforeNew before {Combo1.ListCount(), Combo2.ListCount(), CurrentProject, Combo1.ListIndex(), Label2.Caption};
@@ -58,6 +54,9 @@ void Form1::Command8_Click()
         switched = true;
         switchToNewProject();
         pickNewProjectPrograms(before.projects);
+    } catch (const SessionEnded&) {
+        // Nothing the user did not confirm is added; New has nothing more to say.
+        rollBackNewProject(before, switched);
     } catch (const VbError& error) {
         rollBackNewProject(before, switched);
         // A cancelled dialog, a full list or a file the system refused ends New quietly; any
@@ -87,7 +86,7 @@ int16_t Form1::askNewProjectFile()
     // The file name is left as the dialog's last use left it.
     try {
         ShowOpen();
-    } catch (const VbError&) {
+    } catch (...) {
         loader.InitDir.clear();
         throw;
     }

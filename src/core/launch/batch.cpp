@@ -7,13 +7,8 @@ namespace kw {
 void Form1::batch_click()
 {
     // The project save comes before the command's own handling, which would pass over it quietly.
-    try {
-        SaveProject();
-    } catch (const VbError& error) {
-        if (!isWriteFailure(error))
-            throw;
-        reportWriteFailure(error);
-    }
+    if (const auto failure = failureOf(isWriteFailure, [this] { SaveProject(); }))
+        reportWriteFailure(*failure);
     // A script without a port would start nothing: the user hears what Play would tell them.
     if (exePath.Text.empty()) {
         showPortNotFound();
@@ -25,23 +20,14 @@ void Form1::batch_click()
     loader.Filter = "Batch files (.bat)|*.bat";
     loader.DefaultExt = kBatchExtension;
     loader.Flags = cdlOverwritePrompt | cdlHideReadOnly;
-    try {
-        ShowSave();
-    } catch (const VbError& error) {
-        // Cancelled (or abandoned as the session ends): nothing is written and nothing said.
-        if (error.number() != errCancel)
-            throw;
+    // Cancelled: nothing is written and nothing said.
+    if (failureOf(isCancel, [this] { ShowSave(); }))
         return;
-    }
     const std::string path = loader.FileName;
     const std::string script = batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
-    try {
-        replaceFile(path, script, FileKind::Script);
-    } catch (const VbError& error) {
-        // A script that was not written must not be taken for one that was.
-        if (!isWriteFailure(error))
-            throw;
-        reportWriteFailure(error);
+    // A script that was not written must not be taken for one that was.
+    if (const auto failure = failureOf(isWriteFailure, [&] { replaceFile(path, script, FileKind::Script); })) {
+        reportWriteFailure(*failure);
         return;
     }
     MsgBox("Your batch file is ready.  Double click:\r" + path + "\rto play your game.", vbOKOnly);

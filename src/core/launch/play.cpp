@@ -15,13 +15,11 @@ namespace kw {
 void Form1::play_click()
 {
     const std::string responseFile = programFile(kResponseFileName);
-    try {
-        SaveProject();
-        replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
-    } catch (const VbError& error) {
-        if (!isWriteFailure(error))
-            throw;
-        reportWriteFailure(error);
+    if (const auto failure = failureOf(isWriteFailure, [&] {
+            SaveProject();
+            replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
+        })) {
+        reportWriteFailure(*failure);
         return;
     }
 

@@ -151,18 +151,15 @@ void Form1::SaveProject()
 
     const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
-        try {
+        const auto failure = failureOf(isSystemFailure, [&] {
             keepBackup(path);
             damagedProjectFile_.clear();
-        } catch (const VbError& error) {
-            if (!isSystemFailure(error))
-                throw;
-            // A copy that can't be made never blocks the save; the user hears of it once, and the
-            // next save tries the copy again while the file is still there to keep.
-            if (!backupFailureShown_) {
-                backupFailureShown_ = true;
-                MsgBox("I couldn't keep a copy of " + path + " before saving over it.\r" + error.reason(), vbCritical);
-            }
+        });
+        // A copy that can't be made never blocks the save; the user hears of it once, and the next
+        // save tries the copy again while the file is still there to keep.
+        if (failure && !backupFailureShown_) {
+            backupFailureShown_ = true;
+            MsgBox("I couldn't keep a copy of " + path + " before saving over it.\r" + failure->reason(), vbCritical);
         }
     }
     replaceFile(path, out);

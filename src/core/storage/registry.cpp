@@ -142,44 +142,32 @@ void Form1::keepRegistryCopy(const std::string& path, const std::string& text)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    try {
+    const auto failure = failureOf(isSystemFailure, [&] {
         // Read only when it may hold the text: a file of another size does not.
-        if (static_cast<size_t>(st.st_size) == text.size() && readFile(path) == text)
-            return;
-        keepBackup(path);
-    } catch (const VbError& error) {
-        if (!isSystemFailure(error))
-            throw;
-        // The list is not written over without its copy: it stays as it is, and is named.
-        throw VbError(error.number(),
-                      "It could not be read as a project list, and I couldn't keep a copy of it: " + error.reason(),
-                      path);
-    }
+        if (static_cast<size_t>(st.st_size) != text.size() || readFile(path) != text)
+            keepBackup(path);
+    });
+    // The list is not written over without its copy: it stays as it is, and is named.
+    if (failure)
+        throw VbError(failure->number(),
+                      "It could not be read as a project list, and I couldn't keep a copy of it: " + failure->reason(),
+                      path, FileLeft::Unchanged, failure->systemError());
 }
 
 bool Form1::SaveSettings(ProjectSave projectSave)
 {
     std::vector<VbError> failures;
     bool projectSaved = true;
-    try {
-        writeRegistry();
-    } catch (const VbError& error) {
-        if (!isWriteFailure(error))
-            throw;
-        failures.push_back(error);
-    }
+    if (auto failure = failureOf(isWriteFailure, [this] { writeRegistry(); }))
+        failures.push_back(std::move(*failure));
     const bool listSaved = failures.empty();
     if (projectSave == ProjectSave::Always || (projectSave == ProjectSave::IfListSaved && listSaved)) {
-        try {
-            SaveProject();
-        } catch (const VbError& error) {
-            if (!isWriteFailure(error))
-                throw;
-            failures.push_back(error);
+        if (auto failure = failureOf(isWriteFailure, [this] { SaveProject(); })) {
             // A project with no file name, or one that names one of the program's own files, can never
             // be saved: a switch that stayed on it would keep the user there for good, so it counts
             // as nothing to keep.
-            projectSaved = error.number() == errNotAProjectFile;
+            projectSaved = failure->number() == errNotAProjectFile;
+            failures.push_back(std::move(*failure));
         }
         deleteLeftoverResponseFile();
     }

@@ -205,7 +205,7 @@ void writeInPlace(const std::string& target, std::string_view bytes, mode_t mode
         }
         if (!restored)
             throw VbError(error.number(), error.reason() + " The file was written in place and is now incomplete.",
-                          error.path(), FileLeft::Changed);
+                          error.path(), FileLeft::Changed, error.systemError());
         throw;
     }
     if (::close(fd.release()) != 0)
