@@ -212,6 +212,9 @@ void Form1::loadProject(ProjectRead read)
         // A settings file that can't be read is what the load message says; anything else is a fault.
         if (!isReadFailure(error))
             fault = error.reason();
+    } catch (const SessionEnded&) {
+        // The end of the session is no failed load: it ends the command that loads.
+        throw;
     } catch (const std::bad_alloc&) {
         fault = "There was not enough memory to read it.";
     } catch (const std::exception& error) {
