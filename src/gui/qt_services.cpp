@@ -18,7 +18,7 @@
 #include "file_type_filter.h"
 
 #include "window/dialog_rules.h"
-#include "window/errors.h"
+#include "base/errors.h"
 #include "window/file_types.h"
 
 namespace kw {

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "storage/registry.h"
-#include "window/paths.h"
+#include "base/paths.h"
 #include "x11_activation.h"
 
 namespace kw {

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "window/errors.h"
-#include "window/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 
 namespace kw {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/command_line.h"
-#include "window/errors.h"
+#include "base/errors.h"
 
 namespace kw::test {
 

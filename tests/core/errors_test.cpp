@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/errors.h"
+#include "base/errors.h"
 
 namespace kw::test {
 namespace {

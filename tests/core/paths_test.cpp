@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "window/paths.h"
+#include "base/paths.h"
 
 namespace kw::test {
 namespace {

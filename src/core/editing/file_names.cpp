@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "window/form1.h"
-#include "window/utf8.h"
+#include "base/utf8.h"
 
 namespace kw {
 

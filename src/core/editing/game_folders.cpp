@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "window/paths.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

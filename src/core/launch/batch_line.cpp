@@ -6,7 +6,7 @@
 
 #include "port_options.h"
 #include "storage/text_file.h"
-#include "window/paths.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

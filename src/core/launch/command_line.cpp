@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "batch_line.h"
-#include "window/errors.h"
+#include "base/errors.h"
 
 namespace kw {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "window/services.h"
-#include "window/utf8.h"
+#include "base/utf8.h"
 
 namespace kw {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "window/paths.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

@@ -9,8 +9,8 @@
 #include "launch/response_file.h"
 #include "registry.h"
 #include "text_file.h"
-#include "window/errors.h"
-#include "window/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

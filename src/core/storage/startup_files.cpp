@@ -2,7 +2,7 @@
 
 #include "own_files.h"
 #include "text_file.h"
-#include "window/paths.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

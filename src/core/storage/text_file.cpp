@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "window/errors.h"
-#include "window/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 
 namespace kw {
 namespace {

@@ -1,7 +1,7 @@
 #include "dialog_rules.h"
 
-#include "errors.h"
-#include "paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "services.h"
 
 namespace kw {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shared_text.h"
+#include "base/shared_text.h"
 
 namespace kw {
 

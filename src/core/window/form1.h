@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "controls.h"
-#include "errors.h"
-#include "paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "services.h"
-#include "version.h"
+#include "base/version.h"
 
 namespace kw {
 
