@@ -93,7 +93,7 @@ size_t OwnOutput::writeSome(const char* data, size_t size)
         case How::Discarded:
             return size;
         case How::Polled: {
-            struct pollfd room {fd_, POLLOUT, 0};
+            pollfd room {fd_, POLLOUT, 0};
             const int polled = ::poll(&room, 1, 0);
             if (polled < 0 && errno == EINTR)
                 continue;
