@@ -1,7 +1,6 @@
 // The saved script at the largest list sizes: the script alone, the script written, the whole command.
 #include <benchmark/benchmark.h>
 
-
 #include "launch/batch_line.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
@@ -34,8 +33,13 @@ void BM_BatchLine(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_BatchLine)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BatchLine)
+    ->Arg(4096)
+    ->Arg(32767)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_BatchFile(benchmark::State& state)
 {

@@ -27,21 +27,26 @@ public:
                                 {"DOOMWADPATH", "/games/more wads:/games/pwads"},
                                 {"XDG_DATA_HOME", "/home/player/.data"},
                                 {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"}};
-        std::vector<std::string> wadFolders = {"/games/wads", "/games/more wads", "/games/pwads",
-                                               "/home/player/.data/games/doom", "/usr/local/share/games/doom",
-                                               "/usr/local/share/doom", "/usr/share/games/doom", "/usr/share/doom"};
-        for (const char* root : {"/home/player/.steam/root/steamapps/common/",
-                                 "/home/player/.local/share/Steam/steamapps/common/"}) {
-            for (const char* folder : {"Ultimate Doom/base", "Doom 2/base", "Final Doom/base",
-                                       "DOOM 3 BFG Edition/base/wads", "Master Levels of Doom/doom2",
-                                       "Ultimate Doom/rerelease"})
+        std::vector<std::string> wadFolders = {"/games/wads",
+                                               "/games/more wads",
+                                               "/games/pwads",
+                                               "/home/player/.data/games/doom",
+                                               "/usr/local/share/games/doom",
+                                               "/usr/local/share/doom",
+                                               "/usr/share/games/doom",
+                                               "/usr/share/doom"};
+        for (const char* root :
+             {"/home/player/.steam/root/steamapps/common/", "/home/player/.local/share/Steam/steamapps/common/"}) {
+            for (const char* folder :
+                 {"Ultimate Doom/base", "Doom 2/base", "Final Doom/base", "DOOM 3 BFG Edition/base/wads",
+                  "Master Levels of Doom/doom2", "Ultimate Doom/rerelease"})
                 wadFolders.push_back(std::string(root) + folder);
         }
         for (const std::string& folder : wadFolders)
             fill(folder, "doom2.wad", false);
-        for (const char* folder : {"/usr/games", "/usr/local/games", "/usr/local/bin", "/home/player/.local/bin",
-                                   "/home/player/bin", "/var/lib/flatpak/exports/bin",
-                                   "/home/player/.local/share/flatpak/exports/bin", "/snap/bin"})
+        for (const char* folder :
+             {"/usr/games", "/usr/local/games", "/usr/local/bin", "/home/player/.local/bin", "/home/player/bin",
+              "/var/lib/flatpak/exports/bin", "/home/player/.local/share/flatpak/exports/bin", "/snap/bin"})
             fill(folder, "port", true);
     }
 

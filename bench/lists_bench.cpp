@@ -56,8 +56,7 @@ void BM_AddThousand(benchmark::State& state)
 {
     const std::vector<std::string> thousand = thousandNewPaths();
     timeCommand(
-        state, entriesOf(state),
-        [&thousand](CoreList& c) { c.services.fileAnswers = {test::FileAnswer(thousand)}; },
+        state, entriesOf(state), [&thousand](CoreList& c) { c.services.fileAnswers = {test::FileAnswer(thousand)}; },
         [](CoreList& c) { c.form.Command5_Click(0); });
 }
 

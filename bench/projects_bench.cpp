@@ -16,7 +16,8 @@ void writeProjects(const TempDir& dir, int projects)
         registry += "Project number " + std::to_string(i) + "\r\nproject" + std::to_string(i) + ".cfg\r\n";
     writeBytes(dir.file("launch.ini"), registry);
     for (int p = 0; p < 2; ++p) {
-        std::string file = crlf({";Last modified", "Version  2. 7. 0", "-fast", "\"/games/port\"", "\"/games/doom2.wad\""});
+        std::string file =
+            crlf({";Last modified", "Version  2. 7. 0", "-fast", "\"/games/port\"", "\"/games/doom2.wad\""});
         for (int i = 0; i < 64; ++i)
             file += "\"/home/player/patches/patch " + std::to_string(i) + ".deh\"\r\n";
         file += "end\r\n";

@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const size_t nul = input.find('\0');
-    const std::string_view responseFile = nul == std::string_view::npos ? "/prog dir/whatever.rsp" : input.substr(0, nul);
+    const std::string_view responseFile =
+        nul == std::string_view::npos ? "/prog dir/whatever.rsp" : input.substr(0, nul);
     const std::string_view field = nul == std::string_view::npos ? input : input.substr(nul + 1);
     checkSplit(field, responseFile);
     checkRoundTrip(field, responseFile);

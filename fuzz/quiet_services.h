@@ -17,8 +17,7 @@ public:
         ++messages;
         return vbNo;
     }
-    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
-                          const std::string&) override
+    int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title, const std::string&) override
     {
         return MsgBox(prompt, style, title);
     }

@@ -30,10 +30,7 @@ struct Window {
         QApplication::processEvents();
     }
 
-    void press(const char* button)
-    {
-        window.findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    }
+    void press(const char* button) { window.findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
 
     test::TempDir dir;
     test::ScriptedQtServices services;
@@ -84,7 +81,8 @@ void BM_GuiAddThousand(benchmark::State& state)
 {
     const std::vector<std::string> thousand = thousandNewPaths();
     timeAction(
-        state, entriesOf(state), [&thousand](Window& w) { w.services.script.fileAnswers = {test::FileAnswer(thousand)}; },
+        state, entriesOf(state),
+        [&thousand](Window& w) { w.services.script.fileAnswers = {test::FileAnswer(thousand)}; },
         [](Window& w) { w.press("Command5_0"); });
 }
 

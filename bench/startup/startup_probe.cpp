@@ -38,8 +38,7 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(const kw::Form1* form = nullptr, const kw::SingleInstance* guard = nullptr)
         : form_(form), guard_(guard)
-    {
-    }
+    {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

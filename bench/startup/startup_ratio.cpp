@@ -204,8 +204,7 @@ std::optional<Options> parseOptions(int argc, char* argv[])
         else
             ok = parseNumber(argv[i], 1, 100000, options.runs);
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s [RUNS] [--runs=N] [--entries=0..%d] [--probe=PATH] [--against=PATH]\n",
+            std::fprintf(stderr, "usage: %s [RUNS] [--runs=N] [--entries=0..%d] [--probe=PATH] [--against=PATH]\n",
                          argv[0], kMaxEntries);
             return std::nullopt;
         }
@@ -243,8 +242,7 @@ struct Series {
 // one then the other, so that the machine's load changes little between them. The first round
 // only warms the caches.
 std::optional<std::vector<Series>> measure(const Options& options, const std::vector<std::string>& probes,
-                                           const std::string& platform, const fs::path& empty,
-                                           const fs::path& largest)
+                                           const std::string& platform, const fs::path& empty, const fs::path& largest)
 {
     std::vector<Series> series(probes.size());
     for (int round = 0; round <= options.runs; ++round) {
@@ -347,17 +345,14 @@ int main(int argc, char* argv[])
     fs::create_directory(largest);
     int status = 1;
     // The largest project is written once, by the program itself (this build's probe).
-    const bool written = runProbe(probes[0], {"project", largest.string(), std::to_string(options->entries)},
-                                  "offscreen")
-                             .has_value();
+    const bool written =
+        runProbe(probes[0], {"project", largest.string(), std::to_string(options->entries)}, "offscreen").has_value();
     std::error_code error;
     const std::uintmax_t projectBytes = fs::file_size(largest / "doom.cfg", error);
     if (!written || error || !fs::exists(largest / "launch.ini")) {
-        std::fprintf(stderr, "%s could not write the largest project into %s\n", probes[0].c_str(),
-                     largest.c_str());
+        std::fprintf(stderr, "%s could not write the largest project into %s\n", probes[0].c_str(), largest.c_str());
     } else {
-        std::printf("start-up to first paint and peak resident size, median of %d alternating runs\n",
-                    options->runs);
+        std::printf("start-up to first paint and peak resident size, median of %d alternating runs\n", options->runs);
         std::printf("largest project: %d PWADs and %d patches, a project file of %ju bytes\n", options->entries,
                     options->entries, projectBytes);
         if (probes.size() > 1)

@@ -49,8 +49,9 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
 {
     // The desktop's token for this start, read before Qt takes it: a copy already open for these
     // settings comes to the front with it.
-    const QByteArray activationToken =
-        qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN") ? qgetenv("DESKTOP_STARTUP_ID") : qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray activationToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
+                                           ? qgetenv("DESKTOP_STARTUP_ID")
+                                           : qgetenv("XDG_ACTIVATION_TOKEN");
     // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
     holdEndSignals();
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
@@ -59,16 +60,18 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
 
     // The lock records the application's name.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()), QString::fromLocal8Bit(userInstanceFolder()));
+    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
+                         QString::fromLocal8Bit(userInstanceFolder()));
     // The folder is taken while Qt starts (its lock is flushed to disk, which takes milliseconds),
     // and only once it is held are the settings read there: a second copy could be writing them.
-    std::future<std::optional<StartupFiles>> readAhead = std::async(
-        std::launch::async,
-        [&guard, directory = system.ProgramDirectory(), executable = system.ExecutablePath()]() -> std::optional<StartupFiles> {
-            if (!guard.lockFolder())
-                return std::nullopt;
-            return readStartupFiles(directory, executable);
-        });
+    std::future<std::optional<StartupFiles>> readAhead =
+        std::async(std::launch::async,
+                   [&guard, directory = system.ProgramDirectory(),
+                    executable = system.ExecutablePath()]() -> std::optional<StartupFiles> {
+                       if (!guard.lockFolder())
+                           return std::nullopt;
+                       return readStartupFiles(directory, executable);
+                   });
 
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));

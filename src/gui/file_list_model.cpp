@@ -6,10 +6,12 @@
 namespace kw {
 
 FileListModel::FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent)
-    : QAbstractListModel(parent), list_(list), isMissing_(std::move(isMissing)), seenRevision_(list.contentRevision()),
+    : QAbstractListModel(parent),
+      list_(list),
+      isMissing_(std::move(isMissing)),
+      seenRevision_(list.contentRevision()),
       shownCount_(list.ListCount())
-{
-}
+{}
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
@@ -41,8 +43,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= list_.ListCount() || index.row() >= shownCount_)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-    {
+    case Qt::DisplayRole: {
         const std::string_view text = list_.List(index.row());
         return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
     }

@@ -7,7 +7,8 @@
 
 namespace kw {
 
-FileTypeFilter::FileTypeFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+FileTypeFilter::FileTypeFilter(QObject* parent) : QSortFilterProxyModel(parent)
+{}
 
 void FileTypeFilter::setTypes(const FileTypes& types)
 {

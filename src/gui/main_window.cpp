@@ -53,7 +53,8 @@ namespace {
 // the window uses, which cost start-up about a millisecond.
 QFont sansFont(qreal pointSize)
 {
-    static const bool installed = QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive);
+    static const bool installed =
+        QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive);
     QFont font = QApplication::font();
     if (installed)
         font.setFamilies({QStringLiteral("MS Sans Serif"), font.family()});
@@ -173,15 +174,16 @@ void MainWindow::buildControls()
     for (int i = 0; i < 2; ++i) {
         lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
         models_[static_cast<size_t>(i)] = new FileListModel(
-            form_.wadlist[static_cast<size_t>(i)], [this](std::string_view text) { return form_.namesMissingFile(text); },
-            this);
+            form_.wadlist[static_cast<size_t>(i)],
+            [this](std::string_view text) { return form_.namesMissingFile(text); }, this);
         lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
     }
 
     // Tab order follows the window from top left to bottom right.
-    const char* order[] = {"Combo1", "Command8", "Command9", "Command11", "exePath", "Command1", "IWAD", "Command10",
-                           "wadlist_0", "Command5_0", "Command4_0", "Command2_0", "Command3_0", "Command6_0",
-                           "wadlist_1", "Command5_1", "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1"};
+    const char* order[] = {"Combo1",     "Command8",   "Command9",  "Command11",  "exePath",    "Command1",
+                           "IWAD",       "Command10",  "wadlist_0", "Command5_0", "Command4_0", "Command2_0",
+                           "Command3_0", "Command6_0", "wadlist_1", "Command5_1", "Command4_1", "Command2_1",
+                           "Command3_1", "Command6_1", "Text1"};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(control(order[i]), control(order[i + 1]));
 }
@@ -290,9 +292,8 @@ void MainWindow::connectEvents()
         }
     }
 
-    connect(Combo1_, &QComboBox::activated, this, [this](int index) {
-        run([this, index] { form_.Combo1.setListIndex(index); });
-    });
+    connect(Combo1_, &QComboBox::activated, this,
+            [this](int index) { run([this, index] { form_.Combo1.setListIndex(index); }); });
     connect(Text1_, &QLineEdit::textEdited, this,
             [this](const QString& text) { form_.Text1.Text = text.toLocal8Bit().toStdString(); });
     for (int index = 0; index < 2; ++index) {
@@ -410,8 +411,10 @@ void MainWindow::refresh()
     showText(exePath_, form_.exePath.Text);
     showText(IWAD_, form_.IWAD.Text);
     showText(Text1_, form_.Text1.Text);
-    showFound(exePath_, form_.exePath, checkedExe_, [this](const std::string& text) { return form_.namesMissingProgram(text); });
-    showFound(IWAD_, form_.IWAD, checkedIwad_, [this](const std::string& text) { return form_.namesMissingFile(text); });
+    showFound(exePath_, form_.exePath, checkedExe_,
+              [this](const std::string& text) { return form_.namesMissingProgram(text); });
+    showFound(IWAD_, form_.IWAD, checkedIwad_,
+              [this](const std::string& text) { return form_.namesMissingFile(text); });
     refreshList(0);
     refreshList(1);
     showUsable();
@@ -437,8 +440,10 @@ void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<
     checked = field.Text;
     const bool missing = isMissing(field.Text);
     QPalette palette = edit->palette();
-    palette.setBrush(QPalette::Active, QPalette::Text, QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Active, QPalette::Text));
-    palette.setBrush(QPalette::Inactive, QPalette::Text, QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
+    palette.setBrush(QPalette::Active, QPalette::Text,
+                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    palette.setBrush(QPalette::Inactive, QPalette::Text,
+                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
     edit->setPalette(palette);
     const QString tip = local(field.ToolTipText);
     edit->setToolTip(missing ? tip + QStringLiteral("\nFile not found") : tip);

@@ -19,7 +19,8 @@ PortWatch::~PortWatch()
 void PortWatch::watch(int fd, Ready ready, std::function<void()> whenReady)
 {
     unwatch(fd);
-    auto* notifier = new QSocketNotifier(fd, ready == Ready::ToRead ? QSocketNotifier::Read : QSocketNotifier::Write, this);
+    auto* notifier =
+        new QSocketNotifier(fd, ready == Ready::ToRead ? QSocketNotifier::Read : QSocketNotifier::Write, this);
     connect(notifier, &QSocketNotifier::activated, this, [whenReady = std::move(whenReady)] { whenReady(); });
     notifiers_[fd] = notifier;
 }

@@ -120,7 +120,8 @@ int QtServices::MsgBoxWithDetails(const std::string& prompt, int style, const st
 std::optional<std::string> QtServices::InputBox(const std::string& prompt, const std::string& title)
 {
     prepare();
-    std::optional<std::string> text = abandoned_ ? std::nullopt : whileOpen([&] { return execInputBox(prompt, title); });
+    std::optional<std::string> text =
+        abandoned_ ? std::nullopt : whileOpen([&] { return execInputBox(prompt, title); });
     if (abandoned_)
         endAbandonedCommand();
     return text;
@@ -146,7 +147,7 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
     fileDialog.setOption(QFileDialog::DontUseNativeDialog);
     fileDialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const bool mustExist = !save && (dialog.Flags & cdlFileMustExist);
-    fileDialog.setFileMode(!mustExist             ? QFileDialog::AnyFile
+    fileDialog.setFileMode(!mustExist           ? QFileDialog::AnyFile
                            : start.severalFiles ? QFileDialog::ExistingFiles
                                                 : QFileDialog::ExistingFile);
     if (save && (dialog.Flags & cdlOverwritePrompt) == 0)
@@ -168,8 +169,8 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
         if (auto* files = qobject_cast<QFileSystemModel*>(types->sourceModel()))
             files->setNameFilters({});
         const qsizetype index = filters.indexOf(chosen);
-        types->setTypes(FileTypes(index >= 0 ? entries[static_cast<size_t>(index)].patterns
-                                             : std::vector<std::string> {}));
+        types->setTypes(
+            FileTypes(index >= 0 ? entries[static_cast<size_t>(index)].patterns : std::vector<std::string> {}));
     };
     // The user's choice of filter reaches the model before this signal does.
     QObject::connect(&fileDialog, &QFileDialog::filterSelected, types, useFilter);

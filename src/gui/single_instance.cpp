@@ -74,7 +74,8 @@ SingleInstance::~SingleInstance()
     listener_.reset();
 }
 
-SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, const QString& path, const QString& folder)
+SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, const QString& path,
+                                             const QString& folder)
 {
     lock = std::make_unique<QLockFile>(path);
     // A copy that still runs keeps its lock file locked, however old it is; one that was killed
@@ -83,8 +84,8 @@ SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, c
         return Lock::Held;
     // A folder that can't be written (or is full) holds no lock, or holds one left by a copy that
     // is gone and can't be removed there.
-    const bool cantHoldIt = lock->error() != QLockFile::LockFailedError ||
-                            (!canMakeFilesIn(local(folder)) && ownerIsGone(*lock));
+    const bool cantHoldIt =
+        lock->error() != QLockFile::LockFailedError || (!canMakeFilesIn(local(folder)) && ownerIsGone(*lock));
     lock.reset();
     return cantHoldIt ? Lock::Nowhere : Lock::HeldByAnother;
 }
@@ -98,10 +99,10 @@ SingleInstance::Lock SingleInstance::takeLock()
     // directory was full or read-only, or the instance folder unusable) still keeps out every later
     // start, whichever of the two that one can make.
     const Lock inProgramDirectory = tryLock(lock_, lockPath_, programDirectory_);
-    const Lock inInstanceFolder = inProgramDirectory == Lock::HeldByAnother || !folderProblem_.empty() ||
-                                          fallbackLockPath_.isEmpty()
-                                      ? Lock::Nowhere
-                                      : tryLock(fallbackLock_, fallbackLockPath_, instanceFolder_);
+    const Lock inInstanceFolder =
+        inProgramDirectory == Lock::HeldByAnother || !folderProblem_.empty() || fallbackLockPath_.isEmpty()
+            ? Lock::Nowhere
+            : tryLock(fallbackLock_, fallbackLockPath_, instanceFolder_);
     if (inProgramDirectory == Lock::HeldByAnother || inInstanceFolder == Lock::HeldByAnother) {
         lock_.reset();
         fallbackLock_.reset();
@@ -111,9 +112,9 @@ SingleInstance::Lock SingleInstance::takeLock()
     if (held_)
         return Lock::Held;
     const std::string why = folderProblem_.empty() ? std::string() : " (" + folderProblem_ + ")";
-    notices_.push_back(notice("no lock could be made in " + local(programDirectory_) + " nor in " +
-                              local(instanceFolder_) + why +
-                              ": this copy runs unguarded, and another one started for these settings would run beside it"));
+    notices_.push_back(
+        notice("no lock could be made in " + local(programDirectory_) + " nor in " + local(instanceFolder_) + why +
+               ": this copy runs unguarded, and another one started for these settings would run beside it"));
     return Lock::Nowhere;
 }
 

@@ -88,7 +88,8 @@ std::string usePrivateFolder(const std::string& folder)
         return "it belongs to another user";
     if ((status.st_mode & 077) != 0) {
         char mode[64];
-        std::snprintf(mode, sizeof mode, "others may enter it (mode %04o)", static_cast<unsigned>(status.st_mode & 07777));
+        std::snprintf(mode, sizeof mode, "others may enter it (mode %04o)",
+                      static_cast<unsigned>(status.st_mode & 07777));
         return mode;
     }
     return {};

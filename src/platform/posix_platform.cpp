@@ -270,7 +270,6 @@ std::string PosixPlatform::Now()
     return text;
 }
 
-
 std::string PosixPlatform::ProgramFile(const std::string& program, const std::string& workingDirectory)
 {
     std::string path;
@@ -285,7 +284,8 @@ std::string PosixPlatform::ProgramFile(const std::string& program, const std::st
         size_t from = 0;
         for (;;) {
             const size_t colon = folders.find(':', from);
-            const std::string folder = folders.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+            const std::string folder =
+                folders.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
             const std::string candidate = pathFrom(workingDirectory, joinPath(folder.empty() ? "." : folder, program));
             if (isExecutableFile(candidate)) {
                 path = candidate;
@@ -343,7 +343,8 @@ void PosixPlatform::readPipe(Port& port, int which)
         while (next < end) {
             const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
             const char* stop = newline ? newline : end;
-            partial.append(next, std::min(static_cast<size_t>(stop - next), kLineKept - std::min(kLineKept, partial.size())));
+            partial.append(next,
+                           std::min(static_cast<size_t>(stop - next), kLineKept - std::min(kLineKept, partial.size())));
             if (!newline)
                 break;
             keepLine(port, std::move(partial));
@@ -436,8 +437,9 @@ bool PosixPlatform::IsRunning(long processId)
 {
     reapEnded();
     // An unreaped child keeps its id: at most one port not ended has it.
-    return std::any_of(ports_.begin(), ports_.end(),
-                       [processId](const auto& entry) { return entry.second.processId == processId && !entry.second.ended; });
+    return std::any_of(ports_.begin(), ports_.end(), [processId](const auto& entry) {
+        return entry.second.processId == processId && !entry.second.ended;
+    });
 }
 
 std::vector<PortEnding> PosixPlatform::takeEndings()
@@ -559,8 +561,9 @@ long PosixPlatform::Shell(const ProcessStart& start)
     pid_t processId = 0;
     // No shell: the program is executed directly, looked up on PATH only when it has no '/'.
     const bool onPath = start.program.find('/') == std::string::npos;
-    const int failure = onPath ? ::posix_spawnp(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ)
-                               : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int failure =
+        onPath ? ::posix_spawnp(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ)
+               : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
 

@@ -138,30 +138,75 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
 TEST(BatchScript, SpacingFollowsFromThePieces)
 {
     const std::vector<SpacingCase> cases = {
-        {.name = "PWADs without patches or parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
-         .pwads = {{"\"/a\"", false}, {"\"/b\"", false}}, .patches = {}, .parameters = "",
+        {.name = "PWADs without patches or parameters",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}, {"\"/b\"", false}},
+         .patches = {},
+         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
-        {.name = "only parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
-         .parameters = "-warp 1", .expected = "\"/p\" -iwad \"/i\" -warp 1"},
-        {.name = "both lists and the parameters empty", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
-         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad \"/i\""},
-        {.name = "everything empty", .executable = "", .iwad = "", .pwads = {}, .patches = {}, .parameters = "",
+        {.name = "only parameters",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {},
+         .patches = {},
+         .parameters = "-warp 1",
+         .expected = "\"/p\" -iwad \"/i\" -warp 1"},
+        {.name = "both lists and the parameters empty",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {},
+         .patches = {},
+         .parameters = "",
+         .expected = "\"/p\" -iwad \"/i\""},
+        {.name = "everything empty",
+         .executable = "",
+         .iwad = "",
+         .pwads = {},
+         .patches = {},
+         .parameters = "",
          .expected = " -iwad "},
-        {.name = "parameters of spaces alone", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {}, .patches = {},
-         .parameters = "  ", .expected = "\"/p\" -iwad \"/i\"   "},
-        {.name = "an empty IWAD with PWADs", .executable = "\"/p\"", .iwad = "", .pwads = {{"\"/a\"", false}},
-         .patches = {}, .parameters = "", .expected = "\"/p\" -iwad  -file \"/a\" "},
-        {.name = "only patches, with parameters", .executable = "\"/p\"", .iwad = "\"/i\"", .pwads = {},
-         .patches = {{"\"/c\"", false}}, .parameters = "-fast", .expected = "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
-        {.name = "PWADs and patches, no parameters", .executable = "\"/p\"", .iwad = "\"/i\"",
-         .pwads = {{"\"/a\"", false}}, .patches = {{"\"/c\"", false}}, .parameters = "",
+        {.name = "parameters of spaces alone",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {},
+         .patches = {},
+         .parameters = "  ",
+         .expected = "\"/p\" -iwad \"/i\"   "},
+        {.name = "an empty IWAD with PWADs",
+         .executable = "\"/p\"",
+         .iwad = "",
+         .pwads = {{"\"/a\"", false}},
+         .patches = {},
+         .parameters = "",
+         .expected = "\"/p\" -iwad  -file \"/a\" "},
+        {.name = "only patches, with parameters",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {},
+         .patches = {{"\"/c\"", false}},
+         .parameters = "-fast",
+         .expected = "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
+        {.name = "PWADs and patches, no parameters",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
+         .pwads = {{"\"/a\"", false}},
+         .patches = {{"\"/c\"", false}},
+         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
-        {.name = "unselected entries written as well as selected ones", .executable = "\"/p\"", .iwad = "\"/i\"",
+        {.name = "unselected entries written as well as selected ones",
+         .executable = "\"/p\"",
+         .iwad = "\"/i\"",
          .pwads = {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}},
-         .patches = {{"\"/d\"", false}, {"\"/e\"", true}}, .parameters = "",
+         .patches = {{"\"/d\"", false}, {"\"/e\"", true}},
+         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
-        {.name = "entries and fields as held, unquoted and with spaces", .executable = "/my port",
-         .iwad = "/my doom.wad", .pwads = {{"/maps/my map.wad", false}}, .patches = {}, .parameters = " -nomonsters ",
+        {.name = "entries and fields as held, unquoted and with spaces",
+         .executable = "/my port",
+         .iwad = "/my doom.wad",
+         .pwads = {{"/maps/my map.wad", false}},
+         .patches = {},
+         .parameters = " -nomonsters ",
          .expected = "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
     };
     for (const SpacingCase& c : cases) {
@@ -175,15 +220,26 @@ TEST(BatchScript, SpacingFollowsFromThePieces)
 TEST(BatchScript, EscapesOnlyInsideStoredPaths)
 {
     const std::vector<SpacingCase> cases = {
-        {.name = "every special character inside stored paths", .executable = "\"/g $HOME/p`id`\"",
-         .iwad = "\"/i\\d\"", .pwads = {{"\"/m/say \"hi\".wad\"", false}}, .patches = {{"\"/$(x)\\\\.deh\"", false}},
+        {.name = "every special character inside stored paths",
+         .executable = "\"/g $HOME/p`id`\"",
+         .iwad = "\"/i\\d\"",
+         .pwads = {{"\"/m/say \"hi\".wad\"", false}},
+         .patches = {{"\"/$(x)\\\\.deh\"", false}},
          .parameters = "",
          .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
                      "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
-        {.name = "text not in stored-path form stands as typed", .executable = "$HOME/port", .iwad = "\"/i",
-         .pwads = {{"\"", false}, {"a\"b\"", false}}, .patches = {{"'/my patch.deh'", false}}, .parameters = "",
+        {.name = "text not in stored-path form stands as typed",
+         .executable = "$HOME/port",
+         .iwad = "\"/i",
+         .pwads = {{"\"", false}, {"a\"b\"", false}},
+         .patches = {{"'/my patch.deh'", false}},
+         .parameters = "",
          .expected = "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
-        {.name = "the parameters stand as typed", .executable = "\"/p\"", .iwad = "\"\"", .pwads = {}, .patches = {},
+        {.name = "the parameters stand as typed",
+         .executable = "\"/p\"",
+         .iwad = "\"\"",
+         .pwads = {},
+         .patches = {},
          .parameters = "-config \"$HOME/my.cfg\" `x` \\",
          .expected = "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
     };
@@ -391,8 +447,8 @@ TEST_F(BatchTest, FailingProjectSaveIsReportedAndTheBatchFileStillWritten)
     if (services.messages[0].style != vbCritical)
         return ::testing::AssertionFailure() << "the message is not critical: " << promptsOf(services.messages);
     if (services.messages[0].prompt.rfind("I couldn't save " + file + "\r", 0) != 0)
-        return ::testing::AssertionFailure() << "the message does not name " << file << ": "
-                                             << promptsOf(services.messages);
+        return ::testing::AssertionFailure()
+               << "the message does not name " << file << ": " << promptsOf(services.messages);
     return ::testing::AssertionSuccess();
 }
 
@@ -408,7 +464,8 @@ TEST_F(BatchTest, AScriptThatCannotBeWrittenIsNamedInOneMessageAndTheOldFileKept
     };
     fillExample();
     ::chmod(dir->path().c_str(), 0777);
-    for (const Case& c : {Case {"read-only file in a read-only folder", 0555, 0444}, Case {"read-only file", 0777, 0444}}) {
+    for (const Case& c :
+         {Case {"read-only file in a read-only folder", 0555, 0444}, Case {"read-only file", 0777, 0444}}) {
         SCOPED_TRACE(c.name);
         ::chmod(folder.c_str(), 0777);
         std::filesystem::remove(target);
@@ -514,7 +571,8 @@ TEST_F(BatchTest, AnEmptyExecutableFieldGetsPlaysMessageAndNoScript)
 
     EXPECT_TRUE(services.dialogs.empty());
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt, "I couldn't find the Doom executable.\rTry using the browse button to find it.");
+    EXPECT_EQ(services.messages[0].prompt,
+              "I couldn't find the Doom executable.\rTry using the browse button to find it.");
     EXPECT_EQ(services.messages[0].style, vbOKOnly);
     EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
     EXPECT_TRUE(namesIn(folder).empty());
@@ -545,40 +603,52 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
     const std::vector<Case> cases = {
         {.name = "a new file", .prepare = [] {}, .written = target, .mode = 0755, .lockedFolder = false},
         {.name = "a replaced file keeps its mode and gains execute where it reads",
-         .prepare = [this] {
-             writeBytes(target, kOldBatch);
-             ::chmod(target.c_str(), 0604);
-         },
-         .written = target, .mode = 0705, .lockedFolder = false},
+         .prepare =
+             [this] {
+                 writeBytes(target, kOldBatch);
+                 ::chmod(target.c_str(), 0604);
+             },
+         .written = target,
+         .mode = 0705,
+         .lockedFolder = false},
         {.name = "a replaced private file",
-         .prepare = [this] {
-             writeBytes(target, kOldBatch);
-             ::chmod(target.c_str(), 0640);
-         },
-         .written = target, .mode = 0750, .lockedFolder = false},
+         .prepare =
+             [this] {
+                 writeBytes(target, kOldBatch);
+                 ::chmod(target.c_str(), 0640);
+             },
+         .written = target,
+         .mode = 0750,
+         .lockedFolder = false},
         {.name = "a symbolic link is written through",
-         .prepare = [this, &real] {
-             writeBytes(real, kOldBatch);
-             ::chmod(real.c_str(), 0644);
-             std::filesystem::create_symlink("real dir/game.sh", target);
-         },
-         .written = real, .mode = 0755, .lockedFolder = false},
+         .prepare =
+             [this, &real] {
+                 writeBytes(real, kOldBatch);
+                 ::chmod(real.c_str(), 0644);
+                 std::filesystem::create_symlink("real dir/game.sh", target);
+             },
+         .written = real,
+         .mode = 0755,
+         .lockedFolder = false},
         {.name = "a dangling symbolic link gets its target",
-         .prepare = [this] {
-             std::filesystem::create_symlink("real dir/game.sh", target);
-         },
-         .written = real, .mode = 0755, .lockedFolder = false},
+         .prepare = [this] { std::filesystem::create_symlink("real dir/game.sh", target); },
+         .written = real,
+         .mode = 0755,
+         .lockedFolder = false},
         {.name = "a writable file in a locked folder is written in place",
-         .prepare = [this] {
-             writeBytes(target, kOldBatch + std::string(4096, 'x'));
-             ::chmod(target.c_str(), 0644);
-         },
-         .written = target, .mode = 0755, .lockedFolder = true},
+         .prepare =
+             [this] {
+                 writeBytes(target, kOldBatch + std::string(4096, 'x'));
+                 ::chmod(target.c_str(), 0644);
+             },
+         .written = target,
+         .mode = 0755,
+         .lockedFolder = true},
     };
     const mode_t savedMask = ::umask(022);
     fillExample();
-    const std::string script = batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1],
-                                           form->Text1.Text);
+    const std::string script =
+        batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text);
     ::chmod(dir->path().c_str(), 0777);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

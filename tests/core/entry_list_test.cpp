@@ -22,9 +22,8 @@ testing::AssertionResult sameEntries(const EntryList& list, const Model& model)
     size_t selected = 0;
     for (size_t i = 0; i < model.size(); ++i) {
         if (list[i].text != model[i].first || list[i].selected != model[i].second)
-            return testing::AssertionFailure() << "entry " << i << " is \"" << list[i].text << "\" "
-                                               << list[i].selected << ", expected \"" << model[i].first << "\" "
-                                               << model[i].second;
+            return testing::AssertionFailure() << "entry " << i << " is \"" << list[i].text << "\" " << list[i].selected
+                                               << ", expected \"" << model[i].first << "\" " << model[i].second;
         selected += model[i].second ? 1 : 0;
     }
     if (list.selectedCount() != selected)
@@ -46,8 +45,8 @@ testing::AssertionResult sameEntries(const EntryList& list, const Model& model)
             expected.emplace_back(text);
     }
     if (visited != expected)
-        return testing::AssertionFailure() << "the selected texts visited differ (" << visited.size() << " of "
-                                           << expected.size() << ")";
+        return testing::AssertionFailure()
+               << "the selected texts visited differ (" << visited.size() << " of " << expected.size() << ")";
     return testing::AssertionSuccess();
 }
 
@@ -162,8 +161,8 @@ TEST(EntryList, ContainsOnlyTheWholeSameText)
         bool found;
     };
     const Case cases[] = {
-        {.text = "\"/maps/a/e1.wad\"", .found = true}, // in the shared bytes
-        {.text = "\"/maps/b/e1.wad\"", .found = true}, // in the list's own
+        {.text = "\"/maps/a/e1.wad\"", .found = true},  // in the shared bytes
+        {.text = "\"/maps/b/e1.wad\"", .found = true},  // in the list's own
         {.text = "\"/maps/c/e1.wad\"", .found = false}, // same length and same last eight bytes
         {.text = "\"/maps/a/e2.wad\"", .found = false},
         {.text = "\"/maps/a/e1.wad", .found = false},

@@ -19,10 +19,17 @@ TEST(ErrorFromErrno, KeepsTheErrnoAndCountsEveryOneAsTheSystems)
         int number;
     };
     const Case cases[] = {
-        {ENOENT, errFileNotFound},        {ENOTDIR, errPathNotFound},     {E2BIG, errArgumentsTooLong},
-        {ENOSPC, errDiskFull},            {EDQUOT, errDiskFull},          {EACCES, errPermissionDenied},
-        {EPERM, errPermissionDenied},     {EIO, errOtherSystemFailure},   {ELOOP, errOtherSystemFailure},
-        {EROFS, errOtherSystemFailure},   {ETXTBSY, errOtherSystemFailure},
+        {ENOENT, errFileNotFound},
+        {ENOTDIR, errPathNotFound},
+        {E2BIG, errArgumentsTooLong},
+        {ENOSPC, errDiskFull},
+        {EDQUOT, errDiskFull},
+        {EACCES, errPermissionDenied},
+        {EPERM, errPermissionDenied},
+        {EIO, errOtherSystemFailure},
+        {ELOOP, errOtherSystemFailure},
+        {EROFS, errOtherSystemFailure},
+        {ETXTBSY, errOtherSystemFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::strerror(c.err));

@@ -97,38 +97,35 @@ TEST_P(ListCommands, GiveTheDescribedEntriesAndFlags)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ListCommands,
-    ::testing::Values(
-        // The examples of the moves, row by row.
-        ListCase {Command::Up, "[A] [B] C D", "[B] [A] C D", false},
-        ListCase {Command::Up, "A [B] [C] D", "[B] [C] A D", false},
-        ListCase {Command::Up, "A B [C] [D]", "A [C] [D] B", false},
-        ListCase {Command::Up, "A [B] C [D]", "[B] A [D] C", false},
-        ListCase {Command::Up, "[A] B [C] D", "[A] [C] B D", false},
-        ListCase {Command::Up, "[A] B C D", "[A] B C D", false},
-        ListCase {Command::Up, "[A] [B] [C] D", "[B] [C] [A] D", false},
-        ListCase {Command::Up, "[A] [B] [C] [D]", "[B] [C] [D] [A]", false},
-        ListCase {Command::Down, "[A] [B] C D", "C [A] [B] D", false},
-        ListCase {Command::Down, "A [B] [C] D", "A D [B] [C]", false},
-        ListCase {Command::Down, "A B [C] [D]", "A B [D] [C]", false},
-        ListCase {Command::Down, "A [B] C [D]", "A C [B] [D]", false},
-        ListCase {Command::Down, "A B C [D]", "A B C [D]", false},
-        ListCase {Command::Down, "A [B] [C] [D]", "A [D] [B] [C]", false},
-        // Edges: the whole list down, one entry, nothing selected, an empty list.
-        ListCase {Command::Down, "[A] [B] [C] [D]", "[D] [A] [B] [C]", false},
-        ListCase {Command::Up, "[A]", "[A]", false},
-        ListCase {Command::Down, "[A]", "[A]", false},
-        ListCase {Command::Up, "A B C D", "A B C D", true},
-        ListCase {Command::Down, "A B C D", "A B C D", true},
-        ListCase {Command::Up, "", "", true},
-        ListCase {Command::Down, "", "", true},
-        // Remove, including long runs of selected entries that the one-pass removal must not skip.
-        ListCase {Command::Remove, "[A] [B] C [D] E", "C E", false},
-        ListCase {Command::Remove, "[A] [B] [C] [D] E [F] [G] [H] I [J]", "E I", false},
-        ListCase {Command::Remove, "[A] [B] [C] [D]", "", false},
-        ListCase {Command::Remove, "A B C", "A B C", true},
-        ListCase {Command::Remove, "", "", true}));
+INSTANTIATE_TEST_SUITE_P(Table, ListCommands,
+                         ::testing::Values(
+                             // The examples of the moves, row by row.
+                             ListCase {Command::Up, "[A] [B] C D", "[B] [A] C D", false},
+                             ListCase {Command::Up, "A [B] [C] D", "[B] [C] A D", false},
+                             ListCase {Command::Up, "A B [C] [D]", "A [C] [D] B", false},
+                             ListCase {Command::Up, "A [B] C [D]", "[B] A [D] C", false},
+                             ListCase {Command::Up, "[A] B [C] D", "[A] [C] B D", false},
+                             ListCase {Command::Up, "[A] B C D", "[A] B C D", false},
+                             ListCase {Command::Up, "[A] [B] [C] D", "[B] [C] [A] D", false},
+                             ListCase {Command::Up, "[A] [B] [C] [D]", "[B] [C] [D] [A]", false},
+                             ListCase {Command::Down, "[A] [B] C D", "C [A] [B] D", false},
+                             ListCase {Command::Down, "A [B] [C] D", "A D [B] [C]", false},
+                             ListCase {Command::Down, "A B [C] [D]", "A B [D] [C]", false},
+                             ListCase {Command::Down, "A [B] C [D]", "A C [B] [D]", false},
+                             ListCase {Command::Down, "A B C [D]", "A B C [D]", false},
+                             ListCase {Command::Down, "A [B] [C] [D]", "A [D] [B] [C]", false},
+                             // Edges: the whole list down, one entry, nothing selected, an empty list.
+                             ListCase {Command::Down, "[A] [B] [C] [D]", "[D] [A] [B] [C]", false},
+                             ListCase {Command::Up, "[A]", "[A]", false}, ListCase {Command::Down, "[A]", "[A]", false},
+                             ListCase {Command::Up, "A B C D", "A B C D", true},
+                             ListCase {Command::Down, "A B C D", "A B C D", true}, ListCase {Command::Up, "", "", true},
+                             ListCase {Command::Down, "", "", true},
+                             // Remove, including long runs of selected entries that the one-pass removal must not skip.
+                             ListCase {Command::Remove, "[A] [B] C [D] E", "C E", false},
+                             ListCase {Command::Remove, "[A] [B] [C] [D] E [F] [G] [H] I [J]", "E I", false},
+                             ListCase {Command::Remove, "[A] [B] [C] [D]", "", false},
+                             ListCase {Command::Remove, "A B C", "A B C", true},
+                             ListCase {Command::Remove, "", "", true}));
 
 // Catches a one-pass removal that gives another result than removing one selected entry at a
 // time from the top, on runs of every length at both ends and in the middle.
@@ -202,20 +199,20 @@ TEST_P(Summary, ReadsAsTheSelectedNames)
     EXPECT_EQ(form->wadlist[0].ToolTipText, "No files selected");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Summary,
-    ::testing::Values(SummaryCase {R"(["/w/a.wad"] ["/w/b.wad"])", "File(s):  a.wad b.wad"},
-                      SummaryCase {R"("/w/a.wad" "/w/b.wad")", "No files selected"},
-                      SummaryCase {"", "No files selected"},
-                      SummaryCase {R"("/d/e1.wad" ["/Doom/maps/e1.wad"] "/x.wad")", "File(s):  e1.wad"},
-                      // A folder entry: its name is empty but its space stays.
-                      SummaryCase {R"(["/w/"])", "File(s):  "},
-                      SummaryCase {R"(["/w/"] ["/w/b.wad"])", "File(s):   b.wad"},
-                      // Unquoted with a slash: the last character goes whatever it is.
-                      SummaryCase {"[/w/a.wad]", "File(s):  a.wa"},
-                      // No slash: the text without its quotes.
-                      SummaryCase {R"(["a.wad"] [b.wad] ["c.deh])", "File(s):  a.wad b.wad c.deh"},
-                      SummaryCase {"[/w/]", "File(s):  "}));
+INSTANTIATE_TEST_SUITE_P(Cases, Summary,
+                         ::testing::Values(SummaryCase {R"(["/w/a.wad"] ["/w/b.wad"])", "File(s):  a.wad b.wad"},
+                                           SummaryCase {R"("/w/a.wad" "/w/b.wad")", "No files selected"},
+                                           SummaryCase {"", "No files selected"},
+                                           SummaryCase {R"("/d/e1.wad" ["/Doom/maps/e1.wad"] "/x.wad")",
+                                                        "File(s):  e1.wad"},
+                                           // A folder entry: its name is empty but its space stays.
+                                           SummaryCase {R"(["/w/"])", "File(s):  "},
+                                           SummaryCase {R"(["/w/"] ["/w/b.wad"])", "File(s):   b.wad"},
+                                           // Unquoted with a slash: the last character goes whatever it is.
+                                           SummaryCase {"[/w/a.wad]", "File(s):  a.wa"},
+                                           // No slash: the text without its quotes.
+                                           SummaryCase {R"(["a.wad"] [b.wad] ["c.deh])", "File(s):  a.wad b.wad c.deh"},
+                                           SummaryCase {"[/w/]", "File(s):  "}));
 
 // Catches FileNameOfPath failing or giving the wrong part for the texts a project file can hold.
 TEST(FileNameOfPath, GivesTheNamePartOrNothing)
@@ -329,8 +326,8 @@ TEST_F(FileLists, AddComparesTheWholeTextExactly)
     form->Command5_Click(0);
     form->Command5_Click(0);
     EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/w/a.wad\"", "/w/b.wad", "\"/w/A.wad\"",
-                                                                   "\"/w/b.wad\"", "\"/w/c.deh\""}));
+    EXPECT_EQ(texts(form->wadlist[0]),
+              (std::vector<std::string> {"\"/w/a.wad\"", "/w/b.wad", "\"/w/A.wad\"", "\"/w/b.wad\"", "\"/w/c.deh\""}));
 }
 
 // Catches a cancel, first time or after a Yes, that changes the list or shows a message.
@@ -380,8 +377,8 @@ TEST_F(FileLists, AddTakesSeveralFilesAndAsksOnceAboutTheListedOnes)
     form->Command5_Click(0);
 
     EXPECT_EQ(show(form->wadlist[0]), R"("/w/b.wad" ["/w/d.wad"] "/w/a.wad" "/w/c.wad" "/w/e.wad")");
-    EXPECT_EQ(listedWhenAskedAgain, (std::vector<std::string> {"\"/w/b.wad\"", "\"/w/d.wad\"", "\"/w/a.wad\"",
-                                                                "\"/w/c.wad\""}));
+    EXPECT_EQ(listedWhenAskedAgain,
+              (std::vector<std::string> {"\"/w/b.wad\"", "\"/w/d.wad\"", "\"/w/a.wad\"", "\"/w/c.wad\""}));
     ASSERT_EQ(services.messages.size(), 2u) << promptsOf(services.messages);
     for (const MessageShown& message : services.messages) {
         EXPECT_EQ(message.prompt, kDuplicate);
@@ -409,16 +406,17 @@ TEST_F(FileLists, AddSkipsTheNamesAProjectCantKeepAndNamesThemInOneMessage)
                             Several {"/w/x.wad", "/w/q\"uote.wad", "/w/caf\xE9.wad", "/w/y.wad", "/w/two\rlines.wad"}};
     for (int i = 0; i < 3; ++i)
         form->Command5_Click(1);
-    EXPECT_EQ(texts(form->wadlist[1]), (std::vector<std::string> {"\"/w/a.wad\"", "\"/w/c.wad\"", "\"/w/x.wad\"",
-                                                                   "\"/w/y.wad\""}));
+    EXPECT_EQ(texts(form->wadlist[1]),
+              (std::vector<std::string> {"\"/w/a.wad\"", "\"/w/c.wad\"", "\"/w/x.wad\"", "\"/w/y.wad\""}));
     ASSERT_EQ(services.messages.size(), 3u) << promptsOf(services.messages);
     EXPECT_EQ(services.messages[0].prompt, single);
     EXPECT_EQ(services.messages[1].prompt, single);
-    EXPECT_EQ(services.messages[2].prompt,
-              "These names hold a line break or a double quote, which a project file can't keep. Rename them and add "
-              "them again:\r/w/q\"uote.wad\r/w/two\xEF\xBF\xBDlines.wad\r"
-              "These names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them and add them "
-              "again:\r/w/caf\xEF\xBF\xBD.wad");
+    EXPECT_EQ(
+        services.messages[2].prompt,
+        "These names hold a line break or a double quote, which a project file can't keep. Rename them and add "
+        "them again:\r/w/q\"uote.wad\r/w/two\xEF\xBF\xBDlines.wad\r"
+        "These names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them and add them "
+        "again:\r/w/caf\xEF\xBF\xBD.wad");
     for (const MessageShown& message : services.messages)
         EXPECT_EQ(message.style, vbCritical);
 }
@@ -528,7 +526,8 @@ TEST_F(Drops, SkipWhatAddWouldRefuseAndSayWhich)
 {
     const std::string good = made("good.wad"), later = made("later.wad");
     const std::string feed = made("feed\nline.wad"), cr = made("cr\rname.wad"), quote = made("we\"ird.wad");
-    const std::string latin1 = made("a\xff" "b.wad");
+    const std::string latin1 = made("a\xff"
+                                    "b.wad");
     const std::string folder = w() + "/maps";
     std::filesystem::create_directory(folder);
     const std::string gone = w() + "/gone.wad";
@@ -550,10 +549,9 @@ TEST_F(Drops, SkipWhatAddWouldRefuseAndSayWhich)
                   w() + "/feed" + replaced + "line.wad\r" + w() + "/cr" + replaced + "name.wad\r" + quote +
                   "\rThese names hold bytes that aren't UTF-8 text, which a project file can't keep. Rename them "
                   "and add them again:\r" +
-                  w() + "/a" + replaced + "b.wad" +
-                  "\rThese files no longer exist, so they were not added:\r" + gone + "\r" + dangling +
-                  "\rThese are folders, not files, so they were not added:\r" + folder + "\r" + linkToFolder +
-                  "\rYou've already selected these files, so they were not added again:\r" + good);
+                  w() + "/a" + replaced + "b.wad" + "\rThese files no longer exist, so they were not added:\r" + gone +
+                  "\r" + dangling + "\rThese are folders, not files, so they were not added:\r" + folder + "\r" +
+                  linkToFolder + "\rYou've already selected these files, so they were not added again:\r" + good);
 }
 
 // Offers a file through Add, a drop, the EXE and IWAD pickers and New's pickers.
@@ -646,7 +644,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedNameCase {"CR LF", "two\r\nlines.wad", "a line break or a double quote"},
                       RefusedNameCase {"double quote", "we\"ird.wad", "a line break or a double quote"},
                       RefusedNameCase {"Latin-1 byte", "caf\xe9.wad", "bytes that aren't UTF-8 text"},
-                      RefusedNameCase {"overlong slash", "a\xc0\xaf" "b.wad", "bytes that aren't UTF-8 text"},
+                      RefusedNameCase {"overlong slash",
+                                       "a\xc0\xaf"
+                                       "b.wad",
+                                       "bytes that aren't UTF-8 text"},
                       RefusedNameCase {"cut sequence", "a\xe2\x82.wad", "bytes that aren't UTF-8 text"},
                       RefusedNameCase {"surrogate", "a\xed\xa0\x80.wad", "bytes that aren't UTF-8 text"}),
     [](const auto& info) { return caseName(info.param.what); });
@@ -655,9 +656,9 @@ INSTANTIATE_TEST_SUITE_P(
 // project can't keep.
 TEST(NameFault, KeepsEveryValidName)
 {
-    for (const std::string name : {"/w/plain.wad", "/my games/caf\xc3\xa9 #1 (v2) it's.wad", "/w/\xe5\x9c\xb0\xe5\x9b\xb3.wad",
-                                   "/w/\xf0\x9f\x98\x80.wad", "/w/\xef\xbf\xbd.wad", "/w/$x `y` ; & | \\.wad",
-                                   "/w/\xf4\x8f\xbf\xbf.wad"}) {
+    for (const std::string name :
+         {"/w/plain.wad", "/my games/caf\xc3\xa9 #1 (v2) it's.wad", "/w/\xe5\x9c\xb0\xe5\x9b\xb3.wad",
+          "/w/\xf0\x9f\x98\x80.wad", "/w/\xef\xbf\xbd.wad", "/w/$x `y` ; & | \\.wad", "/w/\xf4\x8f\xbf\xbf.wad"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(nameFault(name), NameFault::None);
         EXPECT_EQ(shownPath(name), name);

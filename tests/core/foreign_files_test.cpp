@@ -29,7 +29,8 @@ struct SpecialCase {
 
 void PrintTo(const SpecialCase& c, std::ostream* os)
 {
-    *os << c.link << (c.node == Node::Fifo ? " to a FIFO" : " to a device") << (c.unprivileged ? " as nobody" : " as root");
+    *os << c.link << (c.node == Node::Fifo ? " to a FIFO" : " to a device")
+        << (c.unprivileged ? " as nobody" : " as root");
 }
 
 std::string specialCaseName(const SpecialCase& c)
@@ -54,7 +55,8 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
     const std::string node = nodes.file(c.node == Node::Fifo ? "fifo" : "device");
     // A node of our own with the null device's numbers, never the real /dev/null; writable by anyone,
     // so that only what it is can stop a save.
-    ASSERT_EQ(c.node == Node::Fifo ? ::mkfifo(node.c_str(), 0666) : ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(
+        c.node == Node::Fifo ? ::mkfifo(node.c_str(), 0666) : ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     ::chmod(node.c_str(), 0666);
     struct stat before {};
     ASSERT_EQ(::stat(node.c_str(), &before), 0);
@@ -81,12 +83,14 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
         window.batch_click();
         window.Form_Unload();
         const bool named = std::any_of(services.messages.begin(), services.messages.end(), [&](const MessageShown& m) {
-            return m.style == vbCritical && m.title == "Kestrune Wadbrook" && m.prompt.find(link + "\r") != std::string::npos &&
+            return m.style == vbCritical && m.title == "Kestrune Wadbrook" &&
+                   m.prompt.find(link + "\r") != std::string::npos &&
                    m.prompt.find("It leads to " + node + ", a ") != std::string::npos &&
                    m.prompt.find(", not a regular file.") != std::string::npos;
         });
         if (!named)
-            return "no message named " + link + " and where it leads; the messages were: " + promptsOf(services.messages);
+            return "no message named " + link +
+                   " and where it leads; the messages were: " + promptsOf(services.messages);
         return {};
     };
     const ScenarioResult result =
@@ -106,16 +110,14 @@ TEST_P(SpecialTargets, AreNeverReplacedAndTheMessageNamesThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpecialTargets,
-                         ::testing::Values(SpecialCase {"launch.ini", Node::Fifo, false},
-                                           SpecialCase {"launch.ini", Node::Device, true},
-                                           SpecialCase {"mine.cfg", Node::Device, false},
-                                           SpecialCase {"mine.cfg", Node::Fifo, true},
-                                           SpecialCase {"game.bat", Node::Fifo, false},
-                                           SpecialCase {"game.bat", Node::Device, true},
-                                           SpecialCase {"whatever.rsp", Node::Device, false},
-                                           SpecialCase {"whatever.rsp", Node::Fifo, true}),
-                         [](const auto& info) { return specialCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecialTargets,
+    ::testing::Values(SpecialCase {"launch.ini", Node::Fifo, false}, SpecialCase {"launch.ini", Node::Device, true},
+                      SpecialCase {"mine.cfg", Node::Device, false}, SpecialCase {"mine.cfg", Node::Fifo, true},
+                      SpecialCase {"game.bat", Node::Fifo, false}, SpecialCase {"game.bat", Node::Device, true},
+                      SpecialCase {"whatever.rsp", Node::Device, false},
+                      SpecialCase {"whatever.rsp", Node::Fifo, true}),
+    [](const auto& info) { return specialCaseName(info.param); });
 
 // Catches a folder in a settings file's place reported with another reason than what stands there.
 TEST(ReplaceFile, SaysWhatStandsWhereTheFileShouldBe)
@@ -144,8 +146,8 @@ TEST(ReplaceFile, SaysWhatStandsWhereTheFileShouldBe)
 
 // How an own file is reached from the entry of the list.
 enum class Reached {
-    ByText, // the entry spells it
-    BySymlink, // the entry is a symbolic link to it (made for the case)
+    ByText,     // the entry spells it
+    BySymlink,  // the entry is a symbolic link to it (made for the case)
     ByHardLink, // the entry is another name of its inode (made for the case)
 };
 
@@ -154,7 +156,7 @@ struct OwnFileCase {
     // The entry of the list; "{dir}" stands for the program directory, "{folder}" for its name.
     std::string entry;
     Reached reached = Reached::ByText;
-    std::string to = {}; // what a link made for the case leads to, as the link holds it ("{dir}" as above)
+    std::string to = {};      // what a link made for the case leads to, as the link holds it ("{dir}" as above)
     bool holdsFolder = false; // refused as a name with a folder in it, before what it leads to
 };
 
@@ -185,7 +187,8 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
 {
     const OwnFileCase& c = GetParam();
     const std::string own = spelled(c.entry);
-    const std::string program = "\x7f" "ELF the program itself";
+    const std::string program = "\x7f"
+                                "ELF the program itself";
     writeBytes(dir->file("kestrune-wadbrook"), program);
     writeBytes(dir->file(".kestrune-wadbrook.lock"), "4242\nkestrune-wadbrook\nhost\n");
     if (c.reached == Reached::BySymlink)
@@ -263,23 +266,35 @@ INSTANTIATE_TEST_SUITE_P(
         OwnFileCase {.description = "the executable at the root", .entry = "/kestrune-wadbrook", .holdsFolder = true},
         OwnFileCase {.description = "the lock at the root", .entry = "/.kestrune-wadbrook.lock", .holdsFolder = true},
         OwnFileCase {.description = "the executable absolute", .entry = "{dir}/kestrune-wadbrook", .holdsFolder = true},
-        OwnFileCase {.description = "the list through the parent", .entry = "../{folder}/launch.ini",
-                     .holdsFolder = true},
+        OwnFileCase {
+            .description = "the list through the parent", .entry = "../{folder}/launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "the list through dot", .entry = "./launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "the list with a doubled slash", .entry = ".//launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "a file in a folder", .entry = "maps/../launch.ini", .holdsFolder = true},
         OwnFileCase {.description = "a link to the list",
-                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "launch.ini"},
+                     .entry = "mine.cfg",
+                     .reached = Reached::BySymlink,
+                     .to = "launch.ini"},
         OwnFileCase {.description = "an absolute link to the executable",
-                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "{dir}/kestrune-wadbrook"},
+                     .entry = "mine.cfg",
+                     .reached = Reached::BySymlink,
+                     .to = "{dir}/kestrune-wadbrook"},
         OwnFileCase {.description = "a link through the parent to the lock",
-                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "../{folder}//.kestrune-wadbrook.lock"},
+                     .entry = "mine.cfg",
+                     .reached = Reached::BySymlink,
+                     .to = "../{folder}//.kestrune-wadbrook.lock"},
         OwnFileCase {.description = "a link to a response file not there yet",
-                     .entry = "mine.cfg", .reached = Reached::BySymlink, .to = "Whatever.Rsp"},
+                     .entry = "mine.cfg",
+                     .reached = Reached::BySymlink,
+                     .to = "Whatever.Rsp"},
         OwnFileCase {.description = "a hard link to the executable",
-                     .entry = "mine.cfg", .reached = Reached::ByHardLink, .to = "kestrune-wadbrook"},
+                     .entry = "mine.cfg",
+                     .reached = Reached::ByHardLink,
+                     .to = "kestrune-wadbrook"},
         OwnFileCase {.description = "a hard link to the lock",
-                     .entry = "mine.cfg", .reached = Reached::ByHardLink, .to = ".kestrune-wadbrook.lock"}),
+                     .entry = "mine.cfg",
+                     .reached = Reached::ByHardLink,
+                     .to = ".kestrune-wadbrook.lock"}),
     [](const auto& info) { return caseName(info.param.description); });
 
 // Catches the own-file check deciding by the name's text alone, or refusing a project file that only
@@ -302,20 +317,13 @@ TEST(ProjectFileNames, AreJudgedByWhatTheFileIsAsWellAsByTheirText)
     const std::string own = "It is one of the launcher's own files, not a project file.";
     const std::string folder = "A project file's name holds no folder: the file lies in the program directory.";
     const std::pair<std::string, std::string> cases[] = {
-        {"response.cfg", own},
-        {"hard response.cfg", own},
-        {"whatever.rsp", own},
-        {"", "The project has no file name."},
-        {".", folder},
-        {"..", folder},
-        {"mine.cfg", ""},
-        {"new.cfg", ""},
-        {"linked.cfg", ""},
-        {"hard mine.cfg", ""},
-        {"dangling.cfg", ""},
-        {"launch.ini.cfg", ""},
-        {"Launch.ini", ""},
-        {"kestrune-wadbrook.cfg", ""},
+        {"response.cfg", own}, {"hard response.cfg", own},
+        {"whatever.rsp", own}, {"", "The project has no file name."},
+        {".", folder},         {"..", folder},
+        {"mine.cfg", ""},      {"new.cfg", ""},
+        {"linked.cfg", ""},    {"hard mine.cfg", ""},
+        {"dangling.cfg", ""},  {"launch.ini.cfg", ""},
+        {"Launch.ini", ""},    {"kestrune-wadbrook.cfg", ""},
     };
     for (const auto& [name, fault] : cases)
         EXPECT_EQ(projectFileNameFault(program.path(), name, executable), fault) << name;

@@ -18,10 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSteam = "/home/me/.steam/root/steamapps/common/";
-const std::vector<std::string> kSteamFolders = {
-    kSteam + "Ultimate Doom/base",          kSteam + "Doom 2/base",
-    kSteam + "Final Doom/base",             kSteam + "DOOM 3 BFG Edition/base/wads",
-    kSteam + "Master Levels of Doom/doom2", kSteam + "Ultimate Doom/rerelease"};
+const std::vector<std::string> kSteamFolders = {kSteam + "Ultimate Doom/base",
+                                                kSteam + "Doom 2/base",
+                                                kSteam + "Final Doom/base",
+                                                kSteam + "DOOM 3 BFG Edition/base/wads",
+                                                kSteam + "Master Levels of Doom/doom2",
+                                                kSteam + "Ultimate Doom/rerelease"};
 // XDG_DATA_DIRS unset or empty: /usr/local/share and /usr/share, each with games/doom and doom;
 // then the two fixed folders, which these already name.
 const std::vector<std::string> kDataDirs = {"/usr/local/share/games/doom", "/usr/local/share/doom",
@@ -75,10 +77,10 @@ struct EnvironmentCase {
 // case missed, and home folders looked for under an unset HOME.
 TEST_F(GameFolders, IwadFoldersFromTheEnvironment)
 {
-    for (const char* wadFolder : {"/wads/dir", "/wads/p1", "/wads/p2", "/home/me/.local/share/games/doom",
-                                  "/xdg/home/games/doom", "/xdg/a/games/doom", "/xdg/a/doom", "/xdg/b/doom",
-                                  "/usr/local/share/games/doom", "/usr/local/share/doom", "/usr/share/games/doom",
-                                  "/usr/share/doom"})
+    for (const char* wadFolder :
+         {"/wads/dir", "/wads/p1", "/wads/p2", "/home/me/.local/share/games/doom", "/xdg/home/games/doom",
+          "/xdg/a/games/doom", "/xdg/a/doom", "/xdg/b/doom", "/usr/local/share/games/doom", "/usr/local/share/doom",
+          "/usr/share/games/doom", "/usr/share/doom"})
         file(std::string(wadFolder) + "/freedoom2.wad");
     file("/wads/empty/readme.txt", "not a WAD");
     folder("/wads/empty/sub.wad");
@@ -93,8 +95,11 @@ TEST_F(GameFolders, IwadFoldersFromTheEnvironment)
 
     const EnvironmentCase cases[] = {
         {.what = "every variable set",
-         .environment = {{"HOME", "/home/me"}, {"DOOMWADDIR", "/wads/dir"}, {"DOOMWADPATH", "/wads/p1:/wads/p2"},
-                         {"XDG_DATA_HOME", "/xdg/home"}, {"XDG_DATA_DIRS", "/xdg/a:/xdg/b"}},
+         .environment = {{"HOME", "/home/me"},
+                         {"DOOMWADDIR", "/wads/dir"},
+                         {"DOOMWADPATH", "/wads/p1:/wads/p2"},
+                         {"XDG_DATA_HOME", "/xdg/home"},
+                         {"XDG_DATA_DIRS", "/xdg/a:/xdg/b"}},
          .found = joined({{"/wads/dir", "/wads/p1", "/wads/p2", "/xdg/home/games/doom", "/xdg/a/games/doom",
                            "/xdg/a/doom", "/xdg/b/doom", "/usr/share/games/doom", "/usr/local/share/games/doom"},
                           kSteamFolders})},
@@ -102,11 +107,15 @@ TEST_F(GameFolders, IwadFoldersFromTheEnvironment)
          .environment = {{"HOME", "/home/me"}},
          .found = joined({{"/home/me/.local/share/games/doom"}, kDataDirs, kSteamFolders})},
         {.what = "each empty",
-         .environment = {{"HOME", "/home/me"}, {"DOOMWADDIR", ""}, {"DOOMWADPATH", ""}, {"XDG_DATA_HOME", ""},
+         .environment = {{"HOME", "/home/me"},
+                         {"DOOMWADDIR", ""},
+                         {"DOOMWADPATH", ""},
+                         {"XDG_DATA_HOME", ""},
                          {"XDG_DATA_DIRS", ""}},
          .found = joined({{"/home/me/.local/share/games/doom"}, kDataDirs, kSteamFolders})},
         {.what = "duplicates and empty entries",
-         .environment = {{"DOOMWADDIR", "/wads/p1"}, {"DOOMWADPATH", ":/wads/p1::/wads/p2/:/wads/p1:"},
+         .environment = {{"DOOMWADDIR", "/wads/p1"},
+                         {"DOOMWADPATH", ":/wads/p1::/wads/p2/:/wads/p1:"},
                          {"XDG_DATA_DIRS", "/usr/share:/usr/share/"}},
          .found = {"/wads/p1", "/wads/p2", "/usr/share/games/doom", "/usr/share/doom", "/usr/local/share/games/doom"}},
         {.what = "a folder with no WAD, a file, a missing folder, a WAD in upper case",
@@ -115,9 +124,11 @@ TEST_F(GameFolders, IwadFoldersFromTheEnvironment)
         {.what = "a symlinked folder and the folder it leads to",
          .environment = {{"DOOMWADDIR", "/wads/link"}, {"DOOMWADPATH", "/wads/p1"}},
          .found = joined({{"/wads/link"}, kDataDirs})},
-        {.what = "HOME unset", .environment = {{"XDG_DATA_DIRS", "/nowhere"}},
+        {.what = "HOME unset",
+         .environment = {{"XDG_DATA_DIRS", "/nowhere"}},
          .found = {"/usr/share/games/doom", "/usr/local/share/games/doom"}},
-        {.what = "HOME empty", .environment = {{"HOME", ""}, {"XDG_DATA_DIRS", "/nowhere"}},
+        {.what = "HOME empty",
+         .environment = {{"HOME", ""}, {"XDG_DATA_DIRS", "/nowhere"}},
          .found = {"/usr/share/games/doom", "/usr/local/share/games/doom"}},
         {.what = "a relative XDG folder is not used",
          .environment = {{"HOME", "/home/me"}, {"XDG_DATA_HOME", "xdg/home"}, {"XDG_DATA_DIRS", "xdg/a:/xdg/b"}},
@@ -147,17 +158,21 @@ TEST_F(GameFolders, PortFoldersHoldAProgram)
     program("/home/me/.local/bin/woof");
     link("/home/me/bin", ".local/bin");
     program("/var/lib/flatpak/app/org.example.Doom/current/active/export/bin/org.example.Doom");
-    link("/var/lib/flatpak/exports/bin/org.example.Doom", "../../app/org.example.Doom/current/active/export/bin/org.example.Doom");
+    link("/var/lib/flatpak/exports/bin/org.example.Doom",
+         "../../app/org.example.Doom/current/active/export/bin/org.example.Doom");
     program("/home/me/.local/share/flatpak/exports/bin/org.example.Port");
     program("/snap/bin/dsda-doom");
 
     const EnvironmentCase cases[] = {
-        {.what = "HOME set", .environment = {{"HOME", "/home/me"}},
+        {.what = "HOME set",
+         .environment = {{"HOME", "/home/me"}},
          .found = {"/usr/games", "/usr/local/bin", "/home/me/.local/bin", "/var/lib/flatpak/exports/bin",
                    "/home/me/.local/share/flatpak/exports/bin", "/snap/bin"}},
-        {.what = "HOME unset", .environment = {},
+        {.what = "HOME unset",
+         .environment = {},
          .found = {"/usr/games", "/usr/local/bin", "/var/lib/flatpak/exports/bin", "/snap/bin"}},
-        {.what = "HOME empty", .environment = {{"HOME", ""}},
+        {.what = "HOME empty",
+         .environment = {{"HOME", ""}},
          .found = {"/usr/games", "/usr/local/bin", "/var/lib/flatpak/exports/bin", "/snap/bin"}},
     };
     for (const EnvironmentCase& c : cases) {
@@ -174,15 +189,17 @@ TEST_F(GameFolders, AFolderThatCannotBeReadIsPassedOver)
     file("/wads/closed/doom2.wad");
     file("/wads/open/doom2.wad");
     // The sandbox can be entered by anybody; the closed folder can be entered but not read.
-    for (fs::path at = fs::path(services.sandbox) / "wads"; at != fs::path(dir.path()).parent_path(); at = at.parent_path())
+    for (fs::path at = fs::path(services.sandbox) / "wads"; at != fs::path(dir.path()).parent_path();
+         at = at.parent_path())
         ::chmod(at.c_str(), 0755);
     ::chmod(this->at("/wads/closed").c_str(), 0311);
     services.environment = {{"DOOMWADPATH", "/wads/closed:/wads/open"}, {"XDG_DATA_DIRS", "/nowhere"}};
     const ScenarioResult result = runWithoutPrivileges([this] {
         const std::vector<std::string> found = iwadFolders(services);
         const std::vector<std::string> expected = {"/wads/open"};
-        return failureOf(found == expected ? ::testing::AssertionSuccess()
-                                           : ::testing::AssertionFailure() << "found " << ::testing::PrintToString(found));
+        return failureOf(found == expected
+                             ? ::testing::AssertionSuccess()
+                             : ::testing::AssertionFailure() << "found " << ::testing::PrintToString(found));
     });
     ::chmod(at("/wads/closed").c_str(), 0755);
     if (!result.ran)

@@ -51,7 +51,9 @@ TEST(Paths, SplitJoinAndQuote)
         {.folder = "", .path = "e1.wad", .joined = "e1.wad", .from = "e1.wad"},
         {.folder = ".", .path = ".x.XXXXXX", .joined = "./.x.XXXXXX", .from = "./.x.XXXXXX"},
         {.folder = "/games", .path = "maps/e1.wad", .joined = "/games/maps/e1.wad", .from = "/games/maps/e1.wad"},
-        {.folder = "/games", .path = "/iwads/doom2.wad", .joined = "/games//iwads/doom2.wad",
+        {.folder = "/games",
+         .path = "/iwads/doom2.wad",
+         .joined = "/games//iwads/doom2.wad",
          .from = "/iwads/doom2.wad"},
         {.folder = "/games", .path = "", .joined = "/games/", .from = ""},
     };

@@ -29,11 +29,20 @@ TEST_F(Pickers, EachSetsItsOwnPropertiesAndLeavesTheRest)
 
     ASSERT_EQ(services.dialogs.size(), 2u);
     const DialogShown expected[] = {
-        {.save = false, .title = "Choose the ZDoom EXE or Batch", .filter = kExeFilter,
-         .fileName = "/maps/last one.wad", .initDir = "/somewhere/else", .flags = cdlFileMustExist | cdlHideReadOnly,
+        {.save = false,
+         .title = "Choose the ZDoom EXE or Batch",
+         .filter = kExeFilter,
+         .fileName = "/maps/last one.wad",
+         .initDir = "/somewhere/else",
+         .flags = cdlFileMustExist | cdlHideReadOnly,
          .filterIndex = 2},
-        {.save = false, .title = "Set the IWAD for the game", .filter = kWadFilter, .fileName = "",
-         .initDir = "/somewhere/else", .flags = cdlFileMustExist | cdlHideReadOnly, .filterIndex = 2},
+        {.save = false,
+         .title = "Set the IWAD for the game",
+         .filter = kWadFilter,
+         .fileName = "",
+         .initDir = "/somewhere/else",
+         .flags = cdlFileMustExist | cdlHideReadOnly,
+         .filterIndex = 2},
     };
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(expected[i].title);
@@ -137,8 +146,8 @@ struct OpenCase {
     std::string field;            // the picker's field
     std::string offered = {};     // the file name the dialog offers (the EXE picker keeps it)
     std::string initDir = {};
-    bool nothingFound = false;    // the machine has none of the folders
-    const char* folder = {};      // where it opens: in the program directory, or from '/' on
+    bool nothingFound = false; // the machine has none of the folders
+    const char* folder = {};   // where it opens: in the program directory, or from '/' on
 };
 
 // Catches a picker's dialog opening in a folder that holds nothing to pick (the IWAD dialog in the
@@ -173,26 +182,60 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
     make(dir->file("port dir/port"));
 
     const OpenCase cases[] = {
-        {.what = "IWAD: the working directory holds a WAD", .picker = Picker::Iwad, .workingDirectory = "with wad",
-         .field = storedPath(dir->file("iwad dir/doom2.wad")), .folder = "with wad"},
-        {.what = "IWAD: the field set and present", .picker = Picker::Iwad, .workingDirectory = "nothing",
-         .field = storedPath(dir->file("iwad dir/doom2.wad")), .folder = "iwad dir"},
-        {.what = "IWAD: the field set and missing", .picker = Picker::Iwad, .workingDirectory = "nothing",
-         .field = storedPath(dir->file("gone/doom2.wad")), .folder = "/wads"},
-        {.what = "IWAD: nothing found", .picker = Picker::Iwad, .workingDirectory = "nothing", .field = "",
-         .nothingFound = true, .folder = "nothing"},
-        {.what = "EXE: the working directory holds a program", .picker = Picker::Exe,
-         .workingDirectory = "with port", .field = storedPath(dir->file("port dir/port")), .folder = "with port"},
-        {.what = "EXE: the field set and present", .picker = Picker::Exe, .workingDirectory = "nothing",
-         .field = storedPath(dir->file("port dir/port")), .folder = "port dir"},
-        {.what = "EXE: the field set and missing", .picker = Picker::Exe, .workingDirectory = "nothing",
-         .field = storedPath(dir->file("gone/port")), .folder = "/usr/games"},
-        {.what = "EXE: nothing found", .picker = Picker::Exe, .workingDirectory = "nothing", .field = "",
-         .nothingFound = true, .folder = "nothing"},
-        {.what = "EXE: the offered name's folder", .picker = Picker::Exe, .workingDirectory = "nothing",
-         .field = "", .offered = dir->file("iwad dir/doom2.wad"), .folder = "iwad dir"},
-        {.what = "EXE: InitDir", .picker = Picker::Exe, .workingDirectory = "nothing", .field = "",
-         .initDir = "/somewhere", .folder = "/somewhere"},
+        {.what = "IWAD: the working directory holds a WAD",
+         .picker = Picker::Iwad,
+         .workingDirectory = "with wad",
+         .field = storedPath(dir->file("iwad dir/doom2.wad")),
+         .folder = "with wad"},
+        {.what = "IWAD: the field set and present",
+         .picker = Picker::Iwad,
+         .workingDirectory = "nothing",
+         .field = storedPath(dir->file("iwad dir/doom2.wad")),
+         .folder = "iwad dir"},
+        {.what = "IWAD: the field set and missing",
+         .picker = Picker::Iwad,
+         .workingDirectory = "nothing",
+         .field = storedPath(dir->file("gone/doom2.wad")),
+         .folder = "/wads"},
+        {.what = "IWAD: nothing found",
+         .picker = Picker::Iwad,
+         .workingDirectory = "nothing",
+         .field = "",
+         .nothingFound = true,
+         .folder = "nothing"},
+        {.what = "EXE: the working directory holds a program",
+         .picker = Picker::Exe,
+         .workingDirectory = "with port",
+         .field = storedPath(dir->file("port dir/port")),
+         .folder = "with port"},
+        {.what = "EXE: the field set and present",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = storedPath(dir->file("port dir/port")),
+         .folder = "port dir"},
+        {.what = "EXE: the field set and missing",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = storedPath(dir->file("gone/port")),
+         .folder = "/usr/games"},
+        {.what = "EXE: nothing found",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = "",
+         .nothingFound = true,
+         .folder = "nothing"},
+        {.what = "EXE: the offered name's folder",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = "",
+         .offered = dir->file("iwad dir/doom2.wad"),
+         .folder = "iwad dir"},
+        {.what = "EXE: InitDir",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = "",
+         .initDir = "/somewhere",
+         .folder = "/somewhere"},
     };
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,10 +256,10 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
         const std::string folder = std::string(c.folder).starts_with('/') ? c.folder : dir->file(c.folder);
         EXPECT_EQ(services.dialogs[0].folder, folder);
         EXPECT_FALSE(services.dialogs[0].severalFiles);
-        const std::vector<std::string> places =
-            c.nothingFound ? std::vector<std::string> {}
-            : c.picker == Picker::Iwad ? std::vector<std::string> {"/wads", "/usr/share/games/doom"}
-                                       : std::vector<std::string> {"/usr/games", "/home/me/.local/bin"};
+        const std::vector<std::string> places = c.nothingFound ? std::vector<std::string> {}
+                                                : c.picker == Picker::Iwad
+                                                    ? std::vector<std::string> {"/wads", "/usr/share/games/doom"}
+                                                    : std::vector<std::string> {"/usr/games", "/home/me/.local/bin"};
         EXPECT_EQ(services.dialogs[0].places, places);
     }
 }

@@ -112,7 +112,7 @@ TEST_F(Play, WorkedExample)
 
     ASSERT_EQ(services.started.size(), 1u);
     EXPECT_EQ(services.started[0].program, "/Doom/port.exe");
-    EXPECT_EQ(services.started[0].arguments, std::vector<std::string>{"@" + dir->path() + "/whatever.rsp"});
+    EXPECT_EQ(services.started[0].arguments, std::vector<std::string> {"@" + dir->path() + "/whatever.rsp"});
 
     EXPECT_FALSE(registryAtStart);
     EXPECT_EQ(readBytes(dir->file("launch.ini")), crlf({"-1 ", " 1 ", "ZDoom/Ultimate Doom", "doom.cfg"}));
@@ -133,14 +133,24 @@ TEST_F(Play, ResponseFileEdgeCases)
         std::string expected;
     };
     const Case cases[] = {
-        {.name = "nothing but the IWAD", .iwad = stored("/d/doom2.wad"), .pwads = {}, .patches = {}, .parameters = "",
+        {.name = "nothing but the IWAD",
+         .iwad = stored("/d/doom2.wad"),
+         .pwads = {},
+         .patches = {},
+         .parameters = "",
          .expected = crlf({"-iwad \"/d/doom2.wad\""})},
         {.name = "empty IWAD", .iwad = "", .pwads = {}, .patches = {}, .parameters = "", .expected = crlf({"-iwad "})},
-        {.name = "parameters of spaces", .iwad = "", .pwads = {}, .patches = {}, .parameters = "   ",
+        {.name = "parameters of spaces",
+         .iwad = "",
+         .pwads = {},
+         .patches = {},
+         .parameters = "   ",
          .expected = crlf({"-iwad ", "   "})},
-        {.name = "selection ignored", .iwad = stored("/d/doom2.wad"),
+        {.name = "selection ignored",
+         .iwad = stored("/d/doom2.wad"),
          .pwads = {{stored("/m/z.wad"), true}, {stored("/m/a.wad"), false}, {"plain text", true}},
-         .patches = {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}}, .parameters = "-fast",
+         .patches = {{stored("/m/b.deh"), false}, {stored("/m/a.bex"), true}},
+         .parameters = "-fast",
          .expected = crlf({"-iwad \"/d/doom2.wad\"", "-file \"/m/z.wad\"", "-file \"/m/a.wad\"", "-file plain text",
                            "-deh \"/m/b.deh\"", "-deh \"/m/a.bex\"", "-fast"})},
     };
@@ -319,9 +329,8 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
         ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
         EXPECT_EQ(recordedArguments(out()), c.arguments);
         EXPECT_EQ(readBytes(out() + "/cwd"), fs::canonical(dir->file("iwad dir")).string() + "\n");
-        EXPECT_EQ(readBytes(out() + "/rsp"),
-                  crlf({"-iwad " + stored(dir->file("iwad dir/doom2.wad")), "-file " + stored(dir->file("maps/a map.wad")),
-                        "-warp 1 1"}));
+        EXPECT_EQ(readBytes(out() + "/rsp"), crlf({"-iwad " + stored(dir->file("iwad dir/doom2.wad")),
+                                                   "-file " + stored(dir->file("maps/a map.wad")), "-warp 1 1"}));
         EXPECT_TRUE(services.messages.empty());
     }
 
@@ -333,7 +342,7 @@ TEST_F(Play, RecordingPortGetsOneResponseArgumentInTheWorkingDirectory)
     form->play_click();
     ASSERT_EQ(ids.size(), 1u);
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-    EXPECT_EQ(recordedArguments(out()), std::vector<std::string>{argument});
+    EXPECT_EQ(recordedArguments(out()), std::vector<std::string> {argument});
 }
 
 // Catches Play starting the program named by the part of the executable's path before a quote
@@ -377,8 +386,8 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
     fs::create_directories(dir->file("cwd"));
     form->workingDirectory = dir->file("cwd");
 
-    for (const std::string field : {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`",
-                                    "\"\"; touch pwned"}) {
+    for (const std::string field :
+         {"\"; touch pwned\"", "; touch pwned", "$(touch pwned)", "`touch pwned`", "\"\"; touch pwned"}) {
         SCOPED_TRACE(field);
         services.messages.clear();
         ids.clear();
@@ -402,8 +411,8 @@ TEST_F(Play, ShellSyntaxInTheExecutableFieldRunsNothing)
     ASSERT_EQ(ids.size(), 1u);
     ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
     EXPECT_EQ(recordedArguments(out()),
-              (std::vector<std::string>{";", "touch", "pwned", "$(touch", "pwned)", "`touch", "pwned`", "&&", "touch",
-                                        "pwned", responseArgument()}));
+              (std::vector<std::string> {";", "touch", "pwned", "$(touch", "pwned)", "`touch", "pwned`", "&&", "touch",
+                                         "pwned", responseArgument()}));
 
     EXPECT_FALSE(fileExists(dir->file("cwd/pwned")));
     EXPECT_FALSE(fileExists(dir->file("pwned")));
@@ -462,13 +471,22 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         bool argumentList;
     };
     const Case cases[] = {
-        {.label = "a port of the table", .port = "chocolate-doom", .pwadsListed = true, .patchesListed = true,
+        {.label = "a port of the table",
+         .port = "chocolate-doom",
+         .pwadsListed = true,
+         .patchesListed = true,
          .argumentList = true},
-        {.label = "a version suffix", .port = "crispy-doom-5.12", .pwadsListed = true, .patchesListed = false,
+        {.label = "a version suffix",
+         .port = "crispy-doom-5.12",
+         .pwadsListed = true,
+         .patchesListed = false,
          .argumentList = true},
         {.label = "no lists", .port = "WOOF.EXE", .pwadsListed = false, .patchesListed = false, .argumentList = true},
         {.label = "a link to one", .port = "doom", .pwadsListed = false, .patchesListed = true, .argumentList = true},
-        {.label = "a wrapper script", .port = "port wrapper.sh", .pwadsListed = true, .patchesListed = true,
+        {.label = "a wrapper script",
+         .port = "port wrapper.sh",
+         .pwadsListed = true,
+         .patchesListed = true,
          .argumentList = false},
     };
     for (const Case& c : cases) {
@@ -509,8 +527,8 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         EXPECT_EQ(played, expected);
 
         // The saved script, run by its shell, gives the port the same words.
-        writeBytes(dir->file("game.bat"),
-                   batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text));
+        writeBytes(dir->file("game.bat"), batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0],
+                                                      form->wadlist[1], form->Text1.Text));
         // The recording port ends with a failing copy: it finds no "@" argument.
         std::system(("/bin/sh " + shellQuote(dir->file("game.bat")) + " 2>/dev/null").c_str());
         EXPECT_EQ(recordedArguments(out()), played);
@@ -538,7 +556,7 @@ TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
     form->Text1.Text = "-nosound -timedemo \"demo dir/demo1.lmp\"  -skill 4 +set=$x";
 
     for (const std::string& field : {stored(dir->file("my ports/woof")), stored(dir->file("my ports/port wrapper.sh")),
-                                    stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
+                                     stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
         SCOPED_TRACE(field);
         writeRecordingPort(std::string(portStart(field, {}).program), out());
         form->exePath.Text = field;
@@ -666,7 +684,9 @@ TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
     const Case cases[] = {
         {.name = "the port has ended", .portRuns = false, .registryWritable = true, .responseFileKept = false},
         {.name = "the port still runs", .portRuns = true, .registryWritable = true, .responseFileKept = true},
-        {.name = "the registry can't be written", .portRuns = false, .registryWritable = false,
+        {.name = "the registry can't be written",
+         .portRuns = false,
+         .registryWritable = false,
          .responseFileKept = true},
     };
     for (const Case& c : cases) {
@@ -691,7 +711,10 @@ TEST_F(Play, ItsClosingStepDeletesTheResponseFileOnlyOnceThePortHasEnded)
 
         EXPECT_EQ(fileExists(dir->file("whatever.rsp")), c.responseFileKept);
         const std::string saved = readBytes(dir->file("doom.cfg"));
-        EXPECT_EQ(saved.rfind(";Last modified " + std::string(c.registryWritable ? "2026-12-22 10:00:01" : "2026-12-22 10:00:00"), 0), 0u)
+        EXPECT_EQ(saved.rfind(";Last modified " +
+                                  std::string(c.registryWritable ? "2026-12-22 10:00:01" : "2026-12-22 10:00:00"),
+                              0),
+                  0u)
             << saved;
         ASSERT_EQ(services.messages.size(), c.registryWritable ? 0u : 1u);
         if (!c.registryWritable) {

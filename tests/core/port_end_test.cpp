@@ -23,18 +23,28 @@ TEST(PortEnd, MessageOnlyForAFailureWithHowItEndedAndTheLastLines)
         {.label = "SIGTERM", .signalled = true, .status = SIGTERM, .expected = nullptr},
         {.label = "SIGHUP", .signalled = true, .status = SIGHUP, .expected = nullptr},
         {.label = "SIGKILL", .signalled = true, .status = SIGKILL, .expected = nullptr},
-        {.label = "exit 3", .signalled = false, .status = 3,
+        {.label = "exit 3",
+         .signalled = false,
+         .status = 3,
          .expected = "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rfirst\rsecond"},
-        {.label = "exit 255", .signalled = false, .status = 255,
+        {.label = "exit 255",
+         .signalled = false,
+         .status = 255,
          .expected = "The Doom executable /games/port ended with exit status 255.\rThe last it wrote:\rfirst\rsecond"},
-        {.label = "SIGSEGV", .signalled = true, .status = SIGSEGV,
+        {.label = "SIGSEGV",
+         .signalled = true,
+         .status = SIGSEGV,
          .expected = "The Doom executable /games/port was ended by signal 11 (Segmentation fault).\r"
                      "The last it wrote:\rfirst\rsecond"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        PortEnding ending {.processId = 4242, .program = "/games/port", .signalled = c.signalled, .status = c.status,
-                           .signalName = c.signalled ? "Segmentation fault" : "", .lastLines = {"first", "second"}};
+        PortEnding ending {.processId = 4242,
+                           .program = "/games/port",
+                           .signalled = c.signalled,
+                           .status = c.status,
+                           .signalName = c.signalled ? "Segmentation fault" : "",
+                           .lastLines = {"first", "second"}};
         const auto message = portEndMessage(ending);
         if (c.expected == nullptr) {
             EXPECT_FALSE(message.has_value());
@@ -69,8 +79,9 @@ TEST(PortEnd, InvalidUtf8IsShownReplaced)
         EXPECT_EQ(validUtf8(text), expected);
     }
     const auto message = portEndMessage({1, "/games/\xFFport", false, 2, "", {"bad \xFE line"}});
-    EXPECT_EQ(message.value_or(PortEndMessage {}).prompt, "The Doom executable /games/\xEF\xBF\xBDport ended with exit status 2.\r"
-                                    "The last it wrote:\rbad \xEF\xBF\xBD line");
+    EXPECT_EQ(message.value_or(PortEndMessage {}).prompt,
+              "The Doom executable /games/\xEF\xBF\xBDport ended with exit status 2.\r"
+              "The last it wrote:\rbad \xEF\xBF\xBD line");
 }
 
 // Catches a box that grows with the port's output (all its lines inline), one that loses the
@@ -78,8 +89,8 @@ TEST(PortEnd, InvalidUtf8IsShownReplaced)
 // lines out of order.
 TEST(PortEnd, TheBoxShowsThreeLinesAndTheDetailsTheLast200)
 {
-    PortEnding ending {.processId = 7, .program = "/games/port", .signalled = false, .status = 3, .signalName = {},
-                       .lastLines = {}};
+    PortEnding ending {
+        .processId = 7, .program = "/games/port", .signalled = false, .status = 3, .signalName = {}, .lastLines = {}};
     for (int i = 1; i <= 250; ++i)
         ending.lastLines.push_back("line " + std::to_string(i));
     const auto message = portEndMessage(ending);
@@ -156,9 +167,11 @@ TEST_F(FormTest, PortEndedShowsOneCriticalMessageForAFailureOnly)
     // A box with the port's lines, and one with more of them than it shows, behind its details.
     const std::tuple<PortEnding, std::string, std::string> failures[] = {
         {{2, "/games/port", false, 3, "", {"broken"}},
-         "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rbroken", ""},
+         "The Doom executable /games/port ended with exit status 3.\rThe last it wrote:\rbroken",
+         ""},
         {{3, "/games/port", false, 4, "", {"1", "2", "3", "4"}},
-         "The Doom executable /games/port ended with exit status 4.\rThe last it wrote:\r2\r3\r4", "1\r2\r3\r4"},
+         "The Doom executable /games/port ended with exit status 4.\rThe last it wrote:\r2\r3\r4",
+         "1\r2\r3\r4"},
     };
     for (const auto& [ending, prompt, details] : failures) {
         SCOPED_TRACE(prompt);

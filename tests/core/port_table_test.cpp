@@ -19,13 +19,26 @@ namespace fs = std::filesystem;
 TEST(PortTable, FileNamesOfThePortsThatTakeTheArgumentList)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"chocolate-doom", true},      {"crispy-doom", true},          {"woof", true},
-        {"dsda-doom", true},           {"chocolate-doom-3.0", true},   {"dsda-doom-0.25.6", true},
-        {"CRISPY-DOOM.EXE", true},     {"Woof.exe", true},             {"chocolate-doom-setup", false},
-        {"woof-setup", false},         {"crispy-doom-5.12-setup", false}, {"chocolate-setup", false},
-        {"gzdoom", false},             {"zdoom.exe", false},           {"chocolate-doomed", false},
-        {"chocolate-doom-x", false},   {"woof.sh", false},             {"chocolate-heretic", false},
-        {"", false},                   {"dsda-doom.exe.bak", false},
+        {"chocolate-doom", true},
+        {"crispy-doom", true},
+        {"woof", true},
+        {"dsda-doom", true},
+        {"chocolate-doom-3.0", true},
+        {"dsda-doom-0.25.6", true},
+        {"CRISPY-DOOM.EXE", true},
+        {"Woof.exe", true},
+        {"chocolate-doom-setup", false},
+        {"woof-setup", false},
+        {"crispy-doom-5.12-setup", false},
+        {"chocolate-setup", false},
+        {"gzdoom", false},
+        {"zdoom.exe", false},
+        {"chocolate-doomed", false},
+        {"chocolate-doom-x", false},
+        {"woof.sh", false},
+        {"chocolate-heretic", false},
+        {"", false},
+        {"dsda-doom.exe.bak", false},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);

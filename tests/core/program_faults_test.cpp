@@ -23,7 +23,9 @@ const Fault kFaults[] = {
     {.name = "error 381",
      .raise = [] { throw VbError(errInvalidArrayIndex, "Invalid property array index"); },
      .what = "Invalid property array index"},
-    {.name = "std::out_of_range", .raise = [] { throw std::out_of_range("index past the end"); }, .what = "index past the end"},
+    {.name = "std::out_of_range",
+     .raise = [] { throw std::out_of_range("index past the end"); },
+     .what = "index past the end"},
     {.name = "std::bad_alloc", .raise = [] { throw std::bad_alloc(); }, .what = std::bad_alloc().what()},
 };
 
@@ -163,9 +165,12 @@ TEST_F(ProgramFaults, NewPutsTheProjectListBackBeforeABugGoesOn)
 TEST_F(ProgramFaults, AListIndexOutsideTheTwoListsIsError381)
 {
     const std::function<void(Form1&, int16_t)> handlers[] = {
-        [](Form1& f, int16_t i) { f.Command5_Click(i); }, [](Form1& f, int16_t i) { f.Command4_Click(i); },
-        [](Form1& f, int16_t i) { f.Command2_Click(i); }, [](Form1& f, int16_t i) { f.Command3_Click(i); },
-        [](Form1& f, int16_t i) { f.Command6_Click(i); }, [](Form1& f, int16_t i) { f.wadlist_Click(i); },
+        [](Form1& f, int16_t i) { f.Command5_Click(i); },
+        [](Form1& f, int16_t i) { f.Command4_Click(i); },
+        [](Form1& f, int16_t i) { f.Command2_Click(i); },
+        [](Form1& f, int16_t i) { f.Command3_Click(i); },
+        [](Form1& f, int16_t i) { f.Command6_Click(i); },
+        [](Form1& f, int16_t i) { f.wadlist_Click(i); },
         [](Form1& f, int16_t i) { dropFiles(f, i, {"/bin/true"}); },
     };
     for (const int16_t index : {int16_t {-1}, int16_t {2}}) {

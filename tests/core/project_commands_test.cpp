@@ -52,11 +52,20 @@ std::string registryOf(int selected, const std::vector<std::string>& names, cons
     return out;
 }
 
-const Settings kA {.params = "-warp 1 1", .exe = "\"/games/a/port\"", .iwad = "\"/games/a/doom.wad\"",
-                   .patches = {"\"/maps/a.deh\""}, .pwads = {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
-const Settings kB {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "\"/games/b/doom2.wad\"",
-                   .patches = {"\"/maps/b.deh\""}, .pwads = {"\"/maps/b1.wad\""}};
-const Settings kC {.params = "-nomonsters", .exe = "\"/games/c/port\"", .iwad = "\"/games/c/tnt.wad\"", .patches = {},
+const Settings kA {.params = "-warp 1 1",
+                   .exe = "\"/games/a/port\"",
+                   .iwad = "\"/games/a/doom.wad\"",
+                   .patches = {"\"/maps/a.deh\""},
+                   .pwads = {"\"/maps/a1.wad\"", "\"/maps/a2.wad\""}};
+const Settings kB {.params = "-fast",
+                   .exe = "\"/games/b/port\"",
+                   .iwad = "\"/games/b/doom2.wad\"",
+                   .patches = {"\"/maps/b.deh\""},
+                   .pwads = {"\"/maps/b1.wad\""}};
+const Settings kC {.params = "-nomonsters",
+                   .exe = "\"/games/c/port\"",
+                   .iwad = "\"/games/c/tnt.wad\"",
+                   .patches = {},
                    .pwads = {"\"/maps/c1.wad\""}};
 
 using Snapshot = std::map<std::string, std::string>;
@@ -290,9 +299,9 @@ TEST_F(ProjectsTest, DeleteOfTheFirstProjectLoadsTheOneThatMovesUpWithoutSavingO
     for (const bool movedUpHasFile : {true, false}) {
         SCOPED_TRACE(movedUpHasFile ? "B has a file" : "B has no file yet");
         freshRun();
-        startWith({{"A", "a.cfg", kA}, {"B", "b.cfg", movedUpHasFile ? std::optional(kB) : std::nullopt},
-                   {"C", "c.cfg", kC}},
-                  0);
+        startWith(
+            {{"A", "a.cfg", kA}, {"B", "b.cfg", movedUpHasFile ? std::optional(kB) : std::nullopt}, {"C", "c.cfg", kC}},
+            0);
         const Settings editedA = edit(kA, "-edited A");
 
         form->Command11_Click();
@@ -349,10 +358,10 @@ void PrintTo(const NewCase& c, std::ostream* os)
 
 class NewOutcomes : public ProjectsTest, public ::testing::WithParamInterface<NewCase> {};
 
-const Settings kNoExe {.params = "-fast", .exe = "", .iwad = "\"/games/b/doom2.wad\"", .patches = {"\"/maps/b.deh\""},
-                       .pwads = {}};
-const Settings kNoIwad {.params = "-fast", .exe = "\"/games/b/port\"", .iwad = "", .patches = {},
-                        .pwads = {"\"/maps/b1.wad\""}};
+const Settings kNoExe {
+    .params = "-fast", .exe = "", .iwad = "\"/games/b/doom2.wad\"", .patches = {"\"/maps/b.deh\""}, .pwads = {}};
+const Settings kNoIwad {
+    .params = "-fast", .exe = "\"/games/b/port\"", .iwad = "", .patches = {}, .pwads = {"\"/maps/b1.wad\""}};
 
 // Catches a failure that leaves a stray name or file name behind or writes a file, a Delete that
 // removes the wrong project, and a completed New that is not selected or saves the new project early.
@@ -413,33 +422,86 @@ const std::set<std::string> kNothing;
 const std::set<std::string> kSwitchedInAndOut {"launch.ini", "b.cfg", "new.cfg"};
 const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
 
-INSTANTIATE_TEST_SUITE_P(
-    NewProjectWizard, NewOutcomes,
-    ::testing::Values(
-        NewCase {.name = "NameEmpty", .inputs = {""}, .dialogs = {}, .answers = {}, .previous = kB,
-                 .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "NameCancelled", .inputs = {std::nullopt}, .dialogs = {}, .answers = {}, .previous = kB,
-                 .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "FileDialogCancelled", .inputs = {"New"}, .dialogs = {std::nullopt}, .answers = {},
-                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "EmptyFileTitle", .inputs = {"New"}, .dialogs = {"/"}, .answers = {}, .previous = kB,
-                 .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "UsedFileNameAnsweredNo", .inputs = {"New"}, .dialogs = {"a.cfg"}, .answers = {vbNo},
-                 .previous = kB, .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "UsedFileNameYesThenCancelled", .inputs = {"New"}, .dialogs = {"b", std::nullopt},
-                 .answers = {vbYes}, .previous = kB, .ends = Ends::Failing, .written = kNothing},
-        NewCase {.name = "ProjectListFull", .inputs = {"New"}, .dialogs = {}, .answers = {}, .previous = kB,
-                 .ends = Ends::Failing, .written = kNothing, .fullList = true},
-        NewCase {.name = "NoExecutableAtStep7", .inputs = {"New"}, .dialogs = {"new", std::nullopt}, .answers = {},
-                 .previous = kNoExe, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
-        NewCase {.name = "NoIwadAtStep9", .inputs = {"New"}, .dialogs = {"new.cfg", "port", std::nullopt},
-                 .answers = {}, .previous = kNoIwad, .ends = Ends::ByDelete, .written = kSwitchedInAndOut},
-        NewCase {.name = "BothPicked", .inputs = {"New"}, .dialogs = {"new.cfg", "port", "doom2.wad"}, .answers = {},
-                 .previous = kB, .ends = Ends::Completed, .written = kSwitchedIn},
-        NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver", .inputs = {"New"},
-                 .dialogs = {"new.cfg", std::nullopt, std::nullopt}, .answers = {}, .previous = kB,
-                 .ends = Ends::Completed, .written = kSwitchedIn}),
-    [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOutcomes,
+                         ::testing::Values(NewCase {.name = "NameEmpty",
+                                                    .inputs = {""},
+                                                    .dialogs = {},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "NameCancelled",
+                                                    .inputs = {std::nullopt},
+                                                    .dialogs = {},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "FileDialogCancelled",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {std::nullopt},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "EmptyFileTitle",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"/"},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "UsedFileNameAnsweredNo",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"a.cfg"},
+                                                    .answers = {vbNo},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "UsedFileNameYesThenCancelled",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"b", std::nullopt},
+                                                    .answers = {vbYes},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing},
+                                           NewCase {.name = "ProjectListFull",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Failing,
+                                                    .written = kNothing,
+                                                    .fullList = true},
+                                           NewCase {.name = "NoExecutableAtStep7",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"new", std::nullopt},
+                                                    .answers = {},
+                                                    .previous = kNoExe,
+                                                    .ends = Ends::ByDelete,
+                                                    .written = kSwitchedInAndOut},
+                                           NewCase {.name = "NoIwadAtStep9",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"new.cfg", "port", std::nullopt},
+                                                    .answers = {},
+                                                    .previous = kNoIwad,
+                                                    .ends = Ends::ByDelete,
+                                                    .written = kSwitchedInAndOut},
+                                           NewCase {.name = "BothPicked",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"new.cfg", "port", "doom2.wad"},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Completed,
+                                                    .written = kSwitchedIn},
+                                           NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver",
+                                                    .inputs = {"New"},
+                                                    .dialogs = {"new.cfg", std::nullopt, std::nullopt},
+                                                    .answers = {},
+                                                    .previous = kB,
+                                                    .ends = Ends::Completed,
+                                                    .written = kSwitchedIn}),
+                         [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
 
 // New: the wizard's file dialog and the file name
 
@@ -557,7 +619,10 @@ TEST_F(ProjectsTest, NewAsksAgainWhileTheFileNameIsUsed)
 // file whose lists were empty anyway).
 TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
 {
-    const Settings withLists {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {"\"/maps/old.deh\""},
+    const Settings withLists {"-skill 4",
+                              "\"/games/old/port\"",
+                              "\"/games/old/plutonia.wad\"",
+                              {"\"/maps/old.deh\""},
                               {"\"/maps/old1.wad\"", "\"/maps/old2.wad\"", "\"/maps/old3.wad\""}};
     const Settings withoutLists {"-skill 4", "\"/games/old/port\"", "\"/games/old/plutonia.wad\"", {}, {}};
     for (const Settings& leftover : {withLists, withoutLists}) {
@@ -636,7 +701,8 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     EXPECT_TRUE(services.fileAnswers.empty()) << "dialogs left unshown";
     if (c.refused) {
         ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].prompt, "That name belongs to the launcher's own files.\r\nPlease choose another.");
+        EXPECT_EQ(services.messages[0].prompt,
+                  "That name belongs to the launcher's own files.\r\nPlease choose another.");
         EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         ASSERT_EQ(services.dialogs.size(), 2u);
@@ -657,8 +723,7 @@ INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
                                            OwnFileCase {"kestrune-wadbrook.bin", true},
                                            OwnFileCase {"list.cfg", true, "launch.ini"},
                                            OwnFileCase {"program.cfg", true, "kestrune-wadbrook.bin", true},
-                                           OwnFileCase {"mine.cfg", false},
-                                           OwnFileCase {"linked.cfg", false, "b.cfg"}),
+                                           OwnFileCase {"mine.cfg", false}, OwnFileCase {"linked.cfg", false, "b.cfg"}),
                          [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
 
 // Catches a project file title holding a line break taken by New: the project list keeps each file
@@ -863,7 +928,8 @@ TEST_F(ProjectsTest, NewWithAnUnwritableRegistryKeepsTheListsParallel)
         EXPECT_EQ(services.messages[0].style, vbCritical);
         EXPECT_NE(services.messages[0].prompt.find("launch.ini"), std::string::npos);
         EXPECT_TRUE(consistent());
-        EXPECT_EQ(names(), keepIt ? (std::vector<std::string> {"A", "B", "New"}) : (std::vector<std::string> {"A", "B"}));
+        EXPECT_EQ(names(),
+                  keepIt ? (std::vector<std::string> {"A", "B", "New"}) : (std::vector<std::string> {"A", "B"}));
         EXPECT_EQ(form->CurrentProject, keepIt ? 2 : 0);
         EXPECT_EQ(readBytes(dir->file("b.cfg")), fileOf(keepIt ? kB : kNoExe, services.now));
     }
@@ -929,8 +995,7 @@ TEST_F(NewFailingInsideItsSwitch, PutsBothListsAndTheCurrentProjectBack)
         form->Form_Load();
         if (c.damagedNewFile)
             writeBytes(dir->file("new.cfg"), crlf({"Version 9", "-oops", "\"/games/bad/port\""}));
-        else
-        {
+        else {
             std::filesystem::remove(dir->file("launch.ini"));
             std::filesystem::create_directory(dir->file("launch.ini"));
         }

@@ -34,10 +34,10 @@ TEST_F(ProjectFile, TheEighteenLineExampleIsWrittenByteForByteAndReadBack)
     form->SaveProject();
 
     std::vector<std::string> expected = kHeader;
-    for (const char* line : {"-warp 1 1", ";Doom executable", "\"/doom/port\"", ";Current IWAD", "\"/doom/doom2.wad\"",
-                             ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)",
-                             "\"/maps/c.deh\"", "end", ";Other PWads", ";This list can be as long as one wants.",
-                             "\"/maps/a.wad\"", "\"/maps/b.wad\""})
+    for (const char* line :
+         {"-warp 1 1", ";Doom executable", "\"/doom/port\"", ";Current IWAD", "\"/doom/doom2.wad\"",
+          ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)", "\"/maps/c.deh\"", "end",
+          ";Other PWads", ";This list can be as long as one wants.", "\"/maps/a.wad\"", "\"/maps/b.wad\""})
         expected.push_back(line);
     const std::string written = readBytes(path());
     ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 18);
@@ -125,40 +125,103 @@ const std::string kVersion = "Version  2. 7. 0";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectSections,
-    ::testing::Values(
-        SectionCase {.what = "comments everywhere",
-                     .file = {";x", kVersion, ";x", "-p", ";x", "exe", ";x", "iwad", "p1", ";between", "p2", "end",
-                              ";x", "w1", ";between", "w2", ";x"},
-                     .parameters = "-p", .executable = "exe", .iwad = "iwad", .patches = V {"p1", "p2"},
-                     .pwads = V {"w1", "w2"}},
-        SectionCase {.what = "end prefix ends the patches",
-                     .file = {kVersion, "-p", "exe", "iwad", "p1", "endless", "w1"}, .parameters = "-p",
-                     .executable = "exe", .iwad = "iwad", .patches = V {"p1"}, .pwads = V {"w1"}},
-        SectionCase {.what = "capital E is a patch",
-                     .file = {kVersion, "-p", "exe", "iwad", "End", "END", "end", "w1"}, .parameters = "-p",
-                     .executable = "exe", .iwad = "iwad", .patches = V {"End", "END"}, .pwads = V {"w1"}},
-        SectionCase {.what = "empty lines in each section",
-                     .file = {kVersion, "", "", "", "", "p1", "", "end", "", "w1", ""}, .parameters = "",
-                     .executable = "", .iwad = "", .patches = V {"", "p1", ""}, .pwads = V {"w1"}},
-        SectionCase {.what = "no end marker",
-                     .file = {kVersion, "-p", "exe", "iwad", "p1", ";Other PWads", "w1", "w2"}, .parameters = "-p",
-                     .executable = "exe", .iwad = "iwad", .patches = V {"p1", "w1", "w2"}, .pwads = V {}},
-        SectionCase {.what = "stops after the executable", .file = {kVersion, "-p", "exe"}, .parameters = "-p",
-                     .executable = "exe", .iwad = std::nullopt, .patches = V {}, .pwads = V {}},
-        SectionCase {.what = "only comments", .file = {";a", ";b"}, .parameters = "", .executable = std::nullopt,
-                     .iwad = std::nullopt, .patches = V {}, .pwads = V {}},
-        SectionCase {.what = "empty file", .file = {}, .parameters = "", .executable = std::nullopt, .iwad = std::nullopt,
-                     .patches = V {}, .pwads = V {}},
-        SectionCase {.what = "another version", .file = {"Version  2. 6. 0", "-p", "exe"}, .parameters = "",
-                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
-        SectionCase {.what = "trailing space", .file = {kVersion + " ", "-p", "exe"}, .parameters = "",
-                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
-        SectionCase {.what = "lower-case v", .file = {"version  2. 7. 0", "-p"}, .parameters = "",
-                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
-        SectionCase {.what = "one space fewer", .file = {"Version 2. 7. 0", "-p"}, .parameters = "",
-                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion},
-        SectionCase {.what = "empty first line", .file = {"", kVersion, "-p"}, .parameters = "",
-                     .executable = std::nullopt, .iwad = std::nullopt, .patches = V {}, .pwads = V {}, .fault = ProjectFault::OtherVersion}),
+    ::testing::Values(SectionCase {.what = "comments everywhere",
+                                   .file = {";x", kVersion, ";x", "-p", ";x", "exe", ";x", "iwad", "p1", ";between",
+                                            "p2", "end", ";x", "w1", ";between", "w2", ";x"},
+                                   .parameters = "-p",
+                                   .executable = "exe",
+                                   .iwad = "iwad",
+                                   .patches = V {"p1", "p2"},
+                                   .pwads = V {"w1", "w2"}},
+                      SectionCase {.what = "end prefix ends the patches",
+                                   .file = {kVersion, "-p", "exe", "iwad", "p1", "endless", "w1"},
+                                   .parameters = "-p",
+                                   .executable = "exe",
+                                   .iwad = "iwad",
+                                   .patches = V {"p1"},
+                                   .pwads = V {"w1"}},
+                      SectionCase {.what = "capital E is a patch",
+                                   .file = {kVersion, "-p", "exe", "iwad", "End", "END", "end", "w1"},
+                                   .parameters = "-p",
+                                   .executable = "exe",
+                                   .iwad = "iwad",
+                                   .patches = V {"End", "END"},
+                                   .pwads = V {"w1"}},
+                      SectionCase {.what = "empty lines in each section",
+                                   .file = {kVersion, "", "", "", "", "p1", "", "end", "", "w1", ""},
+                                   .parameters = "",
+                                   .executable = "",
+                                   .iwad = "",
+                                   .patches = V {"", "p1", ""},
+                                   .pwads = V {"w1"}},
+                      SectionCase {.what = "no end marker",
+                                   .file = {kVersion, "-p", "exe", "iwad", "p1", ";Other PWads", "w1", "w2"},
+                                   .parameters = "-p",
+                                   .executable = "exe",
+                                   .iwad = "iwad",
+                                   .patches = V {"p1", "w1", "w2"},
+                                   .pwads = V {}},
+                      SectionCase {.what = "stops after the executable",
+                                   .file = {kVersion, "-p", "exe"},
+                                   .parameters = "-p",
+                                   .executable = "exe",
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {}},
+                      SectionCase {.what = "only comments",
+                                   .file = {";a", ";b"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {}},
+                      SectionCase {.what = "empty file",
+                                   .file = {},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {}},
+                      SectionCase {.what = "another version",
+                                   .file = {"Version  2. 6. 0", "-p", "exe"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {},
+                                   .fault = ProjectFault::OtherVersion},
+                      SectionCase {.what = "trailing space",
+                                   .file = {kVersion + " ", "-p", "exe"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {},
+                                   .fault = ProjectFault::OtherVersion},
+                      SectionCase {.what = "lower-case v",
+                                   .file = {"version  2. 7. 0", "-p"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {},
+                                   .fault = ProjectFault::OtherVersion},
+                      SectionCase {.what = "one space fewer",
+                                   .file = {"Version 2. 7. 0", "-p"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {},
+                                   .fault = ProjectFault::OtherVersion},
+                      SectionCase {.what = "empty first line",
+                                   .file = {"", kVersion, "-p"},
+                                   .parameters = "",
+                                   .executable = std::nullopt,
+                                   .iwad = std::nullopt,
+                                   .patches = V {},
+                                   .pwads = V {},
+                                   .fault = ProjectFault::OtherVersion}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // Catches LoadProject applying a read it should not: another version must empty the lists and the
@@ -172,10 +235,18 @@ TEST_F(ProjectFile, LoadProjectAppliesWhatWasReadAndKeepsWhatTheFileLacks)
         std::string parameters, executable, iwad;
         bool message;
     } cases[] = {
-        {.what = "another version", .file = {"Version  2. 6. 0", "-p", "exe"}, .parameters = "",
-         .executable = "old exe", .iwad = "old iwad", .message = true},
-        {.what = "ends after the executable", .file = {kVersion, "-p", "exe"}, .parameters = "-p",
-         .executable = "exe", .iwad = "old iwad", .message = false},
+        {.what = "another version",
+         .file = {"Version  2. 6. 0", "-p", "exe"},
+         .parameters = "",
+         .executable = "old exe",
+         .iwad = "old iwad",
+         .message = true},
+        {.what = "ends after the executable",
+         .file = {kVersion, "-p", "exe"},
+         .parameters = "-p",
+         .executable = "exe",
+         .iwad = "old iwad",
+         .message = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,7 +422,8 @@ TEST(ProjectFileText, ParametersKeepTheirLineAndEveryOtherFieldItsPlace)
                                                    .iwad = "\"/doom/doom2.wad\"",
                                                    .patches = patches,
                                                    .pwads = pwads});
-        EXPECT_NE(saved.find("\r\n;Additional Parameters\r\n" + c.line + "\r\n;Doom executable\r\n"), std::string::npos);
+        EXPECT_NE(saved.find("\r\n;Additional Parameters\r\n" + c.line + "\r\n;Doom executable\r\n"),
+                  std::string::npos);
 
         const ProjectSettings read = parseProjectFile(saved);
         EXPECT_EQ(read.fault, ProjectFault::None);
@@ -404,13 +476,13 @@ TEST_P(LineEnds, EveryFieldLoadsAndTheNextSaveWritesCrLf)
     const LineEndCase& c = GetParam();
     const std::vector<std::string> registry = {" 1 ", " 2 ", "First", "first.cfg", "Second", "second.cfg"};
     std::vector<std::string> project = {";Last modified 2026-01-01 09:00:00"};
-    for (const char* line : {"Version  2. 7. 0", ";The way the comments are arranged show EXACTLY",
-                             ";how the entries must be in order for Kestrune Wadbrook", ";to read them correctly.",
-                             ";Additional Parameters", "-warp 1 1", ";Doom executable", "\"/doom/port\"",
-                             ";Current IWAD", "\"/doom/doom2.wad\"",
-                             ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)",
-                             "\"/maps/c.deh\"", "\"/maps/d.bex\"", "end", ";Other PWads",
-                             ";This list can be as long as one wants.", "\"/maps/a.wad\"", "\"/maps/b.wad\""})
+    for (const char* line :
+         {"Version  2. 7. 0", ";The way the comments are arranged show EXACTLY",
+          ";how the entries must be in order for Kestrune Wadbrook", ";to read them correctly.",
+          ";Additional Parameters", "-warp 1 1", ";Doom executable", "\"/doom/port\"", ";Current IWAD",
+          "\"/doom/doom2.wad\"", ";The DeHackEd/BEX Patches (followed by a null character on a seperate line)",
+          "\"/maps/c.deh\"", "\"/maps/d.bex\"", "end", ";Other PWads", ";This list can be as long as one wants.",
+          "\"/maps/a.wad\"", "\"/maps/b.wad\""})
         project.push_back(line);
     writeBytes(dir->file("launch.ini"), withEnds(registry, c));
     writeBytes(dir->file("second.cfg"), withEnds(project, c));
@@ -436,8 +508,7 @@ TEST_P(LineEnds, EveryFieldLoadsAndTheNextSaveWritesCrLf)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineEnds,
                          ::testing::Values(LineEndCase {"LF", {"\n"}}, LineEndCase {"CR", {"\r"}},
-                                           LineEndCase {"CR LF", {"\r\n"}},
-                                           LineEndCase {"mixed", {"\n", "\r\n", "\r"}},
+                                           LineEndCase {"CR LF", {"\r\n"}}, LineEndCase {"mixed", {"\n", "\r\n", "\r"}},
                                            LineEndCase {"LF without the last", {"\n"}, false},
                                            LineEndCase {"CR without the last", {"\r"}, false}),
                          [](const auto& info) { return caseName(info.param.what); });

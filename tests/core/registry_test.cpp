@@ -57,10 +57,9 @@ TEST_F(Registry, FirstRunKeepsTheBuiltInProjectAndWritesTheFortyOneBytes)
 
 // The controls a user can act on, by the window's names, and the menu bar's commands.
 const std::vector<std::string> kCommandControls {
-    "Combo1",     "Command8",   "Command9",   "Command11",  "Command1",   "Command10",  "wadlist_0",
-    "Command5_0", "Command4_0", "Command2_0", "Command3_0", "Command6_0", "wadlist_1",  "Command5_1",
-    "Command4_1", "Command2_1", "Command3_1", "Command6_1", "Text1",      "play_click", "batch_click",
-    "info_click", "exit_click"};
+    "Combo1",     "Command8",   "Command9",   "Command11",  "Command1",    "Command10",  "wadlist_0",  "Command5_0",
+    "Command4_0", "Command2_0", "Command3_0", "Command6_0", "wadlist_1",   "Command5_1", "Command4_1", "Command2_1",
+    "Command3_1", "Command6_1", "Text1",      "play_click", "batch_click", "info_click", "exit_click"};
 
 std::set<std::string> unusable(const Form1& form)
 {
@@ -262,32 +261,59 @@ TEST_P(RegistryFailure, StartsQuietlyKeepsTheFileAndRewritesItFromWhatTheWindowH
 
 const std::vector<std::string> kBuiltIn {"ZDoom/Ultimate Doom"};
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFailingStep, RegistryFailure,
-    ::testing::Values(FailureCase {.what = "missing file", .file = std::nullopt, .projects = kBuiltIn,
-                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
-                      FailureCase {.what = "empty file", .file = "", .projects = kBuiltIn, .currentProject = 0,
-                                   .heading = "ZDoom/Ultimate Doom"},
-                      FailureCase {.what = "first number not a number", .file = "abc\r\n 1 \r\n", .projects = kBuiltIn,
-                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
-                      FailureCase {.what = "second number missing", .file = " 0 \r\n", .projects = kBuiltIn,
-                                   .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
-                      FailureCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n",
-                                   .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"},
-                      FailureCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
-                                   .projects = {"A"}, .currentProject = -1, .heading = kChooseProjectHeading},
-                      FailureCase {.what = "index equal to N", .file = " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n",
-                                   .projects = {"A", "B"}, .currentProject = -1, .heading = kChooseProjectHeading},
-                      FailureCase {.what = "index below -1", .file = "-2 \r\n 1 \r\nA\r\na.cfg\r\n", .projects = {"A"},
-                                   .currentProject = -1, .heading = kChooseProjectHeading},
-                      FailureCase {.what = "binary garbage", .file = std::string("\x00\xff\x13\r\x01", 5),
-                                   .projects = kBuiltIn, .currentProject = 0, .heading = "ZDoom/Ultimate Doom"}),
-    [](const auto& info) { return caseName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(EveryFailingStep, RegistryFailure,
+                         ::testing::Values(FailureCase {.what = "missing file",
+                                                        .file = std::nullopt,
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"},
+                                           FailureCase {.what = "empty file",
+                                                        .file = "",
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"},
+                                           FailureCase {.what = "first number not a number",
+                                                        .file = "abc\r\n 1 \r\n",
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"},
+                                           FailureCase {.what = "second number missing",
+                                                        .file = " 0 \r\n",
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"},
+                                           FailureCase {.what = "second number out of range",
+                                                        .file = " 0 \r\n 40000 \r\n",
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"},
+                                           FailureCase {.what = "ends inside the second pair",
+                                                        .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
+                                                        .projects = {"A"},
+                                                        .currentProject = -1,
+                                                        .heading = kChooseProjectHeading},
+                                           FailureCase {.what = "index equal to N",
+                                                        .file = " 2 \r\n 2 \r\nA\r\na.cfg\r\nB\r\nb.cfg\r\n",
+                                                        .projects = {"A", "B"},
+                                                        .currentProject = -1,
+                                                        .heading = kChooseProjectHeading},
+                                           FailureCase {.what = "index below -1",
+                                                        .file = "-2 \r\n 1 \r\nA\r\na.cfg\r\n",
+                                                        .projects = {"A"},
+                                                        .currentProject = -1,
+                                                        .heading = kChooseProjectHeading},
+                                           FailureCase {.what = "binary garbage",
+                                                        .file = std::string("\x00\xff\x13\r\x01", 5),
+                                                        .projects = kBuiltIn,
+                                                        .currentProject = 0,
+                                                        .heading = "ZDoom/Ultimate Doom"}),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a reader that trims names or splits at commas, or a writer that quotes them.
 TEST(ProjectListText, AwkwardNamesReadBackUnchanged)
 {
-    const std::vector<std::string> projectNames {" spaces at both ends ", "comma, separated", "\"quoted\"", "", "tab\there"};
+    const std::vector<std::string> projectNames {" spaces at both ends ", "comma, separated", "\"quoted\"", "",
+                                                 "tab\there"};
     std::string file = crlf({" 2 ", " " + std::to_string(projectNames.size()) + " "});
     for (size_t i = 0; i < projectNames.size(); ++i)
         file += crlf({projectNames[i], " file " + std::to_string(i) + ".cfg "});
@@ -341,20 +367,36 @@ TEST_P(ProjectListRead, ReadsAsFarAsTheFileGoes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectListRead,
-    ::testing::Values(
-        ListReadCase {.what = "empty", .file = ""},
-        ListReadCase {.what = "first number not a number", .file = "abc\r\n 1 \r\n"},
-        ListReadCase {.what = "first number out of range", .file = "32768\r\n 1 \r\n"},
-        ListReadCase {.what = "second number missing", .file = " 0 \r\n", .selected = 0},
-        ListReadCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n", .selected = 0},
-        ListReadCase {.what = "ends inside the second pair", .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n", .selected = 0,
-                      .counted = true, .names = {"A"}, .files = {"a.cfg"}},
-        ListReadCase {.what = "index out of range is the reader's to keep", .file = " 5 \r\n 1 \r\nA\r\na.cfg\r\n",
-                      .selected = 5, .counted = true, .names = {"A"}, .files = {"a.cfg"}, .complete = true},
-        ListReadCase {.what = "negative count reads no pairs", .file = "-1 \r\n-3 \r\nA\r\n", .selected = -1,
-                      .counted = true, .complete = true},
-        ListReadCase {.what = "LF and CR line ends", .file = " 1 \n 2 \rA\na.cfg\rB\r\nb.cfg", .selected = 1,
-                      .counted = true, .names = {"A", "B"}, .files = {"a.cfg", "b.cfg"}, .complete = true}),
+    ::testing::Values(ListReadCase {.what = "empty", .file = ""},
+                      ListReadCase {.what = "first number not a number", .file = "abc\r\n 1 \r\n"},
+                      ListReadCase {.what = "first number out of range", .file = "32768\r\n 1 \r\n"},
+                      ListReadCase {.what = "second number missing", .file = " 0 \r\n", .selected = 0},
+                      ListReadCase {.what = "second number out of range", .file = " 0 \r\n 40000 \r\n", .selected = 0},
+                      ListReadCase {.what = "ends inside the second pair",
+                                    .file = " 0 \r\n 3 \r\nA\r\na.cfg\r\nB\r\n",
+                                    .selected = 0,
+                                    .counted = true,
+                                    .names = {"A"},
+                                    .files = {"a.cfg"}},
+                      ListReadCase {.what = "index out of range is the reader's to keep",
+                                    .file = " 5 \r\n 1 \r\nA\r\na.cfg\r\n",
+                                    .selected = 5,
+                                    .counted = true,
+                                    .names = {"A"},
+                                    .files = {"a.cfg"},
+                                    .complete = true},
+                      ListReadCase {.what = "negative count reads no pairs",
+                                    .file = "-1 \r\n-3 \r\nA\r\n",
+                                    .selected = -1,
+                                    .counted = true,
+                                    .complete = true},
+                      ListReadCase {.what = "LF and CR line ends",
+                                    .file = " 1 \n 2 \rA\na.cfg\rB\r\nb.cfg",
+                                    .selected = 1,
+                                    .counted = true,
+                                    .names = {"A", "B"},
+                                    .files = {"a.cfg", "b.cfg"},
+                                    .complete = true}),
     [](const auto& info) { return caseName(info.param.what); });
 
 // Catches a -1 registry that selects something or fails, and an empty registry that fails.
@@ -418,7 +460,9 @@ TEST_F(Registry, AProjectWithoutAFileNameCanBeLeftAndDeleted)
 
     form->Combo1.setListIndex(1);
     ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\rThe project has no file name.\r", 0), 0u)
+    EXPECT_EQ(
+        services.messages[0].prompt.rfind("I couldn't save " + dir->path() + "/\rThe project has no file name.\r", 0),
+        0u)
         << services.messages[0].prompt;
     EXPECT_EQ(form->CurrentProject, 1);
     EXPECT_EQ(form->Label2.Caption, "Other");
@@ -452,11 +496,10 @@ struct NumberCase {
 // Catches signs, spaces and the 16-bit limits read wrongly.
 TEST(PaddedNumber, ReadsWhatTheWriterWritesAndRejectsTheRest)
 {
-    const NumberCase cases[] = {{" 0 ", 0},        {"0", 0},           {"   12", 12},      {"12   ", 12},
-                                {"-1 ", -1},       {"-0", 0},          {" 32767 ", 32767}, {"-32768", -32768},
-                                {" 32768 ", {}},   {"-32769", {}},     {"", {}},           {"   ", {}},
-                                {"- 1", {}},       {"+1", {}},         {"1 2", {}},        {"1,", {}},
-                                {"\"1\"", {}},     {"0x10", {}},       {"99999999999", {}}, {"-", {}}};
+    const NumberCase cases[] = {{" 0 ", 0}, {"0", 0},           {"   12", 12},      {"12   ", 12},       {"-1 ", -1},
+                                {"-0", 0},  {" 32767 ", 32767}, {"-32768", -32768}, {" 32768 ", {}},     {"-32769", {}},
+                                {"", {}},   {"   ", {}},        {"- 1", {}},        {"+1", {}},          {"1 2", {}},
+                                {"1,", {}}, {"\"1\"", {}},      {"0x10", {}},       {"99999999999", {}}, {"-", {}}};
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parsePaddedNumber(c.text), c.value);
@@ -522,7 +565,8 @@ TEST_F(Registry, TheNestedSelectionEventDoesNothingDuringStartUp)
 // real settings exist nowhere.
 TEST_F(Registry, TheFailurePathKeepsAnExistingDoomCfgAndNeverWritesOverAnEarlierCopy)
 {
-    const std::string real = crlf({";mine", "Version  2. 7. 0", "-warp 3 1", "\"/games/port\"", "\"/games/doom.wad\"", "end"});
+    const std::string real =
+        crlf({";mine", "Version  2. 7. 0", "-warp 3 1", "\"/games/port\"", "\"/games/doom.wad\"", "end"});
     const std::vector<std::pair<const char*, std::optional<std::string>>> failures = {
         {"no launch.ini", std::nullopt},
         {"an empty launch.ini", std::string()},
@@ -560,14 +604,15 @@ TEST_F(Registry, LeftoverTemporaryFilesOfTheSettingsFilesAreRemoved)
     form->Form_Load();
     TempDir elsewhere;
     writeBytes(elsewhere.file("target"), "not ours");
-    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd",     ".a.cfg.kw-XXXXXX",
-                                              ".my maps.cfg.kw-0z9Y8x",    ".whatever.rsp.kw-aaaaaa",
-                                              ".a.cfg.bak.kw-Ab12Cd",      ".launch.ini.bak.12.kw-Ab12Cd"};
-    const std::vector<std::string> kept = {".launch.ini.backup", ".p1.cfg.before", ".launch.ini.Ab12Cd",
-                                           ".notes.txt.kw-Ab12Cd", ".a.cfg.kw-Ab12C", ".a.cfg.kw-Ab12Cd~",
-                                           "a.cfg.kw-Ab12Cd", ".a.cfg.kw-Ab-2Cd", ".a.cfg.kw_Ab12Cd", ".a.cfgkw-Ab12Cd",
-                                           ".b.cfg.kw-Ab12Cd", ".launch.ini", ".a.cfg.bak.Ab12Cd", ".kw-Ab12Cd",
-                                           ".a.cfg.bakup.kw-Ab12Cd", ".a.cfg.bak.x.kw-Ab12Cd", ".b.cfg.bak.kw-Ab12Cd"};
+    const std::vector<std::string> removed = {".launch.ini.kw-Ab12Cd",  ".a.cfg.kw-XXXXXX",
+                                              ".my maps.cfg.kw-0z9Y8x", ".whatever.rsp.kw-aaaaaa",
+                                              ".a.cfg.bak.kw-Ab12Cd",   ".launch.ini.bak.12.kw-Ab12Cd"};
+    const std::vector<std::string> kept = {".launch.ini.backup",     ".p1.cfg.before",      ".launch.ini.Ab12Cd",
+                                           ".notes.txt.kw-Ab12Cd",   ".a.cfg.kw-Ab12C",     ".a.cfg.kw-Ab12Cd~",
+                                           "a.cfg.kw-Ab12Cd",        ".a.cfg.kw-Ab-2Cd",    ".a.cfg.kw_Ab12Cd",
+                                           ".a.cfgkw-Ab12Cd",        ".b.cfg.kw-Ab12Cd",    ".launch.ini",
+                                           ".a.cfg.bak.Ab12Cd",      ".kw-Ab12Cd",          ".a.cfg.bakup.kw-Ab12Cd",
+                                           ".a.cfg.bak.x.kw-Ab12Cd", ".b.cfg.bak.kw-Ab12Cd"};
     for (const auto& name : removed)
         writeBytes(dir->file(name), "half a save");
     for (const auto& name : kept)
@@ -647,10 +692,18 @@ struct StartUpState {
 
 StartUpState stateAfterStartUp(const Form1& form, const ScriptedServices& services, const TempDir& dir)
 {
-    StartUpState state {.names = form.Combo1.items(), .files = form.Combo2.items(), .pwads = {}, .patches = {},
-                        .prompts = {}, .listIndex = form.Combo1.ListIndex(), .currentProject = form.CurrentProject,
-                        .heading = form.Label2.Caption, .parameters = form.Text1.Text,
-                        .executable = form.exePath.Text, .iwad = form.IWAD.Text, .disk = {}};
+    StartUpState state {.names = form.Combo1.items(),
+                        .files = form.Combo2.items(),
+                        .pwads = {},
+                        .patches = {},
+                        .prompts = {},
+                        .listIndex = form.Combo1.ListIndex(),
+                        .currentProject = form.CurrentProject,
+                        .heading = form.Label2.Caption,
+                        .parameters = form.Text1.Text,
+                        .executable = form.exePath.Text,
+                        .iwad = form.IWAD.Text,
+                        .disk = {}};
     for (int i = 0; i < form.wadlist[0].ListCount(); ++i)
         state.pwads.emplace_back(form.wadlist[0].List(i));
     for (int i = 0; i < form.wadlist[1].ListCount(); ++i)
@@ -678,12 +731,16 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
                                       "\"/iwads/doom2.wad\"", "\"/p/a.deh\"", "end", "\"/m/a.wad\"", "\"/m/b.wad\""});
     const ReadAheadCase cases[] = {
         {"no launch.ini", {}},
-        {"a project that loads", {{"launch.ini", crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"})}, {"b.cfg", project}}},
+        {"a project that loads",
+         {{"launch.ini", crlf({" 1 ", " 2 ", "A", "a.cfg", "B", "b.cfg"})}, {"b.cfg", project}}},
         {"the selected project's file missing", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}}},
         {"the selected project's file a folder", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "sub"})}, {"sub/x", "x"}}},
-        {"the list selecting one of the program's own files", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "launch.ini"})}}},
-        {"the list ending before its last project", {{"launch.ini", crlf({" 0 ", " 2 ", "A", "a.cfg"})}, {"a.cfg", project}}},
-        {"a project of another version", {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", crlf({"Version  1. 0. 0", "x"})}}},
+        {"the list selecting one of the program's own files",
+         {{"launch.ini", crlf({" 0 ", " 1 ", "A", "launch.ini"})}}},
+        {"the list ending before its last project",
+         {{"launch.ini", crlf({" 0 ", " 2 ", "A", "a.cfg"})}, {"a.cfg", project}}},
+        {"a project of another version",
+         {{"launch.ini", crlf({" 0 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", crlf({"Version  1. 0. 0", "x"})}}},
         {"the list selecting past its end", {{"launch.ini", crlf({" 3 ", " 1 ", "A", "a.cfg"})}, {"a.cfg", project}}},
         {"a list that is no list, beside an earlier copy", {{"launch.ini", "x\r\n"}, {"launch.ini.bak", "earlier"}}},
     };

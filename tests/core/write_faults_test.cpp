@@ -38,7 +38,8 @@ TEST_F(WriteFaults, AReadOnlyProgramDirectoryGivesOneMessageAndLosesNothing)
         if (services.messages.size() != 1 || services.messages[0].style != vbCritical)
             return "closing showed, instead of one critical message: " + promptsOf(services.messages);
         const std::string& text = services.messages[0].prompt;
-        if (text.find(dir->file("launch.ini")) == std::string::npos || text.find(dir->file("mine.cfg")) == std::string::npos ||
+        if (text.find(dir->file("launch.ini")) == std::string::npos ||
+            text.find(dir->file("mine.cfg")) == std::string::npos ||
             text.find("Permission denied") == std::string::npos)
             return "the message does not name both files and the reason: " + text;
         return {};
@@ -232,7 +233,8 @@ TEST(AtomicReplace, WritesThroughASymbolicLinkAndKeepsTheTargetsMode)
 // Catches start-up hanging on a FIFO or reading a device endlessly where a settings file should be.
 TEST_F(WriteFaults, OnlyRegularFilesAreRead)
 {
-    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "Fifo", "fifo.cfg", "Zero", "../../../../../../../dev/zero"}));
+    writeBytes(dir->file("launch.ini"),
+               crlf({" 0 ", " 2 ", "Fifo", "fifo.cfg", "Zero", "../../../../../../../dev/zero"}));
     ASSERT_EQ(::mkfifo(dir->file("fifo.cfg").c_str(), 0644), 0);
     form->Form_Load();
     ASSERT_EQ(services.messages.size(), 1u);
@@ -244,7 +246,6 @@ TEST_F(WriteFaults, OnlyRegularFilesAreRead)
     form->LoadProject();
     EXPECT_EQ(services.messages.size(), 2u);
 }
-
 
 // Catches a read-only project file replaced by the rename that an atomic save does.
 TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
@@ -260,7 +261,8 @@ TEST_F(WriteFaults, AReadOnlyProjectFileIsNotReplaced)
         window.Text1.Text = "-changed";
         services.messages.clear();
         window.Form_Unload();
-        if (services.messages.size() != 1 || services.messages[0].prompt.find(dir->file("mine.cfg")) == std::string::npos)
+        if (services.messages.size() != 1 ||
+            services.messages[0].prompt.find(dir->file("mine.cfg")) == std::string::npos)
             return "closing showed, instead of one message naming mine.cfg: " + promptsOf(services.messages);
         return {};
     });
@@ -365,15 +367,16 @@ TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWr
         std::vector<std::string> prompts;
         for (const auto& message : services.messages)
             prompts.push_back(message.prompt);
-        const bool told = services.messages.size() == 4 &&
-                          prompts[0] == "I couldn't keep a copy of " + dir->file("mine.cfg") +
-                                            " before saving over it.\rPermission denied";
+        const bool told =
+            services.messages.size() == 4 && prompts[0] == "I couldn't keep a copy of " + dir->file("mine.cfg") +
+                                                               " before saving over it.\rPermission denied";
         bool eachSaveReported = true;
         for (size_t i = 1; i < prompts.size(); ++i)
-            eachSaveReported = eachSaveReported && prompts[i].find("I couldn't save " + dir->file("mine.cfg")) !=
-                                                       std::string::npos;
+            eachSaveReported =
+                eachSaveReported && prompts[i].find("I couldn't save " + dir->file("mine.cfg")) != std::string::npos;
         if (!told || !eachSaveReported)
-            return "instead of the copy's failure once, then each save's, the messages were: " + promptsOf(services.messages);
+            return "instead of the copy's failure once, then each save's, the messages were: " +
+                   promptsOf(services.messages);
         if (!services.started.empty())
             return "Play started the port although its project was not saved";
         return closesQuietlyOnceUnlocked(window, services, dir->path());
@@ -403,7 +406,8 @@ TEST_F(WriteFaults, AListThatCantBeKeptIsNotWrittenOverUntilItsCopyIsMade)
                                      "Permission denied\rThe copy on disk, if there was one, is unchanged.";
         if (services.messages.size() != 1 || services.messages[0].prompt != expected ||
             services.messages[0].style != vbCritical)
-            return "start-up showed, instead of one critical message naming launch.ini: " + promptsOf(services.messages);
+            return "start-up showed, instead of one critical message naming launch.ini: " +
+                   promptsOf(services.messages);
         if (readBytes(dir->file("launch.ini")) != damaged)
             return "launch.ini was written over without its copy";
         return closesQuietlyOnceUnlocked(window, services, dir->path());

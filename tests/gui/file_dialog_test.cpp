@@ -163,8 +163,8 @@ TEST_F(FileDialog, OffersThePresetFileNameWithTheCommandsProperties)
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(dialog.nameFilters(),
-                  (QStringList{QStringLiteral("EXE Files (.exe) (*.exe)"), QStringLiteral("WAD files (.wad) (*.wad)")}));
+        EXPECT_EQ(dialog.nameFilters(), (QStringList {QStringLiteral("EXE Files (.exe) (*.exe)"),
+                                                      QStringLiteral("WAD files (.wad) (*.wad)")}));
         EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("WAD files (.wad) (*.wad)"));
         EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.path()));
         EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
@@ -228,7 +228,8 @@ TEST_F(FileDialog, SidebarListsThePlacesAndAddTakesSeveralTypedNames)
     loader.DialogTitle = "Set PWAD/additional file for the game";
     loader.Filter = "WAD files (.wad)|*.wad|All files (*.*)|*.*";
     loader.Flags = cdlFileMustExist | cdlHideReadOnly;
-    const DialogStart start {.folder = dir.file("maps"), .name = {},
+    const DialogStart start {.folder = dir.file("maps"),
+                             .name = {},
                              .places = {dir.file("iwads"), QDir::homePath().toStdString(), dir.file("maps")},
                              .severalFiles = true};
 
@@ -239,8 +240,8 @@ TEST_F(FileDialog, SidebarListsThePlacesAndAddTakesSeveralTypedNames)
         ASSERT_GE(places.size(), 3);
         // The dialog's own entries come first; the home folder among them is not listed again.
         EXPECT_EQ(places.count(QUrl::fromLocalFile(QDir::homePath())), 1);
-        EXPECT_EQ(places.mid(places.size() - 2),
-                  (QList<QUrl> {QUrl::fromLocalFile(qs(dir.file("iwads"))), QUrl::fromLocalFile(qs(dir.file("maps")))}));
+        EXPECT_EQ(places.mid(places.size() - 2), (QList<QUrl> {QUrl::fromLocalFile(qs(dir.file("iwads"))),
+                                                               QUrl::fromLocalFile(qs(dir.file("maps")))}));
         typeAndEnter(dialog, QStringLiteral("\"b map.wad\" \"a.wad\""));
     });
     ASSERT_TRUE(services.ShowOpen(loader, start));
@@ -251,8 +252,8 @@ TEST_F(FileDialog, SidebarListsThePlacesAndAddTakesSeveralTypedNames)
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
         typeAndEnter(dialog, QStringLiteral("a.wad"));
     });
-    ASSERT_TRUE(services.ShowOpen(loader, DialogStart {.folder = dir.file("maps"), .name = {}, .places = {},
-                                                       .severalFiles = false}));
+    ASSERT_TRUE(services.ShowOpen(
+        loader, DialogStart {.folder = dir.file("maps"), .name = {}, .places = {}, .severalFiles = false}));
     EXPECT_EQ(loader.FileNames, std::vector<std::string> {dir.file("maps/a.wad")});
 }
 
@@ -303,16 +304,22 @@ TEST_F(FileDialog, FiltersListWhatTheirPatternsMeanWhereTheyWereWritten)
         QStringList listedAfter;
     };
     const Case cases[] = {
-        {.name = "EXE picker", .pick = [&] { form.Command1_Click(); },
+        {.name = "EXE picker",
+         .pick = [&] { form.Command1_Click(); },
          .listed = {QStringLiteral("maps"), QStringLiteral("port"), QStringLiteral("setup.exe")},
-         .nextType = Qt::Key_Down, .listedAfter = {QStringLiteral("maps"), QStringLiteral("start.bat")}},
-        {.name = "PWAD Add", .pick = [&] { form.Command5_Click(0); },
-         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, .nextType = Qt::Key_Down,
+         .nextType = Qt::Key_Down,
+         .listedAfter = {QStringLiteral("maps"), QStringLiteral("start.bat")}},
+        {.name = "PWAD Add",
+         .pick = [&] { form.Command5_Click(0); },
+         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")},
+         .nextType = Qt::Key_Down,
          .listedAfter = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD"), QStringLiteral("notes"),
                          QStringLiteral("port"), QStringLiteral("ReadMe.TXT"), QStringLiteral("setup.exe"),
                          QStringLiteral("start.bat")}},
-        {.name = "IWAD picker", .pick = [&] { form.Command10_Click(); },
-         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}, .nextType = Qt::Key_Up,
+        {.name = "IWAD picker",
+         .pick = [&] { form.Command10_Click(); },
+         .listed = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")},
+         .nextType = Qt::Key_Up,
          .listedAfter = {QStringLiteral("maps"), QStringLiteral("DOOM2.WAD")}},
     };
     for (const Case& c : cases) {
@@ -347,7 +354,8 @@ TEST_F(FileDialog, SortingByNameStillWorks)
         QApplication::processEvents();
         const QStringList listed = listedNames(dialog);
         EXPECT_EQ(joined(listed.filter(QStringLiteral(".wad"))), "c.wad, B.wad, a.wad");
-        EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps")) << joined(listed);
+        EXPECT_TRUE(listed.first() == QStringLiteral("maps") || listed.last() == QStringLiteral("maps"))
+            << joined(listed);
         dialog.reject();
     });
     EXPECT_FALSE(services.ShowOpen(loader, dialogStart(loader, dir.path())));

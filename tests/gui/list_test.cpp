@@ -184,8 +184,8 @@ TEST_F(ListWindow, DroppedFilesAreAppendedInOrder)
     form->wadlist[0].AddItem("\"" + w + "/a.wad\"");
     window->refresh();
     const auto url = [&w](const char* name) { return QUrl::fromLocalFile(QString::fromLocal8Bit(w + "/" + name)); };
-    const Qt::DropAction action = drop(0, {url("c.wad"), QUrl(QStringLiteral("https://example.invalid/x.wad")),
-                                           url("a.wad"), url("b wad #1.wad")});
+    const Qt::DropAction action = drop(
+        0, {url("c.wad"), QUrl(QStringLiteral("https://example.invalid/x.wad")), url("a.wad"), url("b wad #1.wad")});
     EXPECT_EQ(action, Qt::CopyAction);
     ASSERT_EQ(window->list(0)->model()->rowCount(), 3);
     EXPECT_EQ(shownText(0, 1), QString::fromLocal8Bit("\"" + w + "/c.wad\""));

@@ -27,15 +27,30 @@ struct StyleCase {
 TEST(QtMessageBox, StylesIconsButtonsAndLineBreaks)
 {
     const StyleCase cases[] = {
-        {.style = vbOKOnly, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+        {.style = vbOKOnly,
+         .icon = QMessageBox::NoIcon,
+         .buttons = QMessageBox::Ok,
+         .press = QMessageBox::Ok,
          .result = vbOK},
-        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
-         .press = QMessageBox::Yes, .result = vbYes},
-        {.style = vbYesNo, .icon = QMessageBox::NoIcon, .buttons = QMessageBox::Yes | QMessageBox::No,
-         .press = QMessageBox::No, .result = vbNo},
-        {.style = vbYesNo | vbQuestion, .icon = QMessageBox::Question, .buttons = QMessageBox::Yes | QMessageBox::No,
-         .press = QMessageBox::Yes, .result = vbYes},
-        {.style = vbCritical, .icon = QMessageBox::Critical, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+        {.style = vbYesNo,
+         .icon = QMessageBox::NoIcon,
+         .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes,
+         .result = vbYes},
+        {.style = vbYesNo,
+         .icon = QMessageBox::NoIcon,
+         .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::No,
+         .result = vbNo},
+        {.style = vbYesNo | vbQuestion,
+         .icon = QMessageBox::Question,
+         .buttons = QMessageBox::Yes | QMessageBox::No,
+         .press = QMessageBox::Yes,
+         .result = vbYes},
+        {.style = vbCritical,
+         .icon = QMessageBox::Critical,
+         .buttons = QMessageBox::Ok,
+         .press = QMessageBox::Ok,
          .result = vbOK},
     };
     QtServices services;
@@ -91,7 +106,8 @@ TEST(QtInputBox, ReturnsTheConfirmedTextEmptyIncludedAndNothingWhenCancelled)
         input->setTextValue(QStringLiteral("Deathmatch, 2 players"));
         input->accept();
     });
-    EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "Deathmatch, 2 players");
+    EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"),
+              "Deathmatch, 2 players");
     whenShown<QInputDialog>([](QInputDialog* input) { input->accept(); });
     EXPECT_EQ(services.InputBox("Please enter the new name for the project.", "ZDoom Wadbrook"), "");
     whenShown<QInputDialog>([](QInputDialog* input) {

@@ -77,7 +77,8 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
         form->wadlist[0].AddItem(storedPath("/maps/map" + std::to_string(i) + ".wad"));
     const QString tip = hoverPlay();
     EXPECT_LE(tip.size(), 1004);
-    EXPECT_TRUE(tip.startsWith(QStringLiteral("\"/usr/games/woof\" -iwad \"/iwads/doom2.wad\" -file \"/maps/map0.wad\"")))
+    EXPECT_TRUE(
+        tip.startsWith(QStringLiteral("\"/usr/games/woof\" -iwad \"/iwads/doom2.wad\" -file \"/maps/map0.wad\"")))
         << tip.left(100).toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral(" ..."))) << tip.right(100).toStdString();
 

@@ -52,8 +52,9 @@ TEST_F(PortWatchTest, APortThatExits3IsToldWithTheLineItWrote)
     playAndWaitForAMessage();
     ASSERT_EQ(services.script.messages.size(), 1u);
     EXPECT_EQ(services.script.messages[0].style, vbCritical);
-    EXPECT_EQ(services.script.messages[0].prompt, "The Doom executable " + dir->file("port") +
-                                                      " ended with exit status 3.\rThe last it wrote:\rR_Init: no such texture");
+    EXPECT_EQ(services.script.messages[0].prompt,
+              "The Doom executable " + dir->file("port") +
+                  " ended with exit status 3.\rThe last it wrote:\rR_Init: no such texture");
 }
 
 // Catches dsda-doom's fatal error going unseen: it only prints "IWAD not found" and ends with 255.

@@ -13,16 +13,15 @@ namespace {
 
 std::string projectFile(const std::string& exe, const std::string& pwad)
 {
-    return crlf({";Last modified 2026-01-01 09:00:00", "Version  2. 7. 0", "-fast", exe, "\"/games/doom2.wad\"", "end",
-                 pwad});
+    return crlf(
+        {";Last modified 2026-01-01 09:00:00", "Version  2. 7. 0", "-fast", exe, "\"/games/doom2.wad\"", "end", pwad});
 }
 
 class ProjectsWindowTest : public WindowTest {
 protected:
     void startWithABC()
     {
-        writeBytes(dir->file("launch.ini"),
-                   crlf({" 0 ", " 3 ", "A", "a.cfg", "B", "b.cfg", "C", "c.cfg"}));
+        writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 3 ", "A", "a.cfg", "B", "b.cfg", "C", "c.cfg"}));
         writeBytes(dir->file("a.cfg"), projectFile("\"/games/a/port\"", "\"/maps/a.wad\""));
         writeBytes(dir->file("b.cfg"), projectFile("\"/games/b/port\"", "\"/maps/b.wad\""));
         writeBytes(dir->file("c.cfg"), projectFile("\"/games/c/port\"", "\"/maps/c.wad\""));
@@ -56,7 +55,8 @@ TEST_F(ProjectsWindowTest, ChoosingAProjectInTheDropDownSwitchesAndTheHeadingFol
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(widget<QLabel>("Label2")->text(), QStringLiteral("B"));
     EXPECT_EQ(widget<QLineEdit>("exePath")->text(), QStringLiteral("\"/games/b/port\""));
-    EXPECT_EQ(widget<QListView>("wadlist_0")->model()->index(0, 0).data().toString(), QStringLiteral("\"/maps/b.wad\""));
+    EXPECT_EQ(widget<QListView>("wadlist_0")->model()->index(0, 0).data().toString(),
+              QStringLiteral("\"/maps/b.wad\""));
     EXPECT_NE(readBytes(dir->file("launch.ini")).find(" 1 \r\n"), std::string::npos);
 
     // Delete of the project shown: the drop-down and the heading follow to the first project.
@@ -101,7 +101,8 @@ TEST_F(ProjectsWindowTest, DuringNewThePickersOpenOverTheNewProject)
     EXPECT_EQ(atPickers[0].exe, QStringLiteral("\"/games/a/port\""));
     // The IWAD picker opens after the executable picker's choice is shown.
     EXPECT_EQ(atPickers[1].exe, QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(games.file("port"))));
-    EXPECT_EQ(widget<QLineEdit>("IWAD")->text(), QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(games.file("doom.wad"))));
+    EXPECT_EQ(widget<QLineEdit>("IWAD")->text(),
+              QStringLiteral("\"%1\"").arg(QString::fromLocal8Bit(games.file("doom.wad"))));
 }
 
 // Catches a window that leaves usable what the model says can't be used while no project is current

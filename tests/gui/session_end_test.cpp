@@ -24,8 +24,8 @@ protected:
         // Services that saw a session end answer every dialog at once: each case gets its own.
         real = std::make_unique<QtServices>();
         writeBytes(dir->file("launch.ini"), registry);
-        writeBytes(dir->file("a.cfg"), crlf({";x", "Version  2. 7. 0", "-old", "\"/games/port\"", "\"/games/doom2.wad\"",
-                                             "end", "\"/maps/a.wad\""}));
+        writeBytes(dir->file("a.cfg"), crlf({";x", "Version  2. 7. 0", "-old", "\"/games/port\"",
+                                             "\"/games/doom2.wad\"", "end", "\"/maps/a.wad\""}));
         start(*real);
         form->Text1.Text = "-typed -skill 4";
     }
@@ -62,8 +62,8 @@ protected:
         differences.check("a modal dialog left open", QApplication::activeModalWidget() != nullptr, false);
         differences.check("launch.ini", readBytes(dir->file("launch.ini")), registry);
         const std::string saved = readBytes(dir->file("a.cfg"));
-        differences.check("a.cfg holds the typed parameters", saved.find("\r\n-typed -skill 4\r\n") != std::string::npos,
-                          true);
+        differences.check("a.cfg holds the typed parameters",
+                          saved.find("\r\n-typed -skill 4\r\n") != std::string::npos, true);
         differences.check("a.cfg holds the PWAD", saved.find("\r\n\"/maps/a.wad\"\r\n") != std::string::npos, true);
         differences.context("a.cfg", saved);
         return differences.result();
@@ -128,7 +128,8 @@ TEST_F(SessionEndTest, AbandonsTheOpenDialogsCommandThenClosesAsExitDoes)
         EXPECT_EQ(form->Combo2.items(), (std::vector<std::string> {"a.cfg", "b.cfg"}));
         EXPECT_EQ(form->Label2.Caption, "A");
         EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {"\"/maps/a.wad\""}));
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 2) << "more than launch.ini and a.cfg";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir->path()), {}), 2)
+            << "more than launch.ini and a.cfg";
     }
 }
 

@@ -31,7 +31,9 @@ struct Row {
     Kind kind;
     const char* caption;
     const char* parent; // nullptr: the window
-    struct { int left, top, width, height; } twips;
+    struct {
+        int left, top, width, height;
+    } twips;
 };
 
 const Row kWindow[] = {
@@ -63,9 +65,11 @@ const Row kWindow[] = {
     {"Command6_1", Kind::Button, "&0 Clear", "Frame4", {5760, 1380, 1395, 315}},
     {"Frame5", Kind::Frame, "Additional Parameters", nullptr, {0, 4860, 7215, 795}},
     {"Text1", Kind::TextField, "", "Frame5", {120, 240, 4755, 375}},
-    {"Label1", Kind::Label,
+    {"Label1",
+     Kind::Label,
      "Here you can add any last-minute parameters that are not supported by Wadbrook.",
-     "Frame5", {4980, 120, 2175, 615}},
+     "Frame5",
+     {4980, 120, 2175, 615}},
 };
 
 // The control's caption as its kind shows it, or nullopt when it is not of that kind.
@@ -113,7 +117,8 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
         names.insert(row.name);
         QWidget* control = widget<QWidget>(row.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15));
+        EXPECT_EQ(control->geometry(),
+                  QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15));
         EXPECT_EQ(control->parentWidget()->objectName(),
                   row.parent ? QString::fromLatin1(row.parent) : QStringLiteral("client"));
         EXPECT_EQ(captionOf(control, row.kind), QString::fromLatin1(row.caption));
@@ -263,7 +268,8 @@ TEST_F(WindowTest, AnUncaughtErrorIsOneCriticalMessageNamingItsFile)
     const Case cases[] = {
         {"with a file", [] { throw VbError(errPermissionDenied, "Permission denied", "/games/launch.ini"); },
          "/games/launch.ini\rPermission denied"},
-        {"without a file", [] { throw VbError(errInvalidProperty, "Invalid property value"); }, "Invalid property value"},
+        {"without a file", [] { throw VbError(errInvalidProperty, "Invalid property value"); },
+         "Invalid property value"},
         {"not ours", [] { throw std::runtime_error("out of luck"); }, "out of luck"},
     };
     for (const Case& c : cases) {

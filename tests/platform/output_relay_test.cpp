@@ -102,8 +102,8 @@ std::string relayThrough(int output, const ProcessStart& port)
             loop.runReady(50ms);
             for (const PortEnding& ending : system.takeEndings()) {
                 ended = ending.processId == id;
-                if (ended && (ending.status != 0 || ending.lastLines.empty() ||
-                              ending.lastLines.back() != expectedLine(kLines)))
+                if (ended &&
+                    (ending.status != 0 || ending.lastLines.empty() || ending.lastLines.back() != expectedLine(kLines)))
                     failure = "the port's end came with status " + std::to_string(ending.status) + " and " +
                               std::to_string(ending.lastLines.size()) + " last lines";
             }
@@ -220,16 +220,15 @@ TEST_P(RelayToAnOutput, ASlowReaderGetsWholeLinesOnly)
     EXPECT_LT(lines, kLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RelayToAnOutput,
-    ::testing::Values(OutputCase {"a terminal", Output::Terminal, Relay::AsOwner},
-                      OutputCase {"the controlling terminal of another user", Output::Terminal,
-                                  Relay::AsNobodyInTheTerminalsSession},
-                      OutputCase {"another user's terminal", Output::Terminal, Relay::AsNobody},
-                      OutputCase {"a pipe", Output::Pipe, Relay::AsOwner},
-                      OutputCase {"another user's pipe", Output::Pipe, Relay::AsNobody},
-                      OutputCase {"a socket", Output::Socket, Relay::AsOwner}),
-    [](const auto& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RelayToAnOutput,
+                         ::testing::Values(OutputCase {"a terminal", Output::Terminal, Relay::AsOwner},
+                                           OutputCase {"the controlling terminal of another user", Output::Terminal,
+                                                       Relay::AsNobodyInTheTerminalsSession},
+                                           OutputCase {"another user's terminal", Output::Terminal, Relay::AsNobody},
+                                           OutputCase {"a pipe", Output::Pipe, Relay::AsOwner},
+                                           OutputCase {"another user's pipe", Output::Pipe, Relay::AsNobody},
+                                           OutputCase {"a socket", Output::Socket, Relay::AsOwner}),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace
 } // namespace kw::test

@@ -156,10 +156,15 @@ TEST(PosixPlatformPorts, APortWritingAfterOurEndWritesEveryLine)
     TempDir dir;
     const std::string record = dir.file("record");
     writeScript(dir.file("writer"), "i=1; while [ $i -le 30 ]; do\n"
-                                    "  echo \"line $i\" || echo \"failed $i\" >> " + shellQuote(record) + "\n"
-                                    "  head -c 5000 /dev/zero | tr '\\0' x >&2 || echo \"failed $i\" >> " + shellQuote(record) + "\n"
-                                    "  sleep 0.1; i=$((i+1)); done\n"
-                                    "echo done >> " + shellQuote(record) + "\n");
+                                    "  echo \"line $i\" || echo \"failed $i\" >> " +
+                                        shellQuote(record) +
+                                        "\n"
+                                        "  head -c 5000 /dev/zero | tr '\\0' x >&2 || echo \"failed $i\" >> " +
+                                        shellQuote(record) +
+                                        "\n"
+                                        "  sleep 0.1; i=$((i+1)); done\n"
+                                        "echo done >> " +
+                                        shellQuote(record) + "\n");
     auto captured = std::make_unique<OwnOutputCaptured>(dir);
     long id = 0;
     {
@@ -212,14 +217,14 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
     // The id is given again inside a PID namespace of this test's own, where it can be chosen.
     if (std::getenv("KW_IN_PID_NAMESPACE") == nullptr) {
         if (::geteuid() != 0 || !fileExists("/usr/bin/unshare"))
-            GTEST_SKIP() << "needs root and unshare, to run in a PID namespace of its own where an id can be given again";
+            GTEST_SKIP()
+                << "needs root and unshare, to run in a PID namespace of its own where an id can be given again";
         TempDir dir;
         const std::string log = dir.file("log");
-        const std::string command = "KW_IN_PID_NAMESPACE=1 unshare --pid --fork --mount-proc " +
-                                    shellQuote(runningExecutable()) + " --gtest_filter=" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + " > " +
-                                    shellQuote(log) + " 2>&1";
+        const std::string command =
+            "KW_IN_PID_NAMESPACE=1 unshare --pid --fork --mount-proc " + shellQuote(runningExecutable()) +
+            " --gtest_filter=" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + " > " + shellQuote(log) + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readBytes(log);
         EXPECT_NE(readBytes(log).find("[  PASSED  ] 1 test."), std::string::npos) << readBytes(log);
@@ -254,7 +259,8 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
             // the port's id is free again) holds its pipes and waits.
             const std::string child = ": > " + shellQuote(ready) + "; read go < " + shellQuote(first) +
                                       "; echo 'the child of the first port'";
-            const long id = system.Shell({"/bin/sh", {"-c", "setsid /bin/sh -c " + shellQuote(child) + " & exit 0"}, {}});
+            const long id =
+                system.Shell({"/bin/sh", {"-c", "setsid /bin/sh -c " + shellQuote(child) + " & exit 0"}, {}});
             if (!takeUntil([&ended, &ready] { return ended.size() == 1 && fileExists(ready); }))
                 return "the first port's end, or its child, never came";
             // Without forks in between, the next process gets the id after the namespace's last one.
@@ -265,12 +271,14 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
             const long again = system.Shell(
                 {"/bin/sh", {"-c", "echo 'the second port'; read go < " + shellQuote(second) + "; exit 3"}, {}});
             if (!set || again != id)
-                return "the second port got the id " + std::to_string(again) + ", not " + std::to_string(id) + (set ? "" : std::string(" (") + std::strerror(errno) + ")");
+                return "the second port got the id " + std::to_string(again) + ", not " + std::to_string(id) +
+                       (set ? "" : std::string(" (") + std::strerror(errno) + ")");
             if (!system.IsRunning(id))
                 return "the second port was not running";
             if (!release(first))
                 return "the first port's child never waited";
-            if (!takeUntil([&captured] { return captured.out().find("the child of the first port\n") != std::string::npos; }))
+            if (!takeUntil(
+                    [&captured] { return captured.out().find("the child of the first port\n") != std::string::npos; }))
                 return "the child's line never came";
             if (!system.IsRunning(id))
                 return "the second port was taken as ended with the first one's pipes";
@@ -307,9 +315,8 @@ TEST(PosixPlatformShell, PortRunsInItsOwnSessionAndIsReapedWhenItEnds)
     TempDir dir;
     ScriptedServices services;
     const std::string go = dir.file("go");
-    writeScript(dir.file("port"), "echo \"$KW_MARK\" > " + shellQuote(dir.file("mark")) +
-                                      "\ni=0\nwhile [ ! -e " + shellQuote(go) +
-                                      " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    writeScript(dir.file("port"), "echo \"$KW_MARK\" > " + shellQuote(dir.file("mark")) + "\ni=0\nwhile [ ! -e " +
+                                      shellQuote(go) + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
     ::setenv("KW_MARK", "inherited", 1);
     const long id = services.Shell({dir.file("port"), {"@/nowhere/whatever.rsp"}, {}});
     ::unsetenv("KW_MARK");

@@ -28,7 +28,8 @@ void writeScript(const std::string& path, const std::string& body)
 
 void writeRecordingPort(const std::string& path, const std::string& outDir, const std::string& goFile)
 {
-    std::string body = "out=" + shellQuote(outDir) + "\n"
+    std::string body = "out=" + shellQuote(outDir) +
+                       "\n"
                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; last=$a; done > \"$out/args\"\n"
                        "pwd -P > \"$out/cwd\"\n"
                        "cp \"${last#@}\" \"$out/rsp\"\n";

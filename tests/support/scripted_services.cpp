@@ -18,9 +18,15 @@ std::string promptsOf(const std::vector<MessageShown>& messages)
 
 bool ScriptedServices::answerDialog(CommonDialog& dialog, const DialogStart& start, bool save)
 {
-    DialogShown shown {.save = save, .title = dialog.DialogTitle, .filter = dialog.Filter,
-                       .fileName = dialog.FileName, .initDir = dialog.InitDir, .flags = dialog.Flags,
-                       .filterIndex = dialog.FilterIndex, .folder = start.folder, .places = start.places,
+    DialogShown shown {.save = save,
+                       .title = dialog.DialogTitle,
+                       .filter = dialog.Filter,
+                       .fileName = dialog.FileName,
+                       .initDir = dialog.InitDir,
+                       .flags = dialog.Flags,
+                       .filterIndex = dialog.FilterIndex,
+                       .folder = start.folder,
+                       .places = start.places,
                        .severalFiles = start.severalFiles};
     dialogs.push_back(shown);
     if (onDialog)

@@ -63,7 +63,10 @@ std::string promptsOf(const std::vector<MessageShown>& messages);
 // clock. Process start and liveness stay real unless a test replaces them.
 class ScriptedServices : public Dialogs, public System {
 public:
-    bool ShowOpen(CommonDialog& dialog, const DialogStart& start) override { return answerDialog(dialog, start, false); }
+    bool ShowOpen(CommonDialog& dialog, const DialogStart& start) override
+    {
+        return answerDialog(dialog, start, false);
+    }
     bool ShowSave(CommonDialog& dialog, const DialogStart& start) override { return answerDialog(dialog, start, true); }
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
     int MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,

@@ -16,10 +16,10 @@ enum ErrorNumber : int {
     errPathNotFound = 76,
     errInvalidProperty = 380,
     errInvalidArrayIndex = 381,
-    errInvalidFormat = 32001,  // a settings file that does not read as its format says
-    errTooManyEntries = 32002, // a list or the project list is full (32,767 entries)
-    errArgumentsTooLong = 32003, // a port's argument list is longer than the system takes
-    errNotAProjectFile = 32004, // a project's file name can never hold it: empty, or one of the program's own files
+    errInvalidFormat = 32001,      // a settings file that does not read as its format says
+    errTooManyEntries = 32002,     // a list or the project list is full (32,767 entries)
+    errArgumentsTooLong = 32003,   // a port's argument list is longer than the system takes
+    errNotAProjectFile = 32004,    // a project's file name can never hold it: empty, or one of the program's own files
     errOtherSystemFailure = 32005, // a failed file or process call that no number above names: the errno says what
     errCancel = 32755,
 };
@@ -33,8 +33,13 @@ class VbError : public std::runtime_error {
 public:
     VbError(int number, std::string reason, std::string path = {}, FileLeft left = FileLeft::Unchanged,
             int systemError = 0)
-        : std::runtime_error(reason), number_(number), reason_(std::move(reason)), path_(std::move(path)), left_(left),
-          systemError_(systemError) {}
+        : std::runtime_error(reason),
+          number_(number),
+          reason_(std::move(reason)),
+          path_(std::move(path)),
+          left_(left),
+          systemError_(systemError)
+    {}
 
     int number() const noexcept { return number_; }
     const std::string& reason() const noexcept { return reason_; }

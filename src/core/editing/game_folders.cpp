@@ -72,9 +72,12 @@ bool isAbsolute(std::string_view folder)
 }
 
 constexpr std::string_view kSteamRoots[] = {".steam/root/steamapps/common", ".local/share/Steam/steamapps/common"};
-constexpr std::string_view kSteamIwadFolders[] = {"Ultimate Doom/base",          "Doom 2/base",
-                                                  "Final Doom/base",             "DOOM 3 BFG Edition/base/wads",
-                                                  "Master Levels of Doom/doom2", "Ultimate Doom/rerelease"};
+constexpr std::string_view kSteamIwadFolders[] = {"Ultimate Doom/base",
+                                                  "Doom 2/base",
+                                                  "Final Doom/base",
+                                                  "DOOM 3 BFG Edition/base/wads",
+                                                  "Master Levels of Doom/doom2",
+                                                  "Ultimate Doom/rerelease"};
 
 } // namespace
 

@@ -73,7 +73,8 @@ Form1::PlayStart Form1::playStart(const std::string& responseFile)
 Form1::PlayCommandLine Form1::playCommandLine()
 {
     if (exePath.Text.empty())
-        return {.startable = false, .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
+        return {.startable = false,
+                .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
                 .responseLines = {}};
     try {
         checkProgramPath(exePath.Text);

@@ -62,8 +62,8 @@ std::optional<PortEndMessage> portEndMessage(const PortEnding& ending)
 {
     if (!ending.signalled && ending.status == 0)
         return std::nullopt;
-    if (ending.signalled && (ending.status == SIGINT || ending.status == SIGTERM || ending.status == SIGHUP ||
-                             ending.status == SIGKILL))
+    if (ending.signalled &&
+        (ending.status == SIGINT || ending.status == SIGTERM || ending.status == SIGHUP || ending.status == SIGKILL))
         return std::nullopt;
 
     PortEndMessage message;

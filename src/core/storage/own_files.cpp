@@ -91,9 +91,9 @@ std::string projectFileNameFault(const std::string& programDirectory, const std:
     const std::string_view executableName = nameOfPath(executablePath);
     const std::string path = joinPath(programDirectory, name);
     const std::optional<FileIdentity> file = identityOf(path);
-    const bool own = isOwnName(name, executableName) ||
-                     (file ? isOwnFile(*file, programDirectory, executablePath)
-                           : wouldMakeOwnFile(path, programDirectory, executableName));
+    const bool own =
+        isOwnName(name, executableName) || (file ? isOwnFile(*file, programDirectory, executablePath)
+                                                 : wouldMakeOwnFile(path, programDirectory, executableName));
     return own ? "It is one of the launcher's own files, not a project file." : std::string();
 }
 

@@ -50,8 +50,12 @@ ProjectSettings parseProjectFile(std::string text)
 
 ProjectSettings parseProjectFile(const SharedText& bytes)
 {
-    ProjectSettings project {.parameters = {}, .executable = {}, .iwad = {}, .patches = ListBox::Entries(bytes),
-                             .pwads = ListBox::Entries(bytes), .fault = ProjectFault::None};
+    ProjectSettings project {.parameters = {},
+                             .executable = {},
+                             .iwad = {},
+                             .patches = ListBox::Entries(bytes),
+                             .pwads = ListBox::Entries(bytes),
+                             .fault = ProjectFault::None};
     // Room for as many entries as the text could hold: pages that are never filled cost nothing,
     // and the lists never move while they grow.
     const size_t most = std::min(bytes.size / 2, static_cast<size_t>(kMaxListEntries));

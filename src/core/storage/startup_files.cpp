@@ -33,8 +33,8 @@ ProjectRead readProjectAt(const std::string& programDirectory, const std::vector
         return read;
     }
     read.found = ProjectRead::Found::File;
-    read.settings = readValue<ProjectSettings>(
-        [&] { return parseProjectFile(readFile(joinPath(programDirectory, read.name))); });
+    read.settings =
+        readValue<ProjectSettings>([&] { return parseProjectFile(readFile(joinPath(programDirectory, read.name))); });
     return read;
 }
 
@@ -46,7 +46,8 @@ StartupFiles readStartupFiles(const std::string& programDirectory, const std::st
                         .project = {}};
     // A list cut short is start-up's failure path, which loads no project.
     if (files.list.value && files.list.value->complete)
-        files.project = readProjectAt(programDirectory, files.list.value->files, *files.list.value->selected, executablePath);
+        files.project =
+            readProjectAt(programDirectory, files.list.value->files, *files.list.value->selected, executablePath);
     return files;
 }
 

@@ -88,8 +88,8 @@ void keepOwner(int fd, const struct stat& old, const std::string& path)
 // Not opened (-1): errno says why.
 Fd temporaryBeside(const std::string& target, std::string& temp)
 {
-    temp = joinPath(folderOfPath(target),
-                    "." + std::string(nameOfPath(target)) + std::string(kTemporaryMark) + "XXXXXX");
+    temp =
+        joinPath(folderOfPath(target), "." + std::string(nameOfPath(target)) + std::string(kTemporaryMark) + "XXXXXX");
     return Fd(::mkostemp(temp.data(), O_CLOEXEC));
 }
 
@@ -423,8 +423,9 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
             if (bak == std::string_view::npos)
                 return false;
             const std::string_view number = file.substr(bak + 4);
-            const bool numbered = number.size() > 1 && number.front() == '.' &&
-                                  std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool numbered =
+                number.size() > 1 && number.front() == '.' &&
+                std::all_of(number.begin() + 1, number.end(), [](char c) { return c >= '0' && c <= '9'; });
             return (number.empty() || numbered) && named(file.substr(0, bak));
         };
         if (named(base) || copyOfNamed(base))
@@ -474,8 +475,7 @@ size_t findByte(std::string_view text, char byte, size_t from)
 
 LineReader::LineReader(std::string_view text)
     : text_(text), nextCr_(findByte(text, '\r', 0)), nextLf_(findByte(text, '\n', 0))
-{
-}
+{}
 
 bool LineReader::next(std::string_view& line)
 {

@@ -26,7 +26,7 @@ public:
 
 private:
     struct Slot {
-        uint32_t offset;        // into the shared bytes, or past their end into the list's own
+        uint32_t offset; // into the shared bytes, or past their end into the list's own
         uint32_t length : 31;
         uint32_t selected : 1;
     };
@@ -62,8 +62,7 @@ public:
         friend class EntryList;
         const_iterator(const Slot* slot, const char* shared, size_t sharedSize, const char* own)
             : slot_(slot), shared_(shared), own_(own), sharedSize_(sharedSize)
-        {
-        }
+        {}
 
         const Slot* slot_ = nullptr;
         const char* shared_ = nullptr;

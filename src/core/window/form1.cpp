@@ -7,7 +7,9 @@
 namespace kw {
 
 Form1::Form1(Dialogs& dialogs, System& system)
-    : workingDirectory(system.WorkingDirectory()), dialogs_(dialogs), system_(system),
+    : workingDirectory(system.WorkingDirectory()),
+      dialogs_(dialogs),
+      system_(system),
       programDirectory_(system.ProgramDirectory())
 {
     Combo1.AddItem(kBuiltInProjectName);
@@ -17,8 +19,8 @@ Form1::Form1(Dialogs& dialogs, System& system)
 
 bool Form1::isUsable(std::string_view control) const
 {
-    return hasCurrentProject() ||
-           std::find(kCurrentProjectControls.begin(), kCurrentProjectControls.end(), control) == kCurrentProjectControls.end();
+    return hasCurrentProject() || std::find(kCurrentProjectControls.begin(), kCurrentProjectControls.end(), control) ==
+                                      kCurrentProjectControls.end();
 }
 
 std::string Form1::currentHeading() const
@@ -36,8 +38,7 @@ int Form1::MsgBox(const std::string& prompt, int style, const std::string& title
     return dialogs_.MsgBox(prompt, style, title.empty() ? std::string(kAppTitle) : title);
 }
 
-int Form1::MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title,
-                              const std::string& details)
+int Form1::MsgBoxWithDetails(const std::string& prompt, int style, const std::string& title, const std::string& details)
 {
     return dialogs_.MsgBoxWithDetails(prompt, style, title.empty() ? std::string(kAppTitle) : title, details);
 }

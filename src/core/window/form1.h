@@ -57,11 +57,11 @@ public:
     Form1& operator=(const Form1&) = delete;
 
     // Controls
-    Label Label2{kBuiltInProjectName};
+    Label Label2 {kBuiltInProjectName};
     ComboBox Combo1; // project names
     ComboBox Combo2; // project file names, never visible
-    TextBox exePath{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "ZDoom Executable"};
-    TextBox IWAD{.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "Your IWAD"};
+    TextBox exePath {.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "ZDoom Executable"};
+    TextBox IWAD {.Text = {}, .SelStart = 0, .SelLength = 0, .ToolTipText = "Your IWAD"};
     TextBox Text1;
     std::array<ListBox, 2> wadlist;
     ListBox& fileList(FileList which) { return wadlist[static_cast<size_t>(which)]; }
@@ -166,7 +166,6 @@ public:
     // The one critical message for settings that could not be written: names each file and the reason.
     void reportWriteFailure(const VbError& error);
     void reportWriteFailures(const std::vector<VbError>& errors);
-
 
     // Called by Play after a port started, so that closing keeps the response file while any of
     // them may still read it.
