@@ -315,6 +315,13 @@ class EndOfTheSession(Case):
         self.click_control(program, TEXT1)
         program.type("-typed -skill 4")
         self.settings["params"] = "-typed -skill 4"
+        # xdotool returns once the keys are sent, not once the program has read them: a signal sent
+        # at once could close the window before the last ones. The program takes X events in order,
+        # so once the Info box that Alt+I opens is up, every key before it is in the field.
+        program.key("alt+i")
+        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
 
     def end_with(self, program, number):
         program.signal(number)
