@@ -8,8 +8,9 @@
 namespace kw::test {
 namespace {
 
-// A registry of the given number of projects, the first two with a project file of some size.
-void writeProjects(const TempDir& dir, int projects)
+// A registry of the given number of projects, the first two with a project file of some size; with
+// everyFile, every other project has a small file of its own beside them, as after years of New.
+void writeProjects(const TempDir& dir, int projects, bool everyFile = false)
 {
     std::string registry = " 0 \r\n " + std::to_string(projects) + " \r\n";
     for (int i = 0; i < projects; ++i)
@@ -25,14 +26,19 @@ void writeProjects(const TempDir& dir, int projects)
             file += "\"/home/player/maps/megawad number " + std::to_string(i) + ".wad\"\r\n";
         writeBytes(dir.file("project" + std::to_string(p) + ".cfg"), file);
     }
+    for (int p = 2; everyFile && p < projects; ++p)
+        writeBytes(dir.file("project" + std::to_string(p) + ".cfg"),
+                   crlf({"Version  2. 7. 0", "", "\"/games/port\"", "\"/games/doom2.wad\"", "end"}));
 }
 
-void BM_Switch(benchmark::State& state)
+// Switches between the first two projects; with everyFile the program directory holds every
+// project's file, and what a save or a load looks up in the folder must not grow with it.
+void timeSwitch(benchmark::State& state, bool everyFile)
 {
     TempDir dir;
     ScriptedServices services;
     services.programDirectory = dir.path();
-    writeProjects(dir, static_cast<int>(state.range(0)));
+    writeProjects(dir, static_cast<int>(state.range(0)), everyFile);
     Form1 form(services, services);
     form.Form_Load();
     int next = 1;
@@ -42,7 +48,18 @@ void BM_Switch(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_Switch(benchmark::State& state)
+{
+    timeSwitch(state, false);
+}
 BENCHMARK(BM_Switch)->Arg(1024)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_SwitchAmongTheirFiles(benchmark::State& state)
+{
+    timeSwitch(state, true);
+}
+BENCHMARK(BM_SwitchAmongTheirFiles)->Arg(1024)->Arg(32767)->Unit(benchmark::kMillisecond);
 
 // New through to step 10 with both pickers answered; the new project is taken off again untimed.
 void BM_New(benchmark::State& state)

@@ -15,11 +15,12 @@
 namespace kw {
 namespace {
 
-// What a file is, whatever names and links lead to it.
+// What a file is, whatever names and links lead to it, and how many names it has.
 struct FileIdentity {
     dev_t device;
     ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
+    nlink_t names;
+    bool isSame(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
 // The identity of the file the path leads to (links followed); none when nothing is there.
@@ -28,44 +29,24 @@ std::optional<FileIdentity> identityOf(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity {st.st_dev, st.st_ino};
+    return FileIdentity {st.st_dev, st.st_ino, st.st_nlink};
+}
+
+bool sameFile(const std::optional<FileIdentity>& a, const FileIdentity& b)
+{
+    return a && a->isSame(b);
 }
 
 // The names the program gives its own files in the program directory.
 bool isOwnName(std::string_view name, std::string_view executableName)
 {
-    return name == kRegistryFileName || name == kLockFileName || name == kSocketFileName ||
-           equalsIgnoringCase(name, kResponseFileName) || name == executableName;
+    return name == kRegistryFileName || name == kLockFileName || equalsIgnoringCase(name, kResponseFileName) ||
+           name == executableName;
 }
 
-// True when the file is one the program directory holds under one of the program's own names (the
-// response file under any spelling of its name).
-bool isOwnFile(const FileIdentity& file, const std::string& programDirectory, const std::string& executablePath)
-{
-    for (const char* own : {kRegistryFileName, kLockFileName, kSocketFileName}) {
-        if (identityOf(joinPath(programDirectory, own)) == file)
-            return true;
-    }
-    if (identityOf(executablePath) == file)
-        return true;
-    DIR* dir = ::opendir(programDirectory.c_str());
-    if (dir == nullptr)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (equalsIgnoringCase(entry->d_name, kResponseFileName) &&
-            identityOf(joinPath(programDirectory, entry->d_name)) == file) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-// True when a save through a link would make the file that is not there yet under one of the
-// program's own names, in the program directory.
-bool wouldMakeOwnFile(const std::string& path, const std::string& programDirectory, std::string_view executableName)
+// True when the path, once the symbolic links at its end are followed, names a file of the
+// program directory under one of the program's own names, whether that file is there or not.
+bool leadsToOwnName(const std::string& path, const std::string& programDirectory, std::string_view executableName)
 {
     std::string target;
     try {
@@ -76,7 +57,38 @@ bool wouldMakeOwnFile(const std::string& path, const std::string& programDirecto
     }
     const std::string_view folder = folderOfPath(target);
     const std::optional<FileIdentity> where = identityOf(folder.empty() ? std::string(".") : std::string(folder));
-    return where && where == identityOf(programDirectory) && isOwnName(nameOfPath(target), executableName);
+    const std::optional<FileIdentity> directory = identityOf(programDirectory);
+    return where && directory && where->isSame(*directory) && isOwnName(nameOfPath(target), executableName);
+}
+
+// True when the existing file is one of the program's own by another name than the one a link
+// leads to: a hard link to the list, the lock or the executable, or to the response file under
+// any spelling of its name.
+bool isOwnFile(const FileIdentity& file, const std::string& programDirectory, const std::string& executablePath)
+{
+    for (const char* own : {kRegistryFileName, kLockFileName}) {
+        if (sameFile(identityOf(joinPath(programDirectory, own)), file))
+            return true;
+    }
+    if (sameFile(identityOf(executablePath), file))
+        return true;
+    // A file of one name is the response file only under that name, which leadsToOwnName judged:
+    // the folder, which may hold thousands of project files, is read only for a file of several.
+    if (file.names < 2)
+        return false;
+    DIR* dir = ::opendir(programDirectory.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (equalsIgnoringCase(entry->d_name, kResponseFileName) &&
+            sameFile(identityOf(joinPath(programDirectory, entry->d_name)), file)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 } // namespace
@@ -91,9 +103,8 @@ std::string projectFileNameFault(const std::string& programDirectory, const std:
     const std::string_view executableName = nameOfPath(executablePath);
     const std::string path = joinPath(programDirectory, name);
     const std::optional<FileIdentity> file = identityOf(path);
-    const bool own =
-        isOwnName(name, executableName) || (file ? isOwnFile(*file, programDirectory, executablePath)
-                                                 : wouldMakeOwnFile(path, programDirectory, executableName));
+    const bool own = isOwnName(name, executableName) || leadsToOwnName(path, programDirectory, executableName) ||
+                     (file && isOwnFile(*file, programDirectory, executablePath));
     return own ? "It is one of the launcher's own files, not a project file." : std::string();
 }
 

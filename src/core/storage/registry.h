@@ -12,7 +12,6 @@ namespace kw {
 inline constexpr const char* kRegistryFileName = "launch.ini";
 // The marks of the copy that holds the program directory: its lock and the socket a second start calls.
 inline constexpr const char* kLockFileName = ".kestrune-wadbrook.lock";
-inline constexpr const char* kSocketFileName = ".kestrune-wadbrook.socket";
 
 // What launch.ini holds, as far as it could be read: each value is there only when the lines
 // before it were read, so that start-up can tell which of its steps failed.
