@@ -155,7 +155,7 @@ void Form1::SaveProject()
 
     const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
-        // The file holds what the window never showed: it is not written over until its copy
+        // The file holds what the window doesn't show: it is not written over until its copy
         // exists, and the mark stays so that every later save point tries the copy again.
         if (const auto failure = failureOf(isSystemFailure, [&] { keepBackup(path); }))
             throw VbError(failure->number(),
@@ -182,8 +182,8 @@ void Form1::loadProject(ProjectRead read)
     if (read.found == ProjectRead::Found::NoProject)
         return;
     if (read.found == ProjectRead::Found::NotAProjectFile) {
-        // Refused unread, it may still become a file of its own (launch.ini it was linked to is
-        // replaced): the window never held it, so it is kept before a save writes over it.
+        // Refused unread, it may yet become a file of its own (once launch.ini, which it was another
+        // name of, is replaced): the window never held it, so it is kept before a save writes over it.
         keepCopyBeforeSaving(read.name);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
