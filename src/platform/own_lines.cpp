@@ -55,7 +55,7 @@ Written writeNow(int fd, std::string_view data)
     const bool ownDescription = S_ISFIFO(given.st_mode) || (S_ISCHR(given.st_mode) && ::isatty(fd));
     int out = fd;
     if (ownDescription) {
-        // Fails with ENXIO where a pipe has no reader left, with EACCES for another user's.
+        // Fails with EACCES for another user's terminal or pipe.
         const std::string link = "/proc/self/fd/" + std::to_string(fd);
         out = ::open(link.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (out < 0)

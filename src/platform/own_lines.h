@@ -15,7 +15,7 @@ namespace kw {
 // /proc/self/fd with O_NONBLOCK (setting O_NONBLOCK on the description we were given would change
 // it for the shell); one that can't be opened so, as another user's, gets nothing. A socket is
 // sent to with MSG_DONTWAIT; a regular file or a device is written as it is, as it never waits
-// for a reader. A reader gone fails the write, never raising SIGPIPE.
+// for a reader. A pipe whose reader has gone fails the write without raising SIGPIPE.
 //
 // A line is never torn: where the output took only its start (a terminal's buffer can), the rest
 // is kept and finished before any later line starts, and a later line that comes while it can't
