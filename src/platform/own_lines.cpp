@@ -65,8 +65,8 @@ Written writeNow(int fd, std::string_view data)
     while (result.taken < data.size()) {
         const char* const from = data.data() + result.taken;
         const size_t left = data.size() - result.taken;
-        const ssize_t written = socket ? ::send(out, from, left, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                       : writeHoldingPipeSignal(out, from, left);
+        const ssize_t written =
+            socket ? ::send(out, from, left, MSG_DONTWAIT | MSG_NOSIGNAL) : writeHoldingPipeSignal(out, from, left);
         if (written > 0) {
             result.taken += static_cast<size_t>(written);
         } else if (written < 0 && errno == EINTR) {

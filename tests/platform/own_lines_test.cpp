@@ -1,7 +1,4 @@
 #include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,13 +12,14 @@
 
 #include "platform/own_lines.h"
 #include "support/fixture.h"
+#include "support/standard_error.h"
 
 namespace kw::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-enum class Output { Terminal, Pipe, Socket };
+using Output = OnStandardError::Output;
 
 struct OutputCase {
     const char* name;
@@ -31,83 +29,6 @@ void PrintTo(const OutputCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-// Our descriptor 2 is put on ours for as long as the value lives; reader is the far end.
-class OnStandardError {
-public:
-    explicit OnStandardError(Output output)
-    {
-        int fds[2] = {-1, -1};
-        if (output == Output::Pipe && ::pipe2(fds, O_CLOEXEC) == 0) {
-            ours = fds[1];
-            reader = fds[0];
-        } else if (output == Output::Socket && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
-            ours = fds[0];
-            reader = fds[1];
-            // Smaller than the long line below; the system's default may not be.
-            const int size = 65536;
-            ::setsockopt(ours, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-        } else if (output == Output::Terminal) {
-            reader = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-            if (reader >= 0 && ::grantpt(reader) == 0 && ::unlockpt(reader) == 0)
-                ours = ::open(::ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        }
-        if (reader >= 0)
-            ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
-        if (ours >= 0)
-            put(ours);
-    }
-    explicit OnStandardError(const std::string& path)
-    {
-        ours = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (ours >= 0)
-            put(ours);
-    }
-    ~OnStandardError()
-    {
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-        for (const int fd : {ours, reader}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    OnStandardError(const OnStandardError&) = delete;
-    OnStandardError& operator=(const OnStandardError&) = delete;
-
-    // Everything the far end has been given so far; a terminal's CR LF as a line end. A terminal
-    // passes what was written on a moment later: read until it has been quiet that long.
-    std::string readAll(std::chrono::milliseconds quiet = 500ms) const
-    {
-        std::string received;
-        char buffer[4096];
-        pollfd ready {reader, POLLIN, 0};
-        while (::poll(&ready, 1, static_cast<int>(quiet.count())) == 1) {
-            const ssize_t got = ::read(reader, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            for (ssize_t i = 0; i < got; ++i) {
-                if (buffer[i] != '\r')
-                    received += buffer[i];
-            }
-        }
-        return received;
-    }
-
-    int ours = -1;
-    int reader = -1;
-
-private:
-    void put(int fd)
-    {
-        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        ::dup2(fd, STDERR_FILENO);
-    }
-
-    int saved_ = -1;
-};
 
 // Numbered lines of 20 to 299 bytes, and every 50th longer than a pipe takes whole, so that a
 // full output cuts some in the middle.
