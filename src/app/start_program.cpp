@@ -33,7 +33,9 @@ namespace kw {
 std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    // Answered before Qt looks for a display and before any settings file is read.
+    // Answered before Qt looks for a display and before any settings file is read. Plain writes:
+    // nothing is unsaved yet and a signal still ends the program at once, and the text asked for
+    // is waited for rather than dropped.
     if (const auto answer = commandLineAnswer(arguments)) {
         // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
         const bool written =
