@@ -6,6 +6,7 @@ and on the windows it shows. A real port (Chocolate Doom with Freedoom) plays wh
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import shutil
@@ -1418,6 +1419,26 @@ class OwnDescriptors(Case):
         write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
         return done
 
+    @contextlib.contextmanager
+    def played_on_a_terminal_nobody_reads(self, written):
+        """Starts the program with its standard output and error on a pseudo-terminal that nobody
+        reads, plays, and waits for the port's record that it has written."""
+        master, terminal = pty.openpty()
+        program = None
+        try:
+            program = self.start(output=terminal)
+            program.wait_main()
+            program.key("alt+p")
+            wait_until(lambda: os.path.exists(written), "the port to write", 60)
+            yield program
+        finally:
+            # A failed case leaves no copy behind for the next one; a drain holding the rest of a
+            # line for the terminal ends with it.
+            if program:
+                program.stop()
+            os.close(terminal)
+            os.close(master)
+
     # Catches a descriptor of the program's own landing on a closed standard one: the end-signal
     # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
     # and the window closed by itself.
@@ -1440,23 +1461,13 @@ class OwnDescriptors(Case):
     # a second start found the window not answering.
     def test_a_terminal_that_nobody_reads(self):
         done = self.chatty_port(20000)
-        master, terminal = pty.openpty()
-        try:
-            program = self.start(output=terminal)
-            program.wait_main()
-            program.key("alt+p")
-            wait_until(lambda: os.path.exists(done), "the port to end", 60)
+        with self.played_on_a_terminal_nobody_reads(done) as program:
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
             DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
-        finally:
-            # A drain holding the rest of a line for the terminal ends with it.
-            os.close(terminal)
-            os.close(master)
-
 
     # Catches a line of the program's own that waits for a terminal nobody reads: at SIGTERM the
     # abandoned box's text went to standard error with a write that never returned, the closing
@@ -1483,12 +1494,7 @@ exit 3
                 settings = dict(params="-old", exe=stored(port), iwad=stored(FREEDOOM2))
                 write(self.prog_file("chatty.cfg"), project(**settings))
                 write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-                master, terminal = pty.openpty()
-                try:
-                    program = self.start(output=terminal)
-                    program.wait_main()
-                    program.key("alt+p")
-                    wait_until(lambda: os.path.exists(written), "the port to write", 60)
+                with self.played_on_a_terminal_nobody_reads(written) as program:
                     if open_box == "Info":
                         write(go, "")
                         failed = program.wait_dialog("Kestrune Wadbrook")
@@ -1505,10 +1511,6 @@ exit 3
                     self.assertEqual(program.wait_exit(2), 0)
                     settings["params"] = "-typed after the port"
                     self.assertProject(self.prog_file("chatty.cfg"), **settings)
-                finally:
-                    program.stop()
-                    os.close(terminal)
-                    os.close(master)
 
 
 class MissingFiles(Case):
