@@ -170,14 +170,15 @@ bool isLabelWord(std::string_view word)
     return runs > 0;
 }
 
-// The text after a leading label and its colon ("MAP07:", "level 7:"), or the text as it stands.
-std::string_view withoutLabel(std::string_view text)
+// The text after a leading label and its colon ("MAP07:", "level 7:", the marker itself), or the
+// text as it stands.
+std::string_view withoutLabel(std::string_view marker, std::string_view text)
 {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos)
         return text;
     const std::string_view label = text.substr(0, colon);
-    bool isLabel = isLabelWord(label);
+    bool isLabel = isLabelWord(label) || equalsIgnoringCase(label, marker);
     // The stock names' own form: "level 7: dead simple".
     if (!isLabel && label.size() > 5 && equalsIgnoringCase(label.substr(0, 5), "level")) {
         const std::string_view number = trimmed(label.substr(5));
@@ -280,7 +281,7 @@ std::string shownMapName(std::string_view marker, std::string_view text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     }
-    const std::string_view name = withoutLabel(trimmed(clean));
+    const std::string_view name = withoutLabel(marker, trimmed(clean));
     if (equalsIgnoringCase(name, marker) || (name.find(' ') == std::string_view::npos && isLabelWord(name)))
         return {};
     return std::string(name);
