@@ -70,7 +70,7 @@ std::vector<Lump> directoryOf(GameFileBytes& file)
     if (count > kLargestWadDirectory)
         throw Skip {"Its directory claims " + std::to_string(count) +
                     " entries, more than 1,000,000: the file is damaged."};
-    if (uint64_t {offset} + uint64_t {count} * kEntrySize > fileSize)
+    if (static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * kEntrySize > fileSize)
         throw Skip {"Its directory lies past the end of the file: the file is damaged or cut short."};
     const std::string directory = file.read(offset, count * kEntrySize);
     std::vector<Lump> lumps(count);
@@ -86,7 +86,7 @@ std::vector<Lump> directoryOf(GameFileBytes& file)
                 c = static_cast<char>(c - 'a' + 'A');
         }
         // A marker's offset means nothing: only a lump with bytes must lie within the file.
-        if (lump.size > 0 && uint64_t {lump.offset} + lump.size > fileSize)
+        if (lump.size > 0 && static_cast<uint64_t>(lump.offset) + lump.size > fileSize)
             throw Skip {"Its lump " + shownLumpName(lump.name) +
                         " lies past the end of the file: the file is damaged or cut short."};
     }
