@@ -482,8 +482,8 @@ TEST(MapNames, MapinfoMapLines)
 }
 
 // Catches a damaged file that crashes the reader, is read anyway (its maps listed although the
-// port would fail on it), or stops the files after it from being read; and an empty PWAD taken
-// for a damaged one.
+// port would fail on it), or stops the files after it from being read; and an empty PWAD, or an
+// empty lump whose offset means nothing, taken for damage.
 TEST(WadMaps, AMissingShortOrDamagedFileIsSkippedAndNamed)
 {
     const std::string good = WadBuilder().classicMap("MAP03").bytes();
@@ -512,6 +512,7 @@ TEST(WadMaps, AMissingShortOrDamagedFileIsSkippedAndNamed)
         {"an empty file", std::string(), "too short"},
         {"a missing file", std::nullopt, "No such file or directory"},
         {"an empty PWAD", WadBuilder().bytes(), ""},
+        {"an empty name lump placed past the end", wadHeader("PWAD", 1, 12) + wadEntry(0xFFFFFF00u, 0, "DEHACKED"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -126,7 +126,8 @@ std::string nameText(GameFileBytes& file, const Lump& lump)
 {
     if (lump.size > kLargestNameText)
         throw Skip {"Its " + lump.name + " lump is larger than 16 MiB, far more than any holds: the file is damaged."};
-    return file.read(lump.offset, lump.size);
+    // An empty lump's offset may lie anywhere: nothing is read of it.
+    return lump.size == 0 ? std::string() : file.read(lump.offset, lump.size);
 }
 
 FileGives wadGives(GameFileBytes& file)
