@@ -445,6 +445,7 @@ TEST(MapNames, UmapinfoLevelNames)
         {"a value that is no string", "map MAP01 { levelname = clear }", {}},
         {"a string left open", "map MAP01 { levelname = \"Open", {{"MAP01", "Open"}}},
         {"a comment left open", "map MAP01 { /* levelname = \"No\" }", {}},
+        {"an empty map name", "map \"\" { levelname = \"Nothing\" }", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -474,6 +475,7 @@ TEST(MapNames, MapinfoMapLines)
          {{"MAP07", "Dead Simple"}}},
         {"a map line inside another block", "gameinfo { map MAP05 \"No\" }\nmap MAP06 \"Yes\"", {{"MAP06", "Yes"}}},
         {"no name", "map MAP01 { levelname = \"x\" }", {}},
+        {"an empty map name or lookup key", "map \"\" \"Nothing\"\nmap MAP01 lookup \"\"", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,7 +54,8 @@ struct Token {
 
     bool isWord(std::string_view word) const { return kind == TokenKind::Word && equalsIgnoringCase(text, word); }
     bool isSymbol(char c) const { return kind == TokenKind::Symbol && text.size() == 1 && text[0] == c; }
-    bool isName() const { return kind == TokenKind::Word || kind == TokenKind::String; }
+    // A word or a string that is not empty: "" names no lump and no string.
+    bool isName() const { return (kind == TokenKind::Word || kind == TokenKind::String) && !text.empty(); }
 };
 
 // The tokens of a map information lump: words, quoted strings and the symbols { } = , with
