@@ -83,11 +83,15 @@ using OpenGameFile = std::function<std::unique_ptr<GameFileBytes>(const std::str
 // The maps the project's files give the game. Of each WAD only the 12-byte header, the directory
 // and its name lumps are read (UMAPINFO, MAPINFO or else ZMAPINFO, DEHACKED), and each patch whole.
 // A map that a later file has again is listed once, with that file. Its name comes from the
-// strongest source that names it (UMAPINFO over MAPINFO over DeHackEd), and within a source from
-// the last file (the patches after the WADs' DEHACKED lumps, as the project lists them last); the
-// DeHackEd strings are HUSTR_ExMy (E1-E4, M1-M9) and HUSTR_1 to HUSTR_32, PHUSTR_n and THUSTR_n
-// instead for an IWAD named plutonia.wad or tnt.wad, as the ports tell those games apart. A
-// missing, short or damaged file is skipped and named; this never throws for a file's fault.
+// strongest source that names it (UMAPINFO over MAPINFO over DeHackEd, whatever the files' order:
+// woof shows an earlier PWAD's UMAPINFO name over a later one's DEHACKED), and within a source from
+// the last file. The patches come after the WADs' DEHACKED lumps, as the project lists them last
+// and dsda-doom applies them; woof and crispy-doom apply a PWAD's lump after the patches, and
+// chocolate-doom reads no PWAD's lump at all, so where a lump and a patch both name a map the
+// port's own name may differ. The DeHackEd strings are HUSTR_ExMy (E1-E4, M1-M9) and HUSTR_1 to
+// HUSTR_32, PHUSTR_n and THUSTR_n instead for an IWAD named plutonia.wad or tnt.wad, as the ports
+// tell those games apart. A missing, short or damaged file is skipped and named; this never throws
+// for a file's fault.
 ProjectMaps listMaps(const MapFiles& files, const OpenGameFile& open);
 
 // The same for the files on disk, read with pread at the offsets wanted; a file that is not a
