@@ -56,10 +56,13 @@ void checkMaps(const ProjectMaps& result, const std::string& file)
                             [](char c) { return c > ' ' && c < 0x7F && !(c >= 'a' && c <= 'z'); }));
         require(isShownText(map.name) && map.name != map.marker);
         require(map.file == file);
+        // The ExMy and MAPxx forms only where -warp reaches the marker by its numbers.
         if (map.form == MapForm::Numbered)
-            require(map.marker.compare(0, 3, "MAP") == 0 && map.episode == 0 && map.number >= 0);
+            require(map.episode == 0 && map.number >= 1 &&
+                    map.marker == "MAP" + std::string(map.number < 10 ? "0" : "") + std::to_string(map.number));
         else if (map.form == MapForm::Episode)
-            require(map.marker.front() == 'E' && map.episode >= 0 && map.number >= 0);
+            require(map.episode >= 1 && map.number >= 1 &&
+                    map.marker == "E" + std::to_string(map.episode) + "M" + std::to_string(map.number));
         else
             require(map.episode == 0 && map.number == 0);
     }

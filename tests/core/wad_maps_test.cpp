@@ -80,7 +80,8 @@ std::string bex(const std::string& lines)
 
 // Catches maps of either form missed or out of game order (in the order of their files, or
 // MAP100 before MAP11 and E1M10 before E1M2 as text sorts them), a map in the text form missed,
-// and a marker given the wrong form or numbers.
+// and a marker given the wrong form or numbers: one that -warp can't reach (MAP001, E01M1, MAP00)
+// is reached by its name alone.
 TEST(WadMaps, MapsOfBothFormsInGameOrder)
 {
     const Files files = {
@@ -93,6 +94,9 @@ TEST(WadMaps, MapsOfBothFormsInGameOrder)
                                 .classicMap("E1M2")
                                 .classicMap("MAP100")
                                 .classicMap("ARENA")
+                                .classicMap("MAP001")
+                                .classicMap("E01M1")
+                                .classicMap("MAP00")
                                 .bytes()},
     };
     const ProjectMaps result = listMaps({"/doom/doom2.wad", {"/maps/mixed.wad"}, {}}, memoryFiles(files));
@@ -104,6 +108,8 @@ TEST(WadMaps, MapsOfBothFormsInGameOrder)
         gameMap("MAP100", MapForm::Numbered, 0, 100, pwad), gameMap("E1M2", MapForm::Episode, 1, 2, pwad),
         gameMap("E1M10", MapForm::Episode, 1, 10, pwad),    gameMap("E2M1", MapForm::Episode, 2, 1, pwad),
         gameMap("START", MapForm::Named, 0, 0, pwad),       gameMap("ARENA", MapForm::Named, 0, 0, pwad),
+        gameMap("MAP001", MapForm::Named, 0, 0, pwad),      gameMap("E01M1", MapForm::Named, 0, 0, pwad),
+        gameMap("MAP00", MapForm::Named, 0, 0, pwad),
     };
     EXPECT_EQ(result.maps, expected);
     EXPECT_TRUE(result.skipped.empty());

@@ -186,6 +186,8 @@ int numberOf(std::string_view digits)
     return value;
 }
 
+// A map is in the ExMy or MAPxx form only when its marker is the name a port makes from the
+// numbers it is given ("E%dM%d", "MAP%02d"): E01M1 or MAP001 is reached by its name alone.
 GameMap mapOf(const std::string& marker, const std::string& file)
 {
     GameMap map;
@@ -193,14 +195,20 @@ GameMap mapOf(const std::string& marker, const std::string& file)
     map.file = file;
     const std::string_view name = marker;
     const size_t m = name.find('M', 1);
-    if (name.size() >= 5 && name.substr(0, 3) == "MAP" && numberOf(name.substr(3)) >= 0) {
-        map.form = MapForm::Numbered;
-        map.number = numberOf(name.substr(3));
-    } else if (name.front() == 'E' && m != std::string_view::npos && numberOf(name.substr(1, m - 1)) >= 0 &&
-               numberOf(name.substr(m + 1)) >= 0) {
-        map.form = MapForm::Episode;
-        map.episode = numberOf(name.substr(1, m - 1));
-        map.number = numberOf(name.substr(m + 1));
+    if (name.substr(0, 3) == "MAP") {
+        const int number = numberOf(name.substr(3));
+        if (number >= 1 && marker == "MAP" + std::string(number < 10 ? "0" : "") + std::to_string(number)) {
+            map.form = MapForm::Numbered;
+            map.number = number;
+        }
+    } else if (name.front() == 'E' && m != std::string_view::npos) {
+        const int episode = numberOf(name.substr(1, m - 1));
+        const int number = numberOf(name.substr(m + 1));
+        if (episode >= 1 && number >= 1 && marker == "E" + std::to_string(episode) + "M" + std::to_string(number)) {
+            map.form = MapForm::Episode;
+            map.episode = episode;
+            map.number = number;
+        }
     }
     return map;
 }
