@@ -283,7 +283,7 @@ std::string shownMapName(std::string_view marker, std::string_view text)
             c = ' ';
     }
     const std::string_view name = withoutLabel(marker, trimmed(clean));
-    if (equalsIgnoringCase(name, marker) || (name.find(' ') == std::string_view::npos && isLabelWord(name)))
+    if (equalsIgnoringCase(name, marker) || isLabelWord(name))
         return {};
     return std::string(name);
 }

@@ -134,6 +134,9 @@ FileGives wadGives(GameFileBytes& file)
 {
     const std::vector<Lump> lumps = directoryOf(file);
     FileGives gives;
+    // The first ENDMAP at or after the last place looked from (the end when there is none), looked
+    // for again only once passed: a directory of text maps that never end costs one pass.
+    auto endmap = lumps.begin();
     for (size_t i = 0; i + 1 < lumps.size(); ++i) {
         const std::string& name = lumps[i].name;
         if (!isPrintableName(name) || isClassicMapLump(name) || name == "TEXTMAP" || name == "ENDMAP" ||
@@ -142,10 +145,11 @@ FileGives wadGives(GameFileBytes& file)
         gives.markers.push_back(name);
         if (lumps[i + 1].name == "TEXTMAP") {
             // Past the lumps of a map in the text form, whose names (ZNODES, DIALOGUE) are free.
-            const auto end = std::find_if(lumps.begin() + static_cast<ptrdiff_t>(i) + 2, lumps.end(),
-                                          [](const Lump& lump) { return lump.name == "ENDMAP"; });
-            if (end != lumps.end())
-                i = static_cast<size_t>(end - lumps.begin());
+            const auto from = lumps.begin() + static_cast<ptrdiff_t>(i) + 2;
+            if (endmap < from)
+                endmap = std::find_if(from, lumps.end(), [](const Lump& lump) { return lump.name == "ENDMAP"; });
+            if (endmap != lumps.end())
+                i = static_cast<size_t>(endmap - lumps.begin());
         }
     }
     // A file with a ZMAPINFO is read by it alone, as the ports that read both do.
