@@ -595,6 +595,97 @@ TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
     EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
 }
 
+// Catches a copied command line that a shell acts on when it is pasted: double quotes, where $, `
+// and \\ act and interactive bash expands "!" ("b!-1.wad" became the line before it), a ' that ends
+// its quotes, a word split at a space or tab, "#", "~" or "-" at a word's start, an empty word lost.
+// The line, pasted into bash --norc -i (as a terminal pastes it, between the bracketed-paste marks,
+// and as typed) and fed to sh, must give the port exactly Play's arguments and create no file, for a
+// port of the table and for one that gets the response file.
+TEST_F(Play, ThePastedCommandLineGivesThePortPlaysArgumentsAndRunsNothing)
+{
+    const std::string names[] = {
+        "a!#;touch PWNED;#.wad",
+        "b!-1.wad",
+        "!!.wad",
+        "$(touch PWNED).wad",
+        "`touch PWNED`.wad",
+        "it's 'quoted'.wad",
+        "say \"hi\".wad",
+        "two words.wad",
+        "tab\there.wad",
+        "semi;touch PWNED.wad",
+        "x && touch PWNED.wad",
+        "-warp.wad",
+        "#comment.wad",
+        "~",
+        "back\\slash $HOME * ?.wad",
+    };
+    const struct {
+        const char* shell;
+        const char* before;
+        const char* after;
+    } shells[] = {
+        {"TERM=xterm HISTFILE= setsid -w bash --norc -i", "\033[200~", "\033[201~\n"},
+        {"TERM=xterm HISTFILE= setsid -w bash --norc -i", "", "\n"},
+        {"sh", "", "\n"},
+    };
+    fs::create_directories(out());
+    const std::string pasteFile = dir->file("paste");
+    const std::string emptyFolder = dir->file("cwd");
+    fs::create_directories(emptyFolder);
+    form->workingDirectory = emptyFolder;
+    std::vector<ProcessStart> started;
+    services.shell = [&started](const ProcessStart& start) {
+        started.push_back(start);
+        return 4242L;
+    };
+    services.isRunning = [](long) { return false; };
+
+    for (const std::string& name : names) {
+        // A quote inside the port's own path names another program: Play refuses it.
+        const std::string portFolder = dir->file(name.find('"') == std::string::npos ? "ports " + name : "ports");
+        fs::create_directories(portFolder);
+        form->IWAD.Text = stored(dir->file("iwads/" + name));
+        form->wadlist[0].Clear();
+        form->wadlist[0].AddItem(stored(dir->file("maps/" + name)));
+        // Relative, as a project file edited by hand may hold it: the name starts a word.
+        form->wadlist[0].AddItem(stored(name));
+        form->wadlist[1].Clear();
+        form->wadlist[1].AddItem(stored(dir->file("patches/" + name)));
+        const std::string configWord = "-config \"" + (name.find('"') == std::string::npos ? name : "x") + "\"";
+        form->Text1.Text = "-skill 4 \"\" " + configWord;
+        for (const std::string& port : {portFolder + "/woof", portFolder + "/my port"}) {
+            SCOPED_TRACE(port);
+            writeRecordingPort(port, out());
+            // The field's own words reach the line of a port that gets the response file.
+            form->exePath.Text = stored(port) + (port.ends_with("woof") ? "" : " " + configWord);
+            const Form1::PlayCommandLine line = form->playCommandLine();
+            ASSERT_TRUE(line.startable) << line.commandLine;
+            started.clear();
+            form->play_click();
+            ASSERT_EQ(started.size(), 1u);
+            for (const auto& [shell, before, after] : shells) {
+                const std::string input = before + line.commandLine + after;
+                // Typed, a tab is the shell's completion key, whatever quotes it is in.
+                if (!*before && std::string_view(shell).find("bash") != std::string_view::npos &&
+                    name.find('\t') != std::string::npos)
+                    continue;
+                SCOPED_TRACE(shell + (" < " + input));
+                writeBytes(pasteFile, input);
+                fs::remove(out() + "/args");
+                std::system(("cd " + shellQuote(emptyFolder) + " && " + shell + " < " + shellQuote(pasteFile) +
+                             " >/dev/null 2>&1")
+                                .c_str());
+                EXPECT_EQ(recordedArguments(out()), started[0].arguments);
+                EXPECT_TRUE(fs::is_empty(emptyFolder));
+                fs::remove_all(emptyFolder);
+                fs::create_directories(emptyFolder);
+            }
+        }
+    }
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+}
+
 // Catches a tooltip that shows a command when Play would start none (no port chosen, a path with a
 // quote inside that names another program), and a copy made of such a text.
 TEST_F(Play, WithNothingToStartTheLineSaysWhy)

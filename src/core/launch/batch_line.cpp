@@ -122,26 +122,6 @@ private:
 
 } // namespace
 
-std::string shellWord(std::string_view word)
-{
-    const auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("-_.,:+%@").find(c) != std::string_view::npos;
-    };
-    if (!word.empty() && std::all_of(word.begin(), word.end(), plain))
-        return std::string(word);
-    struct Out {
-        std::string text;
-        void put(char c) { text += c; }
-        void put(std::string_view part) { text += part; }
-    } out;
-    out.text.reserve(word.size() + 2);
-    out.put('"');
-    putEscaped(out, word);
-    out.put('"');
-    return std::move(out.text);
-}
-
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters)
 {

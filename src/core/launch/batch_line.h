@@ -34,11 +34,6 @@ inline bool isBlank(char c)
 // tabs separate words, double quotes group (and are removed; an unclosed one runs to the end).
 void appendWords(std::vector<std::string>& words, std::string_view text);
 
-// The word as a /bin/sh line gives it to a program: as it stands when it holds only letters,
-// digits and "-_.,:+%@", otherwise in double quotes with a backslash before each \ $ ` and " (as the
-// script writes a stored path), so that the shell hands the program the word unchanged.
-std::string shellWord(std::string_view word);
-
 // The extension a batch file name gets, without its dot: the Save dialog adds it to a name typed
 // without a dot.
 inline constexpr const char* kBatchExtension = "bat";
