@@ -95,7 +95,54 @@ void BM_PortFolders(benchmark::State& state)
     timeSearch(state, portFolders, 8);
 }
 
+// A DOOMWADPATH of 20,000 folders, each holding a WAD (or, with none holding one, every folder read).
+class LongWadPath {
+public:
+    explicit LongWadPath(bool withWads)
+    {
+        services.sandbox = dir.file("root");
+        std::string path;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string folder = "/wads/" + std::to_string(i);
+            fs::create_directories(services.sandbox + folder);
+            test::writeBytes(services.sandbox + folder + (withWads ? "/map.wad" : "/readme.txt"), "x");
+            path += (i == 0 ? "" : ":") + folder;
+        }
+        services.environment = {{"HOME", "/home/player"}, {"DOOMWADPATH", path}, {"XDG_DATA_DIRS", "/nowhere"}};
+    }
+
+    test::TempDir dir;
+    test::ScriptedServices services;
+};
+
+void timeLongPath(benchmark::State& state, bool withWads, size_t folders)
+{
+    static LongWadPath each(true);
+    static LongWadPath none(false);
+    LongWadPath& machine = withWads ? each : none;
+    for (auto _ : state) {
+        const std::vector<std::string> found = iwadFolders(machine.services);
+        if (found.size() != folders)
+            state.SkipWithError("another number of folders was found");
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// The list is full after the first 32 folders: the other 19,968 are never read.
+void BM_IwadFolders20000EachWithAWad(benchmark::State& state)
+{
+    timeLongPath(state, true, kMostGameFolders);
+}
+
+// No folder holds a WAD: each of the 20,000 is read, and none is listed.
+void BM_IwadFolders20000NoneWithAWad(benchmark::State& state)
+{
+    timeLongPath(state, false, 0);
+}
+
 BENCHMARK(BM_IwadFolders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IwadFolders20000EachWithAWad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IwadFolders20000NoneWithAWad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortFolders)->Unit(benchmark::kMillisecond);
 
 } // namespace
