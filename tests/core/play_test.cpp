@@ -507,8 +507,7 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         form->play_click();
         ASSERT_EQ(ids.size(), 1u);
         ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-        EXPECT_EQ(readBytes(responseFile()),
-                  responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text));
+        EXPECT_EQ(readBytes(responseFile()), responseFileText(form->currentGame()));
         const std::vector<std::string> played = recordedArguments(out());
         if (!c.argumentList) {
             EXPECT_EQ(played, std::vector<std::string> {responseArgument()});
@@ -527,8 +526,7 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         EXPECT_EQ(played, expected);
 
         // The saved script, run by its shell, gives the port the same words.
-        writeBytes(dir->file("game.bat"), batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0],
-                                                      form->wadlist[1], form->Text1.Text));
+        writeBytes(dir->file("game.bat"), batchScript(form->currentGame()));
         // The recording port ends with a failing copy: it finds no "@" argument.
         std::system(("/bin/sh " + shellQuote(dir->file("game.bat")) + " 2>/dev/null").c_str());
         EXPECT_EQ(recordedArguments(out()), played);
@@ -731,8 +729,7 @@ TEST_F(Play, TooManyFilesForTheCommandLineAreToldAndNothingStarts)
               "woof gets the project's files on its command line, and 65535 files are more than the system "
               "allows there.\rNothing was started: remove some PWADs or patches to play.");
     // The response file was written as in every case.
-    EXPECT_EQ(readBytes(responseFile()).size(),
-              responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text).size());
+    EXPECT_EQ(readBytes(responseFile()).size(), responseFileText(form->currentGame()).size());
 }
 
 // Catches closing that remembers only the last port Play started: an earlier port still reading

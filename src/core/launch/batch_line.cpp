@@ -66,14 +66,14 @@ private:
 // The option with a space on each side, then each entry of the list and a space; nothing for an
 // empty list.
 template <class Line>
-void putEntries(Line& line, std::string_view option, const ListBox& list)
+void putEntries(Line& line, std::string_view option, const ListBox::Entries& list)
 {
-    if (list.ListCount() == 0)
+    if (list.empty())
         return;
     line.put(' ');
     line.put(option);
     line.put(' ');
-    for (const auto& entry : list.entries()) {
+    for (const auto& entry : list) {
         line.putForShell(entry.text);
         line.put(' ');
     }
@@ -82,19 +82,18 @@ void putEntries(Line& line, std::string_view option, const ListBox& list)
 // The one line of the script, piece by piece: the script writes it, and the argument list is what
 // the script's shell makes of it.
 template <class Line>
-void putLine(Line& line, const std::string& executable, const std::string& iwad, const ListBox& pwads,
-             const ListBox& patches, const std::string& parameters)
+void putLine(Line& line, const Game& game)
 {
-    line.putForShell(executable);
+    line.putForShell(game.executable);
     line.put(' ');
     line.put(kIwadOption);
     line.put(' ');
-    line.putForShell(iwad);
-    putEntries(line, kFileOption, pwads);
-    putEntries(line, kDehOption, patches);
-    if (!parameters.empty()) {
+    line.putForShell(game.iwad);
+    putEntries(line, kFileOption, game.pwads);
+    putEntries(line, kDehOption, game.patches);
+    if (!game.parameters.empty()) {
         line.put(' ');
-        line.put(parameters);
+        line.put(game.parameters);
     }
 }
 
@@ -122,22 +121,20 @@ private:
 
 } // namespace
 
-std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                        const ListBox& patches, const std::string& parameters)
+std::string batchScript(const Game& game)
 {
     return sizedText([&](auto& out) {
         out.put(kScriptStart);
         ScriptLine line(out);
-        putLine(line, executable, iwad, pwads, patches, parameters);
+        putLine(line, game);
         out.put('\n');
     });
 }
 
-std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                                        const ListBox& patches, const std::string& parameters)
+std::vector<std::string> batchArguments(const Game& game)
 {
-    ShellWords words(static_cast<size_t>(pwads.ListCount()) + static_cast<size_t>(patches.ListCount()) + 8);
-    putLine(words, executable, iwad, pwads, patches, parameters);
+    ShellWords words(game.pwads.size() + game.patches.size() + 8);
+    putLine(words, game);
     return words.finish();
 }
 

@@ -4,25 +4,23 @@
 #include <string_view>
 #include <vector>
 
-#include "window/controls.h"
+#include "game.h"
 
 namespace kw {
 
 // The saved game as a /bin/sh script: "#!/bin/sh", LF, then one line and its LF: the executable,
 // " -iwad ", the IWAD, then " -file " and each PWAD entry with a space after it, " -deh " and each
-// patch entry with a space after it, and " " with the parameters. Every entry is written, selected
-// or not. A field or entry in stored-path form (a double quote at each end) gets a backslash before
-// each \ $ ` and " between its quotes, so the shell hands the port the path unchanged; any other
-// text, and the parameters, is written as it stands, for the user's own shell words.
-std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                        const ListBox& patches, const std::string& parameters);
+// patch entry with a space after it, and " " with the parameters. A field or entry in stored-path
+// form (a double quote at each end) gets a backslash before each \ $ ` and " between its quotes, so
+// the shell hands the port the path unchanged; any other text, and the parameters, is written as it
+// stands, for the user's own shell words.
+std::string batchScript(const Game& game);
 
 // The words the script's shell makes of its line, which a port started directly gets: the
 // executable, "-iwad" and the IWAD, "-file" and each PWAD, "-deh" and each patch (each flag only
 // where its list is not empty), then the parameters' words. A stored path is one word without its
 // quotes; other text, the parameters too, is split as appendWords splits it.
-std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                                        const ListBox& patches, const std::string& parameters);
+std::vector<std::string> batchArguments(const Game& game);
 
 // The bytes that separate words: a space and a tab.
 inline bool isBlank(char c)
