@@ -224,7 +224,8 @@ TEST(BatchScript, SpacingFollowsFromThePieces)
 }
 
 // Catches a stored path that the shell would change (a variable expanded, a command run, a
-// backslash or quote eaten) and other text or the parameters escaped when they must stand as typed.
+// backslash or quote eaten), other text or the parameters escaped when they must stand as typed,
+// and a port's own words after its stored path taken into the path (its quotes escaped).
 TEST(BatchScript, EscapesOnlyInsideStoredPaths)
 {
     const std::vector<SpacingCase> cases = {
@@ -236,6 +237,20 @@ TEST(BatchScript, EscapesOnlyInsideStoredPaths)
          .parameters = "",
          .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
                      "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
+        {.name = "the port's own words after its stored path stand as typed",
+         .executable = "\"/g $x/port\" -config \"my dir/a.cfg\"",
+         .iwad = "",
+         .pwads = {},
+         .patches = {},
+         .parameters = "",
+         .expected = "\"/g \\$x/port\" -config \"my dir/a.cfg\" -iwad "},
+        {.name = "a quote inside the port's stored path leaves it one path",
+         .executable = "\"/games/we\" ird/port\"",
+         .iwad = "",
+         .pwads = {},
+         .patches = {},
+         .parameters = "",
+         .expected = "\"/games/we\\\" ird/port\" -iwad "},
         {.name = "text not in stored-path form stands as typed",
          .executable = "$HOME/port",
          .iwad = "\"/i",

@@ -536,9 +536,9 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
 
 // Catches Play's tooltip showing another command than Play starts: its line, run by /bin/sh, must
 // give the recording port exactly the arguments Play gave it (paths with spaces, quotes, "$", "`"
-// and "\\", the executable field's own arguments, the parameters' words), and, for a port that
-// gets the response file, its lines must be the file Play writes. Also a tooltip or a copy that
-// writes anything, and a copy that is cut or differs from the line.
+// and "\\", the executable field's own arguments, for a port of the table too, the parameters'
+// words), and, for a port that gets the response file, its lines must be the file Play writes.
+// Also a tooltip or a copy that writes anything, and a copy that is cut or differs from the line.
 TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
 {
     fs::create_directories(dir->file("my ports"));
@@ -553,8 +553,10 @@ TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
     form->wadlist[1].AddItem(stored("/my patches/a.deh"));
     form->Text1.Text = "-nosound -timedemo \"demo dir/demo1.lmp\"  -skill 4 +set=$x";
 
-    for (const std::string& field : {stored(dir->file("my ports/woof")), stored(dir->file("my ports/port wrapper.sh")),
-                                     stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
+    for (const std::string& field :
+         {stored(dir->file("my ports/woof")), stored(dir->file("my ports/woof")) + " -config \"my dir/a.cfg\"",
+          stored(dir->file("my ports/port wrapper.sh")),
+          stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
         SCOPED_TRACE(field);
         writeRecordingPort(std::string(portStart(field, {}).program), out());
         form->exePath.Text = field;

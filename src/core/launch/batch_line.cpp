@@ -81,10 +81,26 @@ void putEntries(Line& line, std::string_view option, const ListBox::Entries& lis
 
 // The one line of the script, piece by piece: the script writes it, and the argument list is what
 // the script's shell makes of it.
+// The executable field: a port's stored path followed by its own words ("/p" -config "a b": the
+// first quote closed before a blank, the quotes in pairs) is the path as a stored path and the words
+// as they stand; any other field is one piece, as a stored path or as it stands.
+template <class Line>
+void putExecutable(Line& line, std::string_view field)
+{
+    const size_t close = field.starts_with('"') ? field.find('"', 1) : std::string_view::npos;
+    if (close != std::string_view::npos && close + 1 < field.size() && isBlank(field[close + 1]) &&
+        std::count(field.begin(), field.end(), '"') % 2 == 0) {
+        line.putForShell(field.substr(0, close + 1));
+        line.put(field.substr(close + 1));
+        return;
+    }
+    line.putForShell(field);
+}
+
 template <class Line>
 void putLine(Line& line, const Game& game)
 {
-    line.putForShell(game.executable);
+    putExecutable(line, game.executable);
     line.put(' ');
     line.put(kIwadOption);
     line.put(' ');
