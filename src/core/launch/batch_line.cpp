@@ -79,8 +79,6 @@ void putEntries(Line& line, std::string_view option, const ListBox::Entries& lis
     }
 }
 
-// The one line of the script, piece by piece: the script writes it, and the argument list is what
-// the script's shell makes of it.
 // The executable field: a port's stored path followed by its own words ("/p" -config "a b": the
 // first quote closed before a blank, the quotes in pairs) is the path as a stored path and the words
 // as they stand; any other field is one piece, as a stored path or as it stands.
@@ -97,6 +95,8 @@ void putExecutable(Line& line, std::string_view field)
     line.putForShell(field);
 }
 
+// The one line of the script, piece by piece: the script writes it, and the argument list is what
+// the script's shell makes of it.
 template <class Line>
 void putLine(Line& line, const Game& game)
 {
