@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "editing/game_folders.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -262,6 +263,34 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
                                                     : std::vector<std::string> {"/usr/games", "/home/me/.local/bin"};
         EXPECT_EQ(services.dialogs[0].places, places);
     }
+}
+
+// Catches the IWAD dialog of a DOOMWADPATH of many folders opening anywhere but in the first one
+// that holds a WAD, or with a sidebar that is not the first kMostGameFolders of them in order.
+TEST_F(Pickers, AManyFolderPathOpensInItsFirstIwadFolderWithTheFirst32InTheSidebar)
+{
+    namespace fs = std::filesystem;
+    services.sandbox = dir->file("root");
+    std::string path = "/wads/none";
+    fs::create_directories(services.sandbox + "/wads/none");
+    std::vector<std::string> places;
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = "/wads/" + std::to_string(i);
+        fs::create_directories(services.sandbox + folder);
+        writeBytes(services.sandbox + folder + "/map.wad", "PWAD");
+        path += ":" + folder;
+        if (places.size() < kMostGameFolders)
+            places.push_back(folder);
+    }
+    services.environment = {{"DOOMWADPATH", path}, {"XDG_DATA_DIRS", "/nowhere"}};
+    fs::create_directories(dir->file("nothing"));
+    form->workingDirectory = dir->file("nothing");
+    services.fileAnswers = {std::nullopt};
+
+    form->Command10_Click();
+    ASSERT_EQ(services.dialogs.size(), 1u);
+    EXPECT_EQ(services.dialogs[0].folder, "/wads/0");
+    EXPECT_EQ(services.dialogs[0].places, places);
 }
 
 // Catches the pickers' rule reaching the other dialogs: Add, New's project file and Save to Batch

@@ -1369,7 +1369,8 @@ class FindsWhatAPlayerHas(Case):
         program.key("ctrl+a", "ctrl+v")
         time.sleep(0.3)
         self.close(program)
-        command = f'"{port}" -iwad "{FREEDOOM2}"'
+        # The port's folder holds a space, so its word is single-quoted; the IWAD's path stays bare.
+        command = f"'{port}' -iwad {FREEDOOM2}"
         self.assertProject(self.prog_file("find.cfg"), exe=stored(port), iwad=stored(FREEDOOM2), params=command)
         self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
 
