@@ -101,4 +101,47 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
     EXPECT_FALSE(fileExists(form->programFile("whatever.rsp")));
 }
 
+// Catches the options of "Play from" not reaching a port that reads the response file, where they
+// are the file's last line: chocolate-doom behind a wrapper of another name gets "@" and the
+// response file, as any port of no known family does, and the demo it records begins with the
+// version, then the skill (0 to 4), the episode and the map it started at.
+TEST_F(RealPort, AResponseFilePortStartsAtTheMapAndSkillOfItsLastLine)
+{
+    if (!fileExists(kPort) || !fileExists(kIwad)) {
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
+        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
+    }
+
+    std::vector<long> ids;
+    keepProcessIds(services, ids);
+    fs::create_directories(dir->file("home"));
+    const std::string output = dir->file("port output.txt");
+    const std::string wrapper = dir->file("run port");
+    writeScript(wrapper, "HOME=" + shellQuote(dir->file("home")) +
+                             " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec env -u DISPLAY " + kPort +
+                             " \"$@\" > " + shellQuote(output) + " 2>&1\n");
+    form->exePath.Text = "\"" + wrapper + "\"";
+    form->IWAD.Text = "\"" + kIwad + "\"";
+    // A demo buffer of 1 KiB: once it is full the port writes the demo and ends.
+    form->Text1.Text = "-nosound -maxdemo 1 -record \"" + dir->file("the demo") + "\"";
+    form->playFromSkill = 4;
+    GameMap map07;
+    map07.marker = "MAP07";
+    map07.form = MapForm::Numbered;
+    map07.number = 7;
+    form->playFrom_click(map07);
+    ASSERT_TRUE(services.messages.empty());
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(services.started.back().arguments, std::vector<std::string> {"@" + form->programFile("whatever.rsp")});
+
+    const bool ended = waitForEnd(services, ids[0], 60s);
+    if (!ended)
+        ::kill(static_cast<pid_t>(ids[0]), SIGKILL);
+    const std::string log = readBytes(output);
+    ASSERT_TRUE(ended) << log;
+    ASSERT_TRUE(fileExists(dir->file("the demo.lmp"))) << log;
+    EXPECT_EQ(readBytes(dir->file("the demo.lmp")).substr(0, 4), std::string("\x6d\x03\x01\x07", 4)) << log;
+}
+
 } // namespace kw::test
