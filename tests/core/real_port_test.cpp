@@ -38,20 +38,25 @@ std::string tinyPwad()
 
 } // namespace
 
-using RealPort = FormTest;
+class RealPort : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        if (fileExists(kPort) && fileExists(kIwad))
+            return;
+        // CI installs both, so there a missing port is a broken set-up, not a reason to skip.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
+        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
+    }
+};
 
 // Catches a response file the port can't read or reads too late (deleted by closing), files that
 // reach it in the wrong order, and a start that leaves the port hanging: a real port reports
 // adding the IWAD, loading the patch and adding the PWAD, in that order, and ends by itself.
 TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
 {
-    if (!fileExists(kPort) || !fileExists(kIwad)) {
-        // CI installs both, so there a missing port is a broken set-up, not a reason to skip.
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
-        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
-    }
-
     std::vector<long> ids;
     keepProcessIds(services, ids);
     fs::create_directories(dir->file("my maps"));
@@ -107,12 +112,6 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
 // version, then the skill (0 to 4), the episode and the map it started at.
 TEST_F(RealPort, AResponseFilePortStartsAtTheMapAndSkillOfItsLastLine)
 {
-    if (!fileExists(kPort) || !fileExists(kIwad)) {
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
-        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
-    }
-
     std::vector<long> ids;
     keepProcessIds(services, ids);
     fs::create_directories(dir->file("home"));

@@ -1106,6 +1106,16 @@ def _everything_in(folder):
                   for top, dirs, files in os.walk(folder) for name in dirs + files)
 
 
+def _taken_records(records):
+    """What a recording wrapper kept of the port's run (its output and its arguments), taken out of
+    its folder so that the next run starts with none."""
+    output = read(os.path.join(records, "port.out")).decode(errors="replace")
+    arguments = read(os.path.join(records, "port.args")).decode().splitlines()
+    for name in os.listdir(records):
+        os.remove(os.path.join(records, name))
+    return output, arguments
+
+
 PORT_FILES = ("IWAD", "PWAD 1", "PWAD 2", "patch 1", "patch 2")
 EVERY_FILE = list(PORT_FILES)
 # What each port took of the project, measured: Play gives these ports the saved script's
@@ -1175,11 +1185,7 @@ class PortsPlayAndSavedScript(Case):
         # Written as in every case, though this port does not read it.
         self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
         self.close(program)
-        output = read(os.path.join(records, "port.out")).decode(errors="replace")
-        arguments = read(os.path.join(records, "port.args")).decode().splitlines()
-        for name in os.listdir(records):
-            os.remove(os.path.join(records, name))
-        return output, arguments
+        return _taken_records(records)
 
     def save_script(self, path):
         program = self.start()
@@ -1286,11 +1292,7 @@ class PlayFromAMap(Case):
     def finish(self, program, records):
         program.assert_no_dialog(0.3)
         self.close(program)
-        output = read(os.path.join(records, "port.out")).decode(errors="replace")
-        arguments = read(os.path.join(records, "port.args")).decode().splitlines()
-        for name in os.listdir(records):
-            os.remove(os.path.join(records, name))
-        return output, arguments
+        return _taken_records(records)
 
     # Catches "Play from" not starting the port at the chosen map and skill, in its own words
     # (-warp and -skill after the project's parameters), or a skill that reaches Play: each Debian
