@@ -354,8 +354,9 @@ TEST_F(PlayFrom, TheMenuListsTheMapsAsThePortFindsTheFiles)
 }
 
 // Catches the check item adding another family's option, touching the rest of the parameters, or
-// showing unchecked while they hold it; an item usable for a port with no known option or with no
-// project; and Play not making the folder, or starting the port when it can't be made.
+// showing unchecked while they hold it; an item usable for a port with no known option, with no
+// project, or where a quote nothing closes would swallow the option; and Play not making the
+// folder, or starting the port when it can't be made.
 TEST_F(PlayFrom, KeepingSavesApartAddsTheFamilysOptionAndPlayMakesTheFolder)
 {
     const std::string folder = dir->file("saves/doom.cfg");
@@ -392,6 +393,15 @@ TEST_F(PlayFrom, KeepingSavesApartAddsTheFamilysOptionAndPlayMakesTheFolder)
     EXPECT_EQ(services.messages[0].style, vbCritical);
     EXPECT_EQ(services.messages[0].prompt, "I couldn't make the folder for this project's saves.\r" + folder +
                                                "\rA file that is no folder stands there.\rNothing was started.");
+
+    // After a quote that nothing closes the option would be part of the last word.
+    fs::remove(folder);
+    form->Text1.Text = "-config \"my config";
+    item = form->savesApartItem();
+    EXPECT_FALSE(item.usable);
+    EXPECT_NE(item.toolTip.find("a double quote that nothing closes"), std::string::npos) << item.toolTip;
+    form->keepSavesApart_click();
+    EXPECT_EQ(form->Text1.Text, "-config \"my config");
 
     usePort("my port.sh");
     item = form->savesApartItem();

@@ -169,6 +169,11 @@ std::optional<TextRange> findSaveFolder(std::string_view parameters, std::string
     return std::nullopt;
 }
 
+bool endsInQuotes(std::string_view parameters)
+{
+    return std::count(parameters.begin(), parameters.end(), '"') % 2 != 0;
+}
+
 std::string withSaveFolder(std::string_view parameters, std::string_view option, std::string_view folder)
 {
     std::string text(parameters);

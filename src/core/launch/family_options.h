@@ -78,6 +78,10 @@ struct TextRange {
 };
 std::optional<TextRange> findSaveFolder(std::string_view parameters, std::string_view option, std::string_view folder);
 
+// Whether the text's last word runs on to its end inside double quotes that nothing closes: an
+// option added after it would be part of that word.
+bool endsInQuotes(std::string_view parameters);
+
 // The parameters with the option added at their end, after a space when they hold any text.
 std::string withSaveFolder(std::string_view parameters, std::string_view option, std::string_view folder);
 

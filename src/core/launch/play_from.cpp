@@ -131,18 +131,24 @@ Form1::SavesApartItem Form1::savesApartItem()
         return {.usable = true,
                 .checked = true,
                 .toolTip = "The Additional Parameters hold " + option + ": unchecking removes it."};
+    if (endsInQuotes(Text1.Text))
+        return {.usable = false,
+                .checked = false,
+                .toolTip = "The Additional Parameters hold a double quote that nothing closes, so an option added "
+                           "after it would be part of their last word: close it there first."};
     return {.usable = true, .checked = false, .toolTip = "Adds " + option + " to the Additional Parameters."};
 }
 
 void Form1::keepSavesApart_click()
 {
-    // The menu shows the item disabled then.
+    // The menu shows the item disabled where it would do nothing.
     const SavesApart saves = savesApart(exePath.Text);
     if (!saves.unusable.empty())
         return;
-    Text1.Text = findSaveFolder(Text1.Text, saves.option, saves.folder)
-                     ? withoutSaveFolder(Text1.Text, saves.option, saves.folder)
-                     : withSaveFolder(Text1.Text, saves.option, saves.folder);
+    if (findSaveFolder(Text1.Text, saves.option, saves.folder))
+        Text1.Text = withoutSaveFolder(Text1.Text, saves.option, saves.folder);
+    else if (!endsInQuotes(Text1.Text))
+        Text1.Text = withSaveFolder(Text1.Text, saves.option, saves.folder);
 }
 
 void Form1::makeSaveFolder(const Game& game)
