@@ -41,7 +41,7 @@ inline constexpr std::string_view kPortsDefaultSkill = "The port's default";
 // own parameters; or, when the family can't start that map so, why, in a sentence that names the
 // port (by its file name). A map is unreachable where its marker has no number for -warp, where a
 // console command would read its marker as more than a name, and where the parameters hold the map
-// option or (with a skill chosen) the skill option already: a port takes the first it finds.
+// option or (with a skill chosen) the skill option already: the port would be told two.
 struct MapStart {
     std::vector<std::string> options;
     std::string unreachable;
