@@ -1319,20 +1319,57 @@ class FindsWhatAPlayerHas(Case):
         self.close(program)
         self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
 
-    # Catches Add taking one file of several typed in its name box, or appending them in another
-    # order than typed.
+    # Catches Add taking one file of several typed in its name box, adding the first twice, or
+    # appending them in another order than typed: both orders, into both lists, in the folder the
+    # dialog shows (where the dialog's own reading of its name box went wrong).
     def test_add_with_two_quoted_names_adds_both_in_order(self):
-        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
-        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        maps = {n: self.game_file(n, pwad("KW" + n[:4].upper(), n.encode())) for n in ("gamma.wad", "beta.wad")}
+        patches = {n: self.game_file(n, dehacked(n)) for n in ("tweak.deh", "second.bex")}
+        for first, second in ((0, 1), (1, 0)):
+            with self.subTest(order=(first, second)):
+                self.one_project()
+                # Started among the files, so that Add's dialog opens there.
+                program = self.start(work_dir=self.files)
+                program.wait_main()
+                wads = [list(maps)[first], list(maps)[second]]
+                debs = [list(patches)[first], list(patches)[second]]
+                program.key("alt+1")
+                program.answer_file_dialog("Set PWAD/additional file for the game", '"%s" "%s"' % tuple(wads))
+                program.key("alt+6")
+                program.answer_file_dialog("Set the DeHackEd Patch for the game", '"%s" "%s"' % tuple(debs))
+                program.assert_no_dialog(0.3)
+                self.close(program)
+                self.assertProject(self.prog_file("find.cfg"), pwads=[stored(maps[n]) for n in wads],
+                                   patches=[stored(patches[n]) for n in debs])
+
+    # Catches Open doing nothing, with no word, when the files selected with Ctrl+A include names a
+    # project file can't keep: the others are added and the skipped ones named in one message.
+    # Leaves the screenshot of that message over the window.
+    def test_select_all_with_names_a_project_cant_keep(self):
+        kept = [self.game_file(n, pwad("KWKEPT", n.encode())) for n in ("a1.wad", "a2.wad")]
+        for name in ('q"x.wad', 'say "hi".wad'):
+            self.game_file(name, pwad("KWSKIP", b"skipped"))
         self.one_project()
-        # Started among the PWADs, so that Add's dialog opens there.
         program = self.start(work_dir=self.files)
         program.wait_main()
         program.key("alt+1")
-        program.answer_file_dialog("Set PWAD/additional file for the game", '"second map.wad" "first map.wad"')
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        # A click in the list gives it the focus; Ctrl+A selects every file, Alt+O is Open.
+        DESKTOP.click(dialog, 200, 150)
+        DESKTOP.key(dialog, "ctrl+a")
+        time.sleep(0.3)
+        DESKTOP.key(dialog, "alt+o")
+        program.wait_gone(dialog)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "add-skipped-names.png"))
+        self.assertGreater(DESKTOP.icon_colours(box)[0], 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
         program.assert_no_dialog(0.3)
         self.close(program)
-        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(p) for p in kept])
 
     # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
     # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,

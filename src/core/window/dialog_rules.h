@@ -31,6 +31,12 @@ std::string_view addedExtension(const CommonDialog& dialog, bool save);
 // no dot. Any dot counts, as Windows reads names: "my.game" and ".hidden" are kept as typed.
 std::string withDefaultExtension(const std::string& path, std::string_view extension);
 
+// The files named by the text of a file dialog's name box, in the order typed. A text that begins
+// with a double quote (after spaces) holds names each between double quotes, as the dialog joins
+// several chosen files: a quote followed by a character other than a space is part of its name, so a
+// name holding one reads back whole, and an empty name names nothing. Any other text is one name.
+std::vector<std::string> typedFileNames(std::string_view text);
+
 // What a message box answers once the end of the session has abandoned it, shown to nobody.
 struct AbandonedMessage {
     // No to a Yes/No question, which leaves what it asked about as it is; OK to an OK box.
