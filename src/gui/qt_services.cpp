@@ -56,6 +56,11 @@ void keepQtSettingsNowhere()
     static_cast<void>(done);
 }
 
+QLineEdit* nameBoxOf(QFileDialog& dialog)
+{
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
 // The text the dialog puts into its name box for the list's selection: the chosen files' names, each
 // in quotes when there are several; folders are left out.
 QString selectionText(const QItemSelectionModel& selection, const QFileSystemModel& files, const FileTypeFilter& shown)
@@ -80,7 +85,7 @@ QString selectionText(const QItemSelectionModel& selection, const QFileSystemMod
 // so that the dialog reads its name box itself (and refuses a missing file).
 void selectTypedNames(QFileDialog& dialog, FileTypeFilter& shown)
 {
-    auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QLineEdit* nameBox = nameBoxOf(dialog);
     auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
     if (!nameBox || !list)
         return;
@@ -246,8 +251,13 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
     }
     fileDialog.setSidebarUrls(places);
     fileDialog.setDirectory(start.folder.empty() ? QDir::currentPath() : QString::fromLocal8Bit(start.folder));
-    if (!start.name.empty())
-        fileDialog.selectFile(QString::fromLocal8Bit(start.name));
+    // A name offered with its folder stays so in the name box (selectFile would show it bare), so that
+    // it still names that file after the user browses elsewhere.
+    const QString offered = QString::fromLocal8Bit(start.name);
+    if (QLineEdit* nameBox = nameBoxOf(fileDialog); nameBox && offered.contains(QLatin1Char('/')))
+        nameBox->setText(offered);
+    else if (!offered.isEmpty())
+        fileDialog.selectFile(offered);
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;

@@ -24,6 +24,9 @@ DialogStart pickerDialogStart(const CommonDialog& dialog, const std::string& wor
                               const std::string& fieldFolder, std::vector<std::string> found)
 {
     DialogStart start = dialogStart(dialog, workingDirectory);
+    if (!start.name.empty())
+        start.name = folderOfPath(dialog.FileName).empty() ? joinPath(start.folder, start.name)
+                                                           : pathFrom(workingDirectory, dialog.FileName);
     const bool inWorkingDirectory = dialog.InitDir.empty() && folderOfPath(dialog.FileName).empty();
     if (inWorkingDirectory &&
         !system.LookInFolder(workingDirectory.empty() ? "." : workingDirectory, firstFilterTypes(dialog.Filter))

@@ -19,7 +19,9 @@ DialogStart dialogStart(const CommonDialog& dialog, const std::string& workingDi
 // the folder of the file its field names (empty when there is none). Where dialogStart would open
 // it in the working directory and that folder holds no file of the dialog's first filter, it opens
 // in the field's folder, else in the first folder found, and in the working directory only when
-// there is neither. Its sidebar lists the folders found.
+// there is neither. Its sidebar lists the folders found. It offers the remembered file by its full
+// path, as dialogStart reads the name, so that the offer names that file wherever the dialog opens
+// or the user browses, never one of the same name in another folder.
 DialogStart pickerDialogStart(const CommonDialog& dialog, const std::string& workingDirectory, System& system,
                               const std::string& fieldFolder, std::vector<std::string> found);
 
