@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
 
@@ -280,8 +281,13 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     // Shown as written, never as markup: a message can carry a port's own lines or a file's name.
     box.setTextFormat(Qt::PlainText);
     box.setText(messageText(prompt));
-    if (!details.empty())
+    if (!details.empty()) {
         box.setDetailedText(messageText(details));
+        // A port's last lines matter most: the details open at their end, where the text edit shows
+        // its cursor when first shown.
+        if (auto* text = box.findChild<QTextEdit*>())
+            text->moveCursor(QTextCursor::End);
+    }
     switch (style & kMsgBoxIcon) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);

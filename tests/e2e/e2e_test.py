@@ -1406,13 +1406,16 @@ class FindsWhatAPlayerHas(Case):
         self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
 
     # Catches a failed port's box that shows every line the port wrote (50 here), one without a
-    # Details button or whose details do not open, and output relayed otherwise than byte for byte
-    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    # Details button or whose details do not open, its colour codes shown as text, and output relayed
+    # otherwise than byte for byte (the colours, the progress line with its backspaces). The details'
+    # text, selected, copied and pasted into the parameters, reaches the project file. Leaves
+    # screenshots of the box and of its details, which open at their last line.
     def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
         progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
         printed = progress.replace("\b", "\\b")
         port = self.game_file("noisy port", "#!/bin/sh\n"
-                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "i=1; while [ $i -le 49 ]; do "
+                                            "printf '\\033[32mW_Init: line %d\\033[0m\\n' $i; i=$((i+1)); done\n"
                                             "printf '" + printed + "\\n'\nexit 3\n")
         os.chmod(port, 0o755)
         self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
@@ -1427,14 +1430,25 @@ class FindsWhatAPlayerHas(Case):
         # From OK, the default button, to "Show Details...".
         DESKTOP.key(box, "Tab", "space")
         wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        time.sleep(0.3)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        # The opened details hold the focus: their text, selected and copied, as a user would.
+        DESKTOP.key(box, "ctrl+a", "ctrl+c")
         DESKTOP.key(box, "Escape")
         program.wait_gone(box)
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
         self.close(program)
         log = read(program.log)
         self.assertIn((progress + "\n").encode(), log)
         for i in range(1, 50):
-            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+            self.assertIn(f"\033[32mW_Init: line {i}\033[0m\n".encode(), log)
+        lines = read(self.prog_file("find.cfg")).split(b"\r\n")
+        copied = lines[lines.index(b";Additional Parameters") + 1]
+        self.assertTrue(copied.endswith(b"W_Init: line 49 R_Init: Init DOOM refresh daemon - [....."), copied)
+        self.assertNotIn(b"\033", copied)
+        self.assertNotIn(b"[32m", copied)
 
 
 class OwnDescriptors(Case):
