@@ -69,14 +69,7 @@ protected:
     {
         WindowTest::SetUp();
         start(real);
-        // A question or box nobody expected is closed, so the test fails instead of hanging.
-        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a dialog was left open: " << dialog->windowTitle().toStdString();
-                dialog->reject();
-            }
-        });
-        watchdog.start(15000);
+        closeDialogsLeftOpen(watchdog, 15000);
     }
 
     // Files in a fresh folder, which Add's dialog then opens in.
