@@ -8,17 +8,21 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 
 #include <fontconfig/fontconfig.h>
 
 #include "gui/main_window.h"
 #include "gui/port_watch.h"
+#include "gui/qt_messages.h"
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
 #include "gui/single_instance.h"
 #include "platform/end_signals.h"
 #include "platform/instance_socket.h"
+#include "platform/own_lines.h"
 #include "platform/posix_platform.h"
 #include "storage/startup_files.h"
 #include "window/form1.h"
@@ -29,7 +33,9 @@ namespace kw {
 std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    // Answered before Qt looks for a display and before any settings file is read.
+    // Answered before Qt looks for a display and before any settings file is read. Plain writes:
+    // nothing is unsaved yet and a signal still ends the program at once, and the text asked for
+    // is waited for rather than dropped.
     if (const auto answer = commandLineAnswer(arguments)) {
         // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
         const bool written =
@@ -52,8 +58,10 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     const QByteArray activationToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
                                            ? qgetenv("DESKTOP_STARTUP_ID")
                                            : qgetenv("XDG_ACTIVATION_TOKEN");
-    // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
+    // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does, so
+    // nothing written to our output may wait for it.
     holdEndSignals();
+    routeQtMessages();
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
     // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
     std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
@@ -84,7 +92,7 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     std::optional<StartupFiles> files = readAhead.get();
     const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
     for (const std::string& notice : guard.notices())
-        std::fprintf(stderr, "%s\n", notice.c_str());
+        writeOwnLine(STDERR_FILENO, notice);
     switch (claimed) {
     case SingleInstance::Claim::Activated:
         return 0;

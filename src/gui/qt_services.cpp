@@ -1,6 +1,8 @@
 #include "qt_services.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +25,7 @@
 
 #include "window/dialog_rules.h"
 #include "base/errors.h"
+#include "platform/own_lines.h"
 #include "window/file_types.h"
 
 namespace kw {
@@ -174,8 +177,19 @@ int QtServices::MsgBoxWithDetails(const std::string& prompt, int style, const st
         return answer;
     const AbandonedMessage abandoned = abandonedMessage(style);
     if (abandoned.toBeTold)
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
+        heldLines_.push_back(title + ": " + messageText(prompt).toLocal8Bit().toStdString());
     return abandoned.answer;
+}
+
+QtServices::~QtServices()
+{
+    writeHeldLines();
+}
+
+void QtServices::writeHeldLines()
+{
+    for (const std::string& line : std::exchange(heldLines_, {}))
+        writeOwnLine(STDERR_FILENO, line);
 }
 
 std::optional<std::string> QtServices::InputBox(const std::string& prompt, const std::string& title)

@@ -46,6 +46,32 @@ TEST(PortTable, FileNamesOfThePortsThatTakeTheArgumentList)
     }
 }
 
+// Catches a port given the wrong family, whose options and form of the project would then be
+// another port's: the response-file family told apart from the four that take the argument list.
+TEST(PortTable, EachKnownPortHasItsFamily)
+{
+    const std::pair<const char*, PortFamily> cases[] = {
+        {"chocolate-doom", PortFamily::Chocolate},
+        {"crispy-doom-5.12", PortFamily::Crispy},
+        {"WOOF.EXE", PortFamily::Woof},
+        {"dsda-doom", PortFamily::Dsda},
+        {"gzdoom", PortFamily::ZDoom},
+        {"lzdoom-3.87", PortFamily::ZDoom},
+        {"uzdoom", PortFamily::ZDoom},
+        {"zandronum.exe", PortFamily::ZDoom},
+        {"zdoom", PortFamily::ZDoom},
+        {"gzdoom-setup", PortFamily::Other},
+        {"gzdoomed", PortFamily::Other},
+        {"my-port.sh", PortFamily::Other},
+    };
+    for (const auto& [name, family] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(portFamily(name), family);
+    }
+    EXPECT_FALSE(takesArgumentList(PortFamily::ZDoom));
+    EXPECT_FALSE(takesArgumentList(PortFamily::Other));
+}
+
 // Catches a symbolic link judged by its own name only (Debian's /usr/games/doom is a chain of two
 // links ending at dsda-doom), a link to a setup tool taken for a port, a wrapper script taken for
 // the port it starts, and a name without '/' not looked up on PATH the way the start looks it up.
@@ -62,6 +88,7 @@ TEST(PortTable, LinksAreFollowedToTheFileTheyLeadTo)
     fs::create_symlink("chocolate-setup", dir.file("games/chocolate-doom-setup"));
     fs::create_symlink("my port.sh", dir.file("games/launcher"));
     fs::create_symlink("nowhere", dir.file("games/broken"));
+    fs::create_symlink("dsda-doom", dir.file("games/gzdoom"));
 
     ScriptedServices services;
     const std::pair<std::string, bool> cases[] = {
@@ -72,6 +99,7 @@ TEST(PortTable, LinksAreFollowedToTheFileTheyLeadTo)
         {dir.file("games/my port.sh"), false},
         {dir.file("games/launcher"), false},
         {dir.file("games/broken"), false},
+        {dir.file("games/gzdoom"), true}, // named after a port of the response file, runs dsda-doom
         {dir.file("games/missing"), false},
     };
     for (const auto& [program, expected] : cases) {

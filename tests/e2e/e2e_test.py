@@ -6,6 +6,7 @@ and on the windows it shows. A real port (Chocolate Doom with Freedoom) plays wh
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import shutil
@@ -200,6 +201,18 @@ class Case(unittest.TestCase):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
 
+    def type_into_text1(self, program, text):
+        """Types the additional parameters and returns once the program has taken every key."""
+        self.click_control(program, TEXT1)
+        program.type(text)
+        # xdotool returns once the keys are sent, not once the program has read them: a signal sent
+        # at once could close the window before the last ones. The program takes X events in order,
+        # so once the Info box that Alt+I opens is up, every key before it is in the field.
+        program.key("alt+i")
+        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+
 
 def _children(parent):
     found = []
@@ -312,16 +325,8 @@ class EndOfTheSession(Case):
         write(self.prog_file("launch.ini"), self.listed)
 
     def type_parameters(self, program):
-        self.click_control(program, TEXT1)
-        program.type("-typed -skill 4")
+        self.type_into_text1(program, "-typed -skill 4")
         self.settings["params"] = "-typed -skill 4"
-        # xdotool returns once the keys are sent, not once the program has read them: a signal sent
-        # at once could close the window before the last ones. The program takes X events in order,
-        # so once the Info box that Alt+I opens is up, every key before it is in the field.
-        program.key("alt+i")
-        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
-        DESKTOP.key(box, "Escape")
-        program.wait_gone(box)
 
     def end_with(self, program, number):
         program.signal(number)
@@ -1465,6 +1470,26 @@ class OwnDescriptors(Case):
         write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
         return done
 
+    @contextlib.contextmanager
+    def played_on_a_terminal_nobody_reads(self, written):
+        """Starts the program with its standard output and error on a pseudo-terminal that nobody
+        reads, plays, and waits for the port's record that it has written."""
+        master, terminal = pty.openpty()
+        program = None
+        try:
+            program = self.start(output=terminal)
+            program.wait_main()
+            program.key("alt+p")
+            wait_until(lambda: os.path.exists(written), "the port to write", 60)
+            yield program
+        finally:
+            # A failed case leaves no copy behind for the next one; a drain holding the rest of a
+            # line for the terminal ends with it.
+            if program:
+                program.stop()
+            os.close(terminal)
+            os.close(master)
+
     # Catches a descriptor of the program's own landing on a closed standard one: the end-signal
     # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
     # and the window closed by itself.
@@ -1487,22 +1512,56 @@ class OwnDescriptors(Case):
     # a second start found the window not answering.
     def test_a_terminal_that_nobody_reads(self):
         done = self.chatty_port(20000)
-        master, terminal = pty.openpty()
-        try:
-            program = self.start(output=terminal)
-            program.wait_main()
-            program.key("alt+p")
-            wait_until(lambda: os.path.exists(done), "the port to end", 60)
+        with self.played_on_a_terminal_nobody_reads(done) as program:
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
             DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
-        finally:
-            # A drain holding the rest of a line for the terminal ends with it.
-            os.close(terminal)
-            os.close(master)
+
+    # Catches a line of the program's own that waits for a terminal nobody reads: at SIGTERM the
+    # abandoned box's text went to standard error with a write that never returned, the closing
+    # save never ran (the typed parameters lost) and only kill -9 ended the program.
+    def test_sigterm_over_a_terminal_that_nobody_reads_saves_the_edit(self):
+        go = self.record("go")
+        written = self.record("written")
+        # 2 MB, half to each stream, then a failure once the case says so.
+        printing = ("awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
+                    " for (i = 1; i <= 10000; i++) print i \" \" s }'")
+        port = self.game_file("failing chatty port", f"""#!/bin/sh
+{printing}
+{printing} >&2
+touch '{written}'
+while [ ! -e '{go}' ]; do sleep 0.05; done
+exit 3
+""")
+        os.chmod(port, 0o755)
+        for open_box in ("the failed port's box", "Info"):
+            with self.subTest(open_box):
+                for record in (go, written):
+                    if os.path.exists(record):
+                        os.remove(record)
+                settings = dict(params="-old", exe=stored(port), iwad=stored(FREEDOOM2))
+                write(self.prog_file("chatty.cfg"), project(**settings))
+                write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
+                with self.played_on_a_terminal_nobody_reads(written) as program:
+                    if open_box == "Info":
+                        write(go, "")
+                        failed = program.wait_dialog("Kestrune Wadbrook")
+                        DESKTOP.key(failed, "Return")
+                        program.wait_gone(failed)
+                    self.type_into_text1(program, "-typed after the port")
+                    if open_box == "Info":
+                        program.key("alt+i")
+                        program.wait_dialog("Kestrune Wadbrook v2.7.0")
+                    else:
+                        write(go, "")
+                        program.wait_dialog("Kestrune Wadbrook")
+                    program.signal(signal.SIGTERM)
+                    self.assertEqual(program.wait_exit(2), 0)
+                    settings["params"] = "-typed after the port"
+                    self.assertProject(self.prog_file("chatty.cfg"), **settings)
 
 
 class MissingFiles(Case):

@@ -9,17 +9,27 @@
 namespace kw {
 namespace {
 
-// The ports that read a response file otherwise than Play writes it, as measured with Debian 12's
-// packages and a project of two PWADs and two patches.
-constexpr std::string_view kArgumentListPorts[] = {
+struct KnownPort {
+    std::string_view name;
+    PortFamily family;
+};
+
+// The ports known by their file names.
+constexpr KnownPort kKnownPorts[] = {
     // 3.0.0: takes only the first -file and the first -deh line of a response file.
-    "chocolate-doom",
+    {"chocolate-doom", PortFamily::Chocolate},
     // 5.12.0: as chocolate-doom, which it is built on.
-    "crispy-doom",
+    {"crispy-doom", PortFamily::Crispy},
     // 10.5.1: keeps the double quotes of a response file's paths and finds no IWAD.
-    "woof",
+    {"woof", PortFamily::Woof},
     // 0.25.6: takes no "@" response file at all ("Unable to find required file").
-    "dsda-doom",
+    {"dsda-doom", PortFamily::Dsda},
+    // The response file's own family.
+    {"gzdoom", PortFamily::ZDoom},
+    {"lzdoom", PortFamily::ZDoom},
+    {"uzdoom", PortFamily::ZDoom},
+    {"zandronum", PortFamily::ZDoom},
+    {"zdoom", PortFamily::ZDoom},
 };
 
 std::string lowerCase(std::string_view text)
@@ -37,32 +47,53 @@ bool endsWith(std::string_view text, std::string_view end)
 
 } // namespace
 
-bool takesArgumentList(std::string_view fileName)
+PortFamily portFamily(std::string_view fileName)
 {
     std::string name = lowerCase(fileName);
     if (endsWith(name, ".exe"))
         name.resize(name.size() - 4);
     if (endsWith(name, "-setup"))
-        return false;
+        return PortFamily::Other;
     const std::string_view shown = name;
-    return std::any_of(std::begin(kArgumentListPorts), std::end(kArgumentListPorts), [shown](std::string_view port) {
-        if (shown.substr(0, port.size()) != port)
-            return false;
-        const std::string_view suffix = shown.substr(port.size());
+    for (const KnownPort& port : kKnownPorts) {
+        if (shown.substr(0, port.name.size()) != port.name)
+            continue;
+        const std::string_view suffix = shown.substr(port.name.size());
         // Nothing more, or a version: "-" and a digit.
-        return suffix.empty() ||
-               (suffix.size() >= 2 && suffix[0] == '-' && std::isdigit(static_cast<unsigned char>(suffix[1])));
-    });
+        if (suffix.empty() ||
+            (suffix.size() >= 2 && suffix[0] == '-' && std::isdigit(static_cast<unsigned char>(suffix[1]))))
+            return port.family;
+    }
+    return PortFamily::Other;
+}
+
+PortFamily portFamily(System& system, const std::string& program, const std::string& workingDirectory)
+{
+    if (program.empty())
+        return PortFamily::Other;
+    // The file that runs decides: a link named after one port may lead to another.
+    const std::string target = system.ProgramFile(program, workingDirectory);
+    if (!target.empty()) {
+        if (const PortFamily found = portFamily(nameOfPath(target)); found != PortFamily::Other)
+            return found;
+    }
+    return portFamily(nameOfPath(program));
+}
+
+bool takesArgumentList(PortFamily family)
+{
+    return family == PortFamily::Chocolate || family == PortFamily::Crispy || family == PortFamily::Woof ||
+           family == PortFamily::Dsda;
+}
+
+bool takesArgumentList(std::string_view fileName)
+{
+    return takesArgumentList(portFamily(fileName));
 }
 
 bool takesArgumentList(System& system, const std::string& program, const std::string& workingDirectory)
 {
-    if (program.empty())
-        return false;
-    if (takesArgumentList(nameOfPath(program)))
-        return true;
-    const std::string target = system.ProgramFile(program, workingDirectory);
-    return !target.empty() && takesArgumentList(nameOfPath(target));
+    return takesArgumentList(portFamily(system, program, workingDirectory));
 }
 
 } // namespace kw

@@ -1,19 +1,40 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "window/services.h"
 
 namespace kw {
 
-// True for the file name of a port that loses files from a response file and is given the saved
-// script's argument list instead: letter case ignored, a trailing ".exe" ignored, a version suffix
-// allowed ("chocolate-doom-3.0"); a "-setup" tool is not a port.
+// The ports grouped by what they take: the form the project reaches them in (a response file or
+// the saved script's argument list) and the options that start a map or name a save folder.
+enum class PortFamily {
+    Chocolate, // chocolate-doom
+    Crispy,    // crispy-doom
+    Woof,      // woof
+    Dsda,      // dsda-doom
+    ZDoom,     // gzdoom, lzdoom, uzdoom, zandronum, zdoom
+    Other,     // any other program: a port not measured, a wrapper script
+};
+
+// The family of a port by its file name: letter case ignored, a trailing ".exe" ignored, a version
+// suffix allowed ("chocolate-doom-3.0"); a "-setup" tool is no port (Other).
+PortFamily portFamily(std::string_view fileName);
+
+// The family of the file the program's symbolic links finally lead to (found on PATH when it holds
+// no '/', else from the working directory), or of the program's own name when that file is no
+// known port: Debian's /usr/games/doom leads to a port, a link named after one port may lead to another.
+PortFamily portFamily(System& system, const std::string& program, const std::string& workingDirectory);
+
+// The families that lose files from a response file and are given the saved script's argument
+// list instead, as measured with Debian 12's packages.
+bool takesArgumentList(PortFamily family);
+
+// The same, by a port's file name.
 bool takesArgumentList(std::string_view fileName);
 
-// True when the program, or the file its symbolic links finally lead to (found on PATH when it
-// holds no '/', else from the working directory), is such a port: Debian's /usr/games/doom leads
-// to one of them.
+// The same, for the program as the start finds it.
 bool takesArgumentList(System& system, const std::string& program, const std::string& workingDirectory);
 
 } // namespace kw

@@ -155,26 +155,21 @@ void Form1::SaveProject()
 
     const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
-        const auto failure = failureOf(isSystemFailure, [&] {
-            keepBackup(path);
-            damagedProjectFile_.clear();
-        });
-        // A copy that can't be made never blocks the save; the user hears of it once, and the next
-        // save tries the copy again while the file is still there to keep.
-        if (failure && !backupFailureShown_) {
-            backupFailureShown_ = true;
-            MsgBox("I couldn't keep a copy of " + path + " before saving over it.\r" + failure->reason(), vbCritical);
-        }
+        // The file holds what the window doesn't show: it is not written over until its copy
+        // exists, and the mark stays so that every later save point tries the copy again.
+        if (const auto failure = failureOf(isSystemFailure, [&] { keepBackup(path); }))
+            throw VbError(failure->number(),
+                          "It holds settings the window doesn't show, and I couldn't keep a copy of it first: " +
+                              failure->reason(),
+                          path, FileLeft::Unchanged, failure->systemError());
+        damagedProjectFile_.clear();
     }
     replaceFile(path, out);
-    if (damagedProjectFile_ == name)
-        damagedProjectFile_.clear();
 }
 
 void Form1::keepCopyBeforeSaving(const std::string& name)
 {
     damagedProjectFile_ = name;
-    backupFailureShown_ = false;
 }
 
 void Form1::LoadProject()
@@ -187,6 +182,9 @@ void Form1::loadProject(ProjectRead read)
     if (read.found == ProjectRead::Found::NoProject)
         return;
     if (read.found == ProjectRead::Found::NotAProjectFile) {
+        // Refused unread, it may yet become a file of its own (once launch.ini, which it was another
+        // name of, is replaced): the window never held it, so it is kept before a save writes over it.
+        keepCopyBeforeSaving(read.name);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }

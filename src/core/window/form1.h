@@ -225,21 +225,21 @@ private:
     // already holds the text; throws a write failure of launch.ini when no copy can be made.
     void keepRegistryCopy(const std::string& path, const std::string& text);
     void deleteLeftoverResponseFile();
-    // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
+    // Marks a project file whose content the window does not hold: no save writes over it before a
+    // copy of it is kept.
     void keepCopyBeforeSaving(const std::string& name);
 
     Dialogs& dialogs_;
     System& system_;
     std::string programDirectory_;
 
-    // A project file that failed to load for a reason other than being missing, or that New reused
-    // with lists the window then emptied: the first save over it keeps a copy of it first.
+    // A project file that failed to load for a reason other than being missing (or was refused
+    // unread), that New reused with lists the window then emptied, or the built-in project's file
+    // after start-up's failure path: no save writes over it until a copy of it is kept.
     std::string damagedProjectFile_;
     // launch.ini could not be read at start-up: it is the user's file all the same, so the next write
     // over it keeps a copy first, and none is written while the copy can't be made.
     bool registryToKeep_ = false;
-    // No copy of it could be made, and the user has been told: the message is not repeated.
-    bool backupFailureShown_ = false;
     // The last switch could not save the project it was to leave, so it stayed on it: New and
     // Delete, which switch from inside, stop there.
     bool switchRefused_ = false;
