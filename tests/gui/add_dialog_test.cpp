@@ -1,6 +1,7 @@
 // Add through the real file dialog, driven as a user drives it: keys typed into its name box one by
 // one, clicks and Ctrl+A in its list, the Open button.
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <QAbstractItemView>
