@@ -55,6 +55,7 @@ public:
     // In posix_folders.cpp.
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
+    PathKind KindOfPath(const std::string& path) override;
 
     // The loop that watches the relayed ports' pipes and pidfds, and our outputs while they hold the
     // rest of a line; what it calls relays what the ports wrote to this program's standard output

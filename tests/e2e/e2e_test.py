@@ -1324,20 +1324,57 @@ class FindsWhatAPlayerHas(Case):
         self.close(program)
         self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
 
-    # Catches Add taking one file of several typed in its name box, or appending them in another
-    # order than typed.
+    # Catches Add taking one file of several typed in its name box, adding the first twice, or
+    # appending them in another order than typed: both orders, into both lists, in the folder the
+    # dialog shows (where the dialog's own reading of its name box went wrong).
     def test_add_with_two_quoted_names_adds_both_in_order(self):
-        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
-        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        maps = {n: self.game_file(n, pwad("KW" + n[:4].upper(), n.encode())) for n in ("gamma.wad", "beta.wad")}
+        patches = {n: self.game_file(n, dehacked(n)) for n in ("tweak.deh", "second.bex")}
+        for first, second in ((0, 1), (1, 0)):
+            with self.subTest(order=(first, second)):
+                self.one_project()
+                # Started among the files, so that Add's dialog opens there.
+                program = self.start(work_dir=self.files)
+                program.wait_main()
+                wads = [list(maps)[first], list(maps)[second]]
+                debs = [list(patches)[first], list(patches)[second]]
+                program.key("alt+1")
+                program.answer_file_dialog("Set PWAD/additional file for the game", '"%s" "%s"' % tuple(wads))
+                program.key("alt+6")
+                program.answer_file_dialog("Set the DeHackEd Patch for the game", '"%s" "%s"' % tuple(debs))
+                program.assert_no_dialog(0.3)
+                self.close(program)
+                self.assertProject(self.prog_file("find.cfg"), pwads=[stored(maps[n]) for n in wads],
+                                   patches=[stored(patches[n]) for n in debs])
+
+    # Catches Open doing nothing, with no word, when the files selected with Ctrl+A include names a
+    # project file can't keep: the others are added and the skipped ones named in one message.
+    # Leaves the screenshot of that message over the window.
+    def test_select_all_with_names_a_project_cant_keep(self):
+        kept = [self.game_file(n, pwad("KWKEPT", n.encode())) for n in ("a1.wad", "a2.wad")]
+        for name in ('q"x.wad', 'say "hi".wad'):
+            self.game_file(name, pwad("KWSKIP", b"skipped"))
         self.one_project()
-        # Started among the PWADs, so that Add's dialog opens there.
         program = self.start(work_dir=self.files)
         program.wait_main()
         program.key("alt+1")
-        program.answer_file_dialog("Set PWAD/additional file for the game", '"second map.wad" "first map.wad"')
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        # A click in the list gives it the focus; Ctrl+A selects every file, Alt+O is Open.
+        DESKTOP.click(dialog, 200, 150)
+        DESKTOP.key(dialog, "ctrl+a")
+        time.sleep(0.3)
+        DESKTOP.key(dialog, "alt+o")
+        program.wait_gone(dialog)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "add-skipped-names.png"))
+        self.assertGreater(DESKTOP.icon_colours(box)[0], 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
         program.assert_no_dialog(0.3)
         self.close(program)
-        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(p) for p in kept])
 
     # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
     # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,
@@ -1375,13 +1412,16 @@ class FindsWhatAPlayerHas(Case):
         self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
 
     # Catches a failed port's box that shows every line the port wrote (50 here), one without a
-    # Details button or whose details do not open, and output relayed otherwise than byte for byte
-    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    # Details button or whose details do not open, its colour codes shown as text, and output relayed
+    # otherwise than byte for byte (the colours, the progress line with its backspaces). The details'
+    # text, selected, copied and pasted into the parameters, reaches the project file. Leaves
+    # screenshots of the box and of its details, which open at their last line.
     def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
         progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
         printed = progress.replace("\b", "\\b")
         port = self.game_file("noisy port", "#!/bin/sh\n"
-                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "i=1; while [ $i -le 49 ]; do "
+                                            "printf '\\033[32mW_Init: line %d\\033[0m\\n' $i; i=$((i+1)); done\n"
                                             "printf '" + printed + "\\n'\nexit 3\n")
         os.chmod(port, 0o755)
         self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
@@ -1396,14 +1436,25 @@ class FindsWhatAPlayerHas(Case):
         # From OK, the default button, to "Show Details...".
         DESKTOP.key(box, "Tab", "space")
         wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        time.sleep(0.3)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        # The opened details hold the focus: their text, selected and copied, as a user would.
+        DESKTOP.key(box, "ctrl+a", "ctrl+c")
         DESKTOP.key(box, "Escape")
         program.wait_gone(box)
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
         self.close(program)
         log = read(program.log)
         self.assertIn((progress + "\n").encode(), log)
         for i in range(1, 50):
-            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+            self.assertIn(f"\033[32mW_Init: line {i}\033[0m\n".encode(), log)
+        lines = read(self.prog_file("find.cfg")).split(b"\r\n")
+        copied = lines[lines.index(b";Additional Parameters") + 1]
+        self.assertTrue(copied.endswith(b"W_Init: line 49 R_Init: Init DOOM refresh daemon - [....."), copied)
+        self.assertNotIn(b"\033", copied)
+        self.assertNotIn(b"[32m", copied)
 
 
 class OwnDescriptors(Case):
