@@ -73,12 +73,13 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
     // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
     std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
-    std::future<StartupFiles> readAhead;
+    // The settings are read meanwhile too: at the largest project that pays (docs/performance.md).
+    std::future<StartupRead> readAhead;
     if (claimed != SingleInstance::Claim::NoAnswer)
-        readAhead = std::async(std::launch::async, [directory = system.ProgramDirectory(),
-                                                    executable = system.ExecutablePath()] {
-            return readStartupFiles(directory, executable);
-        });
+        readAhead = std::async(std::launch::async,
+                               [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+                                   return readStartup(directory, executable);
+                               });
 
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
     QApplication app(argc, argv);
@@ -99,7 +100,7 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     SessionEnd sessionEnd(window);
     PortWatch portWatch(system, window);
     window.run([&form, &guard, &readAhead] {
-        form.Form_Load(readAhead.get());
+        form.Form_Load(std::move(readAhead));
         // What a killed save left behind is removed only where no other copy can be saving.
         if (guard.holdsFolder())
             form.removeLeftoverTemporaryFiles();
