@@ -92,7 +92,11 @@ SingleInstance::SingleInstance(QString programDirectory, QString instanceFolder)
         socketPath_ = joinPath(instanceFolder_, identity + ".socket");
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    // Unwatched before the socket (a member) closes it.
+    delete accepting_;
+}
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
 {
@@ -136,9 +140,9 @@ void SingleInstance::openSocket()
         notices_.push_back(notice("can't listen at " + socketPath_ + " (" + failed + ")" + consequence));
 }
 
-// Qt's own local sockets live in Qt Network, whose libraries (Kerberos and proxy support among
-// them) would cost every start some milliseconds to load: the platform's plain Unix socket does
-// the little that is needed here, watched by Qt's event loop.
+// Qt's own local sockets live in Qt Network, whose libraries cost a start 1.06 to 1.09 times as long
+// offscreen to load (docs/performance.md): the platform's plain Unix socket, watched by Qt's event
+// loop, does the little that is needed here.
 void SingleInstance::bringToFrontOnRequest(QWidget* window)
 {
     window_ = window;
