@@ -101,15 +101,13 @@ SingleInstance::~SingleInstance()
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    lock_ = FolderLock::take(programDirectory_);
-    while (lock_.state() == FolderLock::State::HeldByAnother) {
+    while (lock_.take(programDirectory_) == FolderLock::State::HeldByAnother) {
         if (!socketPath_.empty() && askToComeToTheFront(socketPath_, activationToken.toStdString(), deadline))
             return Claim::Activated;
         if (std::chrono::steady_clock::now() >= deadline)
             return Claim::NoAnswer;
         // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        lock_ = FolderLock::take(programDirectory_);
     }
     if (lock_.state() == FolderLock::State::Refused) {
         notices_.push_back(notice("the folder " + programDirectory_ + " can't be locked (" + lock_.problem() +

@@ -18,23 +18,24 @@ public:
         Refused,       // the file system can't lock it: problem() says why
     };
 
-    // Takes the folder's lock without waiting.
-    static FolderLock take(const std::string& folder);
-    // Takes the lock on the folder's lock file alone, as take() does where the folder's own is refused.
-    static FolderLock takeInLockFile(const std::string& folder);
-
     FolderLock() = default;
     ~FolderLock();
-    FolderLock(FolderLock&& other) noexcept;
-    FolderLock& operator=(FolderLock&& other) noexcept;
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+
+    // Takes the folder's lock without waiting, letting go of whatever this one held before.
+    State take(const std::string& folder);
+    // Takes the lock on the folder's lock file alone, as take() does where the folder's own is refused.
+    State takeInLockFile(const std::string& folder);
 
     State state() const { return state_; }
     // Why the lock was refused, in the system's words; empty otherwise.
     const std::string& problem() const { return problem_; }
 
 private:
+    // Locks what fd_ opened, else closes it; the state that leaves.
+    State lockOpened();
+
     int fd_ = -1;
     State state_ = State::Refused;
     std::string problem_;

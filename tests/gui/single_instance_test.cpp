@@ -314,9 +314,9 @@ TEST_F(SingleInstanceTest, ACopyThatWasKilledKeepsNobodyOut)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        FolderLock lock = FolderLock::take(program.path());
+        FolderLock lock;
         InstanceSocket socket;
-        if (lock.state() == FolderLock::State::Held && socket.listen(socketPath).empty())
+        if (lock.take(program.path()) == FolderLock::State::Held && socket.listen(socketPath).empty())
             ::raise(SIGKILL);
         ::_exit(1);
     }
@@ -492,8 +492,8 @@ TEST_F(SingleInstanceTest, NeitherEndTalksToAnotherUser)
         GTEST_SKIP() << "another user's process can be made only as root";
     {
         const auto open = guard(program);
-        const FolderLock held = FolderLock::take(program.path());
-        ASSERT_EQ(held.state(), FolderLock::State::Held);
+        FolderLock held;
+        ASSERT_EQ(held.take(program.path()), FolderLock::State::Held);
         ForeignListener theirs(local(open->socketPath()));
         ASSERT_TRUE(theirs.listening());
         EXPECT_EQ(guard(program)->claim(500ms), Claim::NoAnswer);

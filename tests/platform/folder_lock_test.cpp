@@ -37,15 +37,15 @@ TEST(FolderLock, OneHolderPerFolderByAnyPathAndNothingMadeInIt)
     TempDir links;
     std::filesystem::create_directory_symlink(folder.path(), links.file("link"));
     {
-        const FolderLock first = FolderLock::take(folder.path());
-        ASSERT_EQ(first.state(), State::Held) << first.problem();
+        FolderLock first;
+        ASSERT_EQ(first.take(folder.path()), State::Held) << first.problem();
         EXPECT_TRUE(folderIsEmpty(folder.path()));
         for (const std::string& spelling : {folder.path(), folder.path() + "/.", links.file("link")}) {
             SCOPED_TRACE(spelling);
-            EXPECT_EQ(FolderLock::take(spelling).state(), State::HeldByAnother);
+            EXPECT_EQ(FolderLock().take(spelling), State::HeldByAnother);
         }
     }
-    EXPECT_EQ(FolderLock::take(folder.path()).state(), State::Held);
+    EXPECT_EQ(FolderLock().take(folder.path()), State::Held);
     EXPECT_TRUE(folderIsEmpty(folder.path()));
 }
 
@@ -57,8 +57,8 @@ TEST(FolderLock, TheHoldersEndLetsItGoWhateverItStarted)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const FolderLock lock = FolderLock::take(folder.path());
-        if (lock.state() == State::Held)
+        FolderLock lock;
+        if (lock.take(folder.path()) == State::Held)
             ::raise(SIGKILL);
         ::_exit(1);
     }
@@ -66,15 +66,15 @@ TEST(FolderLock, TheHoldersEndLetsItGoWhateverItStarted)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
 
-    auto held = std::make_unique<FolderLock>(FolderLock::take(folder.path()));
-    ASSERT_EQ(held->state(), State::Held) << "a killed holder kept it";
+    auto held = std::make_unique<FolderLock>();
+    ASSERT_EQ(held->take(folder.path()), State::Held) << "a killed holder kept it";
     pid_t started = 0;
     char sleep[] = "/bin/sleep";
     char seconds[] = "30";
     char* argv[] = {sleep, seconds, nullptr};
     ASSERT_EQ(::posix_spawn(&started, sleep, nullptr, nullptr, argv, environ), 0);
     held.reset();
-    EXPECT_EQ(FolderLock::take(folder.path()).state(), State::Held) << "a program started by the holder kept it";
+    EXPECT_EQ(FolderLock().take(folder.path()), State::Held) << "a program started by the holder kept it";
     ::kill(started, SIGKILL);
     ::waitpid(started, nullptr, 0);
 }
@@ -85,18 +85,18 @@ TEST(FolderLock, TheLockFileHoldsTheFolderAndSaysWhyItCantBeMade)
 {
     TempDir folder;
     {
-        const FolderLock first = FolderLock::takeInLockFile(folder.path());
-        ASSERT_EQ(first.state(), State::Held) << first.problem();
+        FolderLock first;
+        ASSERT_EQ(first.takeInLockFile(folder.path()), State::Held) << first.problem();
         EXPECT_TRUE(fileExists(folder.file(kLockFileName)));
-        EXPECT_EQ(FolderLock::takeInLockFile(folder.path()).state(), State::HeldByAnother);
+        EXPECT_EQ(FolderLock().takeInLockFile(folder.path()), State::HeldByAnother);
     }
-    EXPECT_EQ(FolderLock::takeInLockFile(folder.path()).state(), State::Held);
+    EXPECT_EQ(FolderLock().takeInLockFile(folder.path()), State::Held);
 
     TempDir readOnly;
     ::chmod(readOnly.path().c_str(), 0555);
     const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
-        const FolderLock refused = FolderLock::takeInLockFile(readOnly.path());
-        if (refused.state() != State::Refused)
+        FolderLock refused;
+        if (refused.takeInLockFile(readOnly.path()) != State::Refused)
             return "a lock file was taken in a read-only folder";
         return refused.problem().empty() ? "no reason given" : "";
     });
