@@ -248,8 +248,8 @@ class StartAndClose(Case):
         main = program.wait_main()
         program.assert_no_dialog()
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
-        # The mark of the open copy stands beside the settings while it runs.
-        self.assertEqual(sorted(os.listdir(self.prog_dir)), [".kestrune-wadbrook.lock", "kestrune-wadbrook", "launch.ini"])
+        # The open copy's lock is on the folder itself: nothing of it stands beside the settings.
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
@@ -462,7 +462,7 @@ class OneCopyPerFolder(Case):
         files_before = _folder_bytes(self.prog_dir)
         runtime_before = sorted(os.listdir(first.runtime_dir()))
         key = _instance_files(self.prog_dir)[0].split(".")[0]
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         self.assertEqual(stat.S_IMODE(os.stat(_instance_folder()).st_mode), 0o700)
 
         again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
@@ -475,7 +475,7 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
         self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
 
         version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
@@ -526,13 +526,14 @@ class OneCopyPerFolder(Case):
         if not mounted:
             self.skipTest("no bind mount could be made here (it needs root)")
 
-    # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
-    # leftovers of a killed save kept (or a hidden file of the user's removed with them: ".launch.ini.backup").
+    # Catches a copy killed with SIGKILL leaving a lock or a socket that keeps the next start from
+    # opening, and leftovers of a killed save kept (or a hidden file of the user's removed with them:
+    # ".launch.ini.backup").
     def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
         first = self.start()
         first.wait_main()
         first.stop()
-        self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
+        self.assertEqual(len(_instance_files(self.prog_dir)), 1)
         write(self.prog_file(".launch.ini.kw-k1LL3d"), "half a save")
         for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
             write(self.prog_file(name), "not the program's")
