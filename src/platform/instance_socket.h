@@ -30,7 +30,7 @@ inline constexpr size_t kMaxRequest = 4096;
 // What the open copy answers a later start's request, in one short line.
 enum class FrontAnswer {
     None,         // nobody of this user's answered before the deadline
-    Raised,       // its window is at the front
+    Raised,       // its window is at the front, or the compositor has the request with the start's token
     NoActivation, // the display can't be asked to raise a window (a compositor without window activation)
     NoToken,      // the display raises a window only with the desktop's token for the start, and none came
     NotRaised,    // an answer of another kind, or one cut short: the window stayed where it was
