@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,9 @@ void report(int fd)
         from = fd + 1;
     }
     ::close_range(from, ~0U, 0);
+    // Told apart from this program in a list of processes, and holding no folder of ours busy.
+    ::prctl(PR_SET_NAME, "wadbrook-relay");
+    [[maybe_unused]] const int moved = ::chdir("/");
     // This program's handlers are not the relay's; an output whose reader has gone fails the write.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
