@@ -14,6 +14,7 @@
 
 #include "support/fixture.h"
 #include "support/polled_descriptors.h"
+#include "support/port_scripts.h"
 
 namespace kw::test {
 namespace {
@@ -62,30 +63,6 @@ OutputEnds makeOutput(Output output)
     }
     return ends;
 }
-
-// Our descriptors 1 and 2 on the given ones for as long as it lives.
-class OurOutputOn {
-public:
-    OurOutputOn(int out, int err)
-    {
-        saved_[0] = ::dup(STDOUT_FILENO);
-        saved_[1] = ::dup(STDERR_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-    }
-    ~OurOutputOn()
-    {
-        ::dup2(saved_[0], STDOUT_FILENO);
-        ::dup2(saved_[1], STDERR_FILENO);
-        ::close(saved_[0]);
-        ::close(saved_[1]);
-    }
-    OurOutputOn(const OurOutputOn&) = delete;
-    OurOutputOn& operator=(const OurOutputOn&) = delete;
-
-private:
-    int saved_[2] = {-1, -1};
-};
 
 std::string expectedLine(int number)
 {

@@ -28,27 +28,17 @@ using namespace std::chrono_literals;
 // Our own standard output and error go to files for as long as the guard lives.
 class OwnOutputCaptured {
 public:
-    explicit OwnOutputCaptured(const TempDir& dir) : out_(dir.file("our stdout")), err_(dir.file("our stderr"))
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        saved_[0] = ::dup(STDOUT_FILENO);
-        saved_[1] = ::dup(STDERR_FILENO);
-        const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::close(out);
-        ::close(err);
-    }
+    explicit OwnOutputCaptured(const TempDir& dir)
+        : out_(dir.file("our stdout")),
+          err_(dir.file("our stderr")),
+          outFd_(openFile(out_)),
+          errFd_(openFile(err_)),
+          on_(outFd_, errFd_)
+    {}
     ~OwnOutputCaptured()
     {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(saved_[0], STDOUT_FILENO);
-        ::dup2(saved_[1], STDERR_FILENO);
-        ::close(saved_[0]);
-        ::close(saved_[1]);
+        ::close(outFd_);
+        ::close(errFd_);
     }
     OwnOutputCaptured(const OwnOutputCaptured&) = delete;
     OwnOutputCaptured& operator=(const OwnOutputCaptured&) = delete;
@@ -57,9 +47,16 @@ public:
     std::string err() const { return readBytes(err_); }
 
 private:
+    static int openFile(const std::string& path)
+    {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    }
+
     std::string out_;
     std::string err_;
-    int saved_[2] = {-1, -1};
+    int outFd_;
+    int errFd_;
+    OurOutputOn on_;
 };
 
 // Takes endings as the window's event loop does, running what the watched descriptors name, until
