@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kw {
@@ -121,13 +121,20 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// The last lines, each with a LF: the ring's, then each stream's unfinished line; at most
-// kRelayLinesKept in all.
+// How many lines follow, on a line of its own, then the last lines, each with a LF: the ring's,
+// then each stream's unfinished line; at most kRelayLinesKept in all.
 void report(int fd)
 {
-    size_t skipped = relayed.count + (relayed.partialSize[0] > 0 ? 1 : 0) + (relayed.partialSize[1] > 0 ? 1 : 0);
-    skipped = skipped > kRelayLinesKept ? skipped - kRelayLinesKept : 0;
+    const size_t total = relayed.count + (relayed.partialSize[0] > 0 ? 1 : 0) + (relayed.partialSize[1] > 0 ? 1 : 0);
+    size_t skipped = total > kRelayLinesKept ? total - kRelayLinesKept : 0;
     size_t staged = 0;
+    char digits[20];
+    size_t digitCount = 0;
+    for (size_t left = total - skipped; digitCount == 0 || left > 0; left /= 10)
+        digits[digitCount++] = static_cast<char>('0' + left % 10);
+    while (digitCount > 0)
+        relayed.buffer[staged++] = digits[--digitCount];
+    relayed.buffer[staged++] = '\n';
     bool open = true;
     const auto put = [&](const char* text, size_t size) {
         if (skipped > 0) {
@@ -156,6 +163,8 @@ void report(int fd)
 
 [[noreturn]] void relay(RelayDescriptors descriptors, const int* keep, size_t kept)
 {
+    // A session of its own: our terminal's hang-up or Ctrl+C is not the relay's.
+    ::setsid();
     // Nothing else of this program stays open in it (the display's connection, the folder's lock).
     unsigned int from = 0;
     for (size_t i = 0; i < kept; ++i) {
@@ -210,8 +219,8 @@ void report(int fd)
                     taken += got;
                 }
             }
+            // The report stays open until the relay ends: its end tells the program to reap it.
             report(descriptors.report);
-            ::close(descriptors.report);
             ::close(descriptors.portEnded);
             descriptors.portEnded = -1;
         }
@@ -221,44 +230,33 @@ void report(int fd)
 
 } // namespace
 
-int startRelay(const RelayDescriptors& descriptors)
+long startRelay(const RelayDescriptors& descriptors)
 {
     int keep[] = {STDIN_FILENO,         STDOUT_FILENO,         STDERR_FILENO,     descriptors.pipes[0],
                   descriptors.pipes[1], descriptors.portEnded, descriptors.report};
     std::sort(std::begin(keep), std::end(keep));
     const size_t kept = static_cast<size_t>(std::unique(std::begin(keep), std::end(keep)) - std::begin(keep));
-
-    // Twice forked: the relay is nobody's child here, to be reaped by nobody, and outlives this
-    // program in a session of its own. The middle process ends at once with the reason of a fork
-    // that failed.
-    const pid_t middle = ::fork();
-    if (middle < 0)
-        return errno;
-    if (middle == 0) {
-        ::setsid();
-        const pid_t relayId = ::fork();
-        if (relayId == 0)
-            relay(descriptors, keep, kept);
-        ::_exit(relayId < 0 ? errno : 0);
-    }
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    if (!WIFEXITED(status))
-        return EAGAIN;
-    return WEXITSTATUS(status);
+    const pid_t relayId = ::fork();
+    if (relayId == 0)
+        relay(descriptors, keep, kept);
+    return relayId;
 }
 
-std::vector<std::string> reportedLines(const std::string& report)
+std::optional<std::vector<std::string>> reportedLines(const std::string& report)
 {
+    const size_t header = report.find('\n');
+    if (header == std::string::npos)
+        return std::nullopt;
+    const size_t count = std::strtoul(report.c_str(), nullptr, 10);
     std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t end = report.find('\n'); end != std::string::npos; end = report.find('\n', from)) {
+    size_t from = header + 1;
+    for (size_t end = report.find('\n', from); end != std::string::npos && lines.size() < count;
+         end = report.find('\n', from)) {
         lines.emplace_back(report, from, end - from);
         from = end + 1;
     }
+    if (lines.size() < count)
+        return std::nullopt;
     return lines;
 }
 

@@ -222,6 +222,7 @@ void PosixPlatform::readReport(uint64_t serial)
         return;
     Port& port = it->second;
     char buffer[65536];
+    bool closed = false;
     for (;;) {
         const ssize_t got = ::read(port.report, buffer, sizeof buffer);
         if (got > 0) {
@@ -230,32 +231,41 @@ void PosixPlatform::readReport(uint64_t serial)
         }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && errno == EAGAIN)
-            return;
+        closed = got == 0 || errno != EAGAIN;
         break;
     }
+    // The relay reports once the port has ended, so it can be reaped now; where it can't, the
+    // relay has failed its port, and there is no end to tell.
+    if (!port.told) {
+        if (std::optional<std::vector<std::string>> lines = reportedLines(port.reported)) {
+            port.told = true;
+            std::string().swap(port.reported);
+            if (reap(port)) {
+                PortEnding ending;
+                ending.processId = port.processId;
+                ending.program = port.program;
+                ending.signalled = WIFSIGNALED(port.waitStatus);
+                ending.status = ending.signalled ? WTERMSIG(port.waitStatus) : WEXITSTATUS(port.waitStatus);
+                if (ending.signalled) {
+                    if (const char* name = ::strsignal(ending.status))
+                        ending.signalName = name;
+                }
+                ending.lastLines = std::move(*lines);
+                endings_.push_back(std::move(ending));
+                if (watch_ != nullptr)
+                    watch_->endingsWaiting();
+            }
+        }
+    }
+    if (!closed)
+        return;
     if (watch_ != nullptr)
         watch_->unwatch(port.report);
     ::close(port.report);
     port.report = -1;
-    // The relay reports once the port has ended, so it can be reaped now; where it can't, the
-    // relay went before its port, and there is no end to tell.
-    if (reap(port)) {
-        PortEnding ending;
-        ending.processId = port.processId;
-        ending.program = port.program;
-        ending.signalled = WIFSIGNALED(port.waitStatus);
-        ending.status = ending.signalled ? WTERMSIG(port.waitStatus) : WEXITSTATUS(port.waitStatus);
-        if (ending.signalled) {
-            if (const char* name = ::strsignal(ending.status))
-                ending.signalName = name;
-        }
-        ending.lastLines = reportedLines(port.reported);
-        endings_.push_back(std::move(ending));
-        if (watch_ != nullptr)
-            watch_->endingsWaiting();
+    // The report closes as the relay ends: it is reaped at once.
+    while (::waitpid(static_cast<pid_t>(port.relayId), nullptr, 0) < 0 && errno == EINTR) {
     }
-    port.reported.clear();
     forget(serial);
 }
 
@@ -368,10 +378,13 @@ long PosixPlatform::Shell(const ProcessStart& start)
             throw VbError(errFileNotFound, std::strerror(failure), start.program);
         throw errorFromErrno(failure, start.program);
     }
+    long relayId = -1;
     if (relayed) {
         // By number: the C library of Debian 12 declares pidfd_open without C linkage for C++.
         int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
-        const int relayFailure = pidfd < 0 ? errno : startRelay({{pipes[0][0], pipes[1][0]}, pidfd, pipes[2][1]});
+        if (pidfd >= 0)
+            relayId = startRelay({{pipes[0][0], pipes[1][0]}, pidfd, pipes[2][1]});
+        const int relayFailure = relayId < 0 ? errno : 0;
         closeEnd(pidfd);
         closeEnd(pipes[0][0]);
         closeEnd(pipes[1][0]);
@@ -391,6 +404,7 @@ long PosixPlatform::Shell(const ProcessStart& start)
     port.processId = processId;
     port.program = start.program;
     port.report = pipes[2][0];
+    port.relayId = relayId;
     ports_.emplace(serial, std::move(port));
     if (relayed && watch_ != nullptr)
         watch_->watch(pipes[2][0], [this, serial] { readReport(serial); });

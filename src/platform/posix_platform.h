@@ -60,14 +60,18 @@ public:
     std::vector<PortEnding> takeEndings();
 
 private:
-    // One start: a process id may come again while an ended port's relay has yet to report (or,
-    // Inherited, before it was reaped), so each start is its own entry, under a serial number.
+    // One start: a process id may come again while an ended port's relay still runs (a child that
+    // left for a session of its own holds its pipes), so each start is its own entry, under a
+    // serial number.
     struct Port {
         long processId = 0;
         std::string program;
-        // The relay's report, -1 once it has closed; what it sent so far.
+        // The port's relay and its report, -1 once the relay has ended; what it sent so far.
+        long relayId = -1;
         int report = -1;
         std::string reported;
+        // The relay has reported the port's end.
+        bool told = false;
         bool ended = false;
         int waitStatus = 0;
     };
@@ -75,9 +79,10 @@ private:
     // Reaps every started port that has ended, so none lingers as a zombie.
     void reapEnded();
     bool reap(Port& port);
-    // Reads what the relay sent; at its end tells the port's end.
+    // Reads what the relay sent: once its report is whole, tells the port's end; once it closes,
+    // reaps the relay.
     void readReport(uint64_t serial);
-    // Drops the entry once the port has ended and its relay's report has closed.
+    // Drops the entry once the port and its relay have ended.
     void forget(uint64_t serial);
 
     PortOutput output_;

@@ -382,9 +382,8 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
                 return "the second port's end never came";
             if (system.IsRunning(id))
                 return "the second port was still taken as running";
-            system.takeEndings();
-            // Every pipe has closed and every end is told: nothing is left to wake the window.
-            if (loop.watched() != 0)
+            // Every end is told and both relays end with their pipes: nothing is left to wake the window.
+            if (!takeUntil([&loop] { return loop.watched() == 0; }))
                 return std::to_string(loop.watched()) + " descriptors stayed watched";
             return {};
         }();
