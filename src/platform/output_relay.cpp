@@ -177,7 +177,8 @@ void report(int fd)
     // Told apart from this program in a list of processes, and holding no folder of ours busy.
     ::prctl(PR_SET_NAME, "wadbrook-relay");
     [[maybe_unused]] const int moved = ::chdir("/");
-    // This program's handlers are not the relay's; an output whose reader has gone fails the write.
+    // This program's handlers are not the relay's, nor the signals it blocked; an output whose
+    // reader has gone fails the write.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     for (int number = 1; number < NSIG; ++number)
@@ -236,9 +237,17 @@ long startRelay(const RelayDescriptors& descriptors)
                   descriptors.pipes[1], descriptors.portEnded, descriptors.report};
     std::sort(std::begin(keep), std::end(keep));
     const size_t kept = static_cast<size_t>(std::unique(std::begin(keep), std::end(keep)) - std::begin(keep));
+    // No signal reaches the relay before it has put this program's handlers aside.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     const pid_t relayId = ::fork();
     if (relayId == 0)
         relay(descriptors, keep, kept);
+    const int reason = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = reason;
     return relayId;
 }
 
