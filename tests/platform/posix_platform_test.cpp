@@ -197,11 +197,6 @@ struct WritesCase {
     std::vector<std::string> writes;
     std::vector<std::string> lastLines;
 };
-void PrintTo(const WritesCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 // Catches the last lines listed by stream rather than in the order the port wrote them (the error
 // lines written before the last output line came after it) when the window took them only after
 // the port's end, a line placed where it began rather than where it was read whole, and an
