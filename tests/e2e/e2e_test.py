@@ -1554,31 +1554,42 @@ class OwnDescriptors(Case):
     """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
 
     def chatty_port(self, lines):
-        """A project whose port prints lines to its standard output, then to its standard error,
-        and leaves a record once it is done."""
-        done = self.record("done")
+        """A project whose port leaves a record as it starts, prints lines to its standard output,
+        then to its standard error, and leaves a record once it is done."""
+        started, done = self.record("started"), self.record("done")
         printing = f"awk 'BEGIN {{ for (i = 1; i <= {lines}; i++) print \"line \" i \" of the port\" }}'"
-        port = self.game_file("chatty port", f"#!/bin/sh\n{printing}\n{printing} >&2\ntouch '{done}'\n")
+        port = self.game_file("chatty port", f"#!/bin/sh\ntouch '{started}'\n{printing}\n{printing} >&2\n"
+                                             f"touch '{done}'\n")
         os.chmod(port, 0o755)
         write(self.prog_file("chatty.cfg"), project(exe=stored(port), iwad=stored(FREEDOOM2)))
         write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-        return done
+        return started, done
 
     @contextlib.contextmanager
-    def played_on_a_terminal_nobody_reads(self, written):
+    def played_on_a_terminal_nobody_reads(self, started, fill=False):
         """Starts the program with its standard output and error on a pseudo-terminal that nobody
-        reads, plays, and waits for the port's record that it has written."""
+        reads, plays, and waits for the port's record that it has started; with fill, the case
+        then writes into the terminal until it takes no more, as output nobody reads leaves it."""
         master, terminal = pty.openpty()
         program = None
         try:
             program = self.start(output=terminal)
             program.wait_main()
             program.key("alt+p")
-            wait_until(lambda: os.path.exists(written), "the port to write", 60)
+            wait_until(lambda: os.path.exists(started), "the port to start", 60)
+            if fill:
+                filler = os.open(os.ttyname(terminal), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+                try:
+                    while True:
+                        os.write(filler, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.close(filler)
             yield program
         finally:
-            # A failed case leaves no copy behind for the next one; a drain holding the rest of a
-            # line for the terminal ends with it.
+            # A failed case leaves no copy behind for the next one; a relay stalled on the terminal
+            # fails its writes once the terminal has gone, and reads its port on to the end.
             if program:
                 program.stop()
             os.close(terminal)
@@ -1588,7 +1599,7 @@ class OwnDescriptors(Case):
     # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
     # and the window closed by itself.
     def test_started_with_standard_descriptors_closed(self):
-        done = self.chatty_port(3)
+        _, done = self.chatty_port(3)
         for closed in ((1, 2), (0, 1)):
             with self.subTest(closed=closed):
                 if os.path.exists(done):
@@ -1602,44 +1613,44 @@ class OwnDescriptors(Case):
                 self.close(program)
 
     # Catches the window's thread stopping in a write to the program's own output when that is a
-    # terminal nobody reads (a stalled ssh link): the port's pipes filled and it stopped too, and
-    # a second start found the window not answering.
+    # terminal nobody reads (a stalled ssh link): a second start found the window not answering.
+    # The port waits for that terminal, as it would started from it, and goes on to its end once the
+    # terminal has gone.
     def test_a_terminal_that_nobody_reads(self):
-        done = self.chatty_port(20000)
-        with self.played_on_a_terminal_nobody_reads(done) as program:
+        started, done = self.chatty_port(20000)
+        with self.played_on_a_terminal_nobody_reads(started) as program:
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
             DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
+            self.assertFalse(os.path.exists(done), "the port went on as if the terminal had read its output")
+        wait_until(lambda: os.path.exists(done), "the port to end once the terminal had gone", 60)
 
     # Catches a line of the program's own that waits for a terminal nobody reads: at SIGTERM the
     # abandoned box's text went to standard error with a write that never returned, the closing
-    # save never ran (the typed parameters lost) and only kill -9 ended the program.
+    # save never ran (the typed parameters lost) and only kill -9 ended the program. The terminal
+    # is full before the port fails: a port that filled it itself would wait for it, and fail
+    # only once it had gone.
     def test_sigterm_over_a_terminal_that_nobody_reads_saves_the_edit(self):
         go = self.record("go")
-        written = self.record("written")
-        # 2 MB, half to each stream, then a failure once the case says so.
-        printing = ("awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
-                    " for (i = 1; i <= 10000; i++) print i \" \" s }'")
-        port = self.game_file("failing chatty port", f"""#!/bin/sh
-{printing}
-{printing} >&2
-touch '{written}'
+        started = self.record("started")
+        port = self.game_file("failing port", f"""#!/bin/sh
+touch '{started}'
 while [ ! -e '{go}' ]; do sleep 0.05; done
 exit 3
 """)
         os.chmod(port, 0o755)
         for open_box in ("the failed port's box", "Info"):
             with self.subTest(open_box):
-                for record in (go, written):
+                for record in (go, started):
                     if os.path.exists(record):
                         os.remove(record)
                 settings = dict(params="-old", exe=stored(port), iwad=stored(FREEDOOM2))
                 write(self.prog_file("chatty.cfg"), project(**settings))
                 write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-                with self.played_on_a_terminal_nobody_reads(written) as program:
+                with self.played_on_a_terminal_nobody_reads(started, fill=True) as program:
                     if open_box == "Info":
                         write(go, "")
                         failed = program.wait_dialog("Kestrune Wadbrook")

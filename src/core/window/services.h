@@ -34,7 +34,7 @@ struct ProcessStart {
 };
 
 // How a port that Play started ended, with the last lines it wrote to its standard output and
-// standard error (as bytes, without their line ends).
+// standard error, both together in the order they came (as bytes, without their line ends).
 struct PortEnding {
     long processId = 0;
     std::string program;
