@@ -25,7 +25,7 @@ from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREED
                             project, pwad,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
-from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
+from xdriver import Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
 
 PROGRAM = None
 ARTIFACTS = None
@@ -580,6 +580,98 @@ class OneCopyPerFolder(Case):
         finally:
             first.signal(signal.SIGCONT)
         self.close(first)
+
+
+class OnWayland(Program):
+    """The program started in a Wayland session, with no X display."""
+
+    def __init__(self, built, program_dir, home, wayland_env):
+        super().__init__(DESKTOP, built, program_dir, program_dir, home, wayland_env)
+
+    def environment(self):
+        env = super().environment()
+        del env["DISPLAY"]
+        return env
+
+
+class OnAWaylandCompositorThatCantRaise(Case):
+    """The program on Weston 10, headless: a Wayland compositor without window activation."""
+
+    SOCKET = "kw-weston"
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("weston"):
+            self.skip_case("Weston is not installed (scripts/setup.sh test installs it)")
+        # Short, as a socket's address must be, and the user's alone, as Weston wants it.
+        self.runtime = tempfile.mkdtemp(prefix="kw-wl-")
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+        log_path = os.path.join(self.root, "weston.log")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        with open(log_path, "wb") as log:
+            self.weston = subprocess.Popen(
+                ["weston", "--no-config", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                 "--idle-time=0"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                preexec_fn=_end_with_the_suite)
+        self.addCleanup(self._stop_weston)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(os.path.join(self.runtime, self.SOCKET)):
+            if self.weston.poll() is not None or time.monotonic() > deadline:
+                said = read(log_path).decode(errors="replace").strip().splitlines()
+                self.skip_case(f"Weston can't start here: {said[-1] if said else 'it said nothing'}")
+            time.sleep(0.05)
+
+    def skip_case(self, reason):
+        # tearDown, which removes the case's folder, does not run after a skip in setUp.
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.skipTest(reason)
+
+    def _stop_weston(self):
+        self.weston.terminate()
+        try:
+            self.weston.wait(5)
+        except subprocess.TimeoutExpired:
+            self.weston.kill()
+            self.weston.wait()
+
+    def on_wayland(self, extra_env=None):
+        """The program as the compositor's session starts it: no X display, Qt on Wayland."""
+        program = OnWayland(PROGRAM, self.prog_dir, self.home,
+                            dict(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
+                                 **(extra_env or {})))
+        self.programs.append(program)
+        return program
+
+    # Catches a second start that ends in silence while the open window stays behind (the compositor
+    # has no window activation, so nothing could bring it up), that says so in more than one line,
+    # on standard output, or without naming the folder; that ends with another status, starts a
+    # window of its own or writes anything; and an open copy that is no longer served afterwards.
+    def test_a_second_start_says_it_could_not_raise_the_window(self):
+        first = self.on_wayland().start()
+        # launch.ini is written once the window is built, when the copy serves later starts.
+        first.wait_for(lambda: os.path.exists(self.prog_file("launch.ini")), "the open copy on Weston", 20)
+        files_before = _folder_bytes(self.prog_dir)
+        for name, token in (("with the desktop's token", {"XDG_ACTIVATION_TOKEN": "kw-token-1"}),
+                            ("without a token", {})):
+            with self.subTest(name):
+                again = self.on_wayland(token)
+                started = time.monotonic()
+                done = subprocess.run([again.path], cwd=self.prog_dir, env=again.environment(),
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+                self.assertLess(time.monotonic() - started, 4.0)
+                self.assertEqual((done.returncode, done.stdout), (0, b""))
+                lines = done.stderr.decode().splitlines(keepends=True)
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertTrue(lines[0].endswith("\n"))
+                for words in ("kestrune-wadbrook: already open", self.prog_dir, "could not be brought to the front",
+                              "no window activation"):
+                    self.assertIn(words, lines[0])
+                self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+                self.assertIsNone(first.process.poll())
+        first.signal(signal.SIGTERM)
+        self.assertEqual(first.wait_exit(10), 0)
+        self.assertEqual(_instance_files(self.prog_dir), [])
 
 
 class WithoutADisplay(unittest.TestCase):
