@@ -20,10 +20,10 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "accessible_heading.h"
 #include "editing/file_lists.h"
 #include "file_list_model.h"
 #include "file_list_view.h"
+#include "heading_label.h"
 #include "layout.h"
 #include "menu_bar.h"
 #include "missing_look.h"
@@ -107,9 +107,8 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
     setFixedSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
     placeOnScreen();
 
-    // The keyboard starts at the project list, and the style shows it there before any key is pressed.
+    // The keyboard starts at the project list (the style shows it there once the window is shown).
     Combo1_->setFocus(Qt::OtherFocusReason);
-    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainWindow::placeOnScreen()
@@ -143,7 +142,9 @@ void MainWindow::buildControls()
         QWidget* widget = nullptr;
         switch (row.kind) {
         case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
+            // The project's name over the window is the heading.
+            auto* label = std::string_view(row.name) == "Label2" ? new HeadingLabel(parent) : new QLabel(parent);
+            label->setText(caption);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = label;
@@ -181,7 +182,6 @@ void MainWindow::buildControls()
     Label2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2_->setWordWrap(false);
     Label2_->setFont(sansFont(12));
-    exposeAsHeading(Label2_);
     Combo1_ = findChild<ProjectComboBox*>(QStringLiteral("Combo1"));
     exePath_ = findChild<QLineEdit*>(QStringLiteral("exePath"));
     IWAD_ = findChild<QLineEdit*>(QStringLiteral("IWAD"));
@@ -537,6 +537,10 @@ bool MainWindow::event(QEvent* event)
         QTimer::singleShot(0, this, &MainWindow::showProgramIcon);
     if (!iconShown_ && event->type() == QEvent::Show)
         QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::showProgramIcon);
+    // Styles draw the focus only once a key has moved it (and Qt forgets that as a window is
+    // shown): from the start, the player sees where the keyboard is.
+    if (event->type() == QEvent::Show)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     // A file moved in a file manager meanwhile shows as soon as the player comes back.
     if (event->type() == QEvent::WindowActivate && !closed_)
         recheckFiles();

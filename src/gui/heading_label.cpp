@@ -1,12 +1,9 @@
-#include "accessible_heading.h"
+#include "heading_label.h"
 
 #include <QAccessibleWidget>
-#include <QLabel>
 
 namespace kw {
 namespace {
-
-constexpr const char* kHeadingProperty = "kwHeading";
 
 class AccessibleHeading : public QAccessibleWidget {
 public:
@@ -23,18 +20,17 @@ public:
 
 QAccessibleInterface* headingFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("QLabel") && object->property(kHeadingProperty).toBool())
-        return new AccessibleHeading(static_cast<QLabel*>(object));
+    if (className == QLatin1String(HeadingLabel::staticMetaObject.className()))
+        return new AccessibleHeading(static_cast<HeadingLabel*>(object));
     return nullptr;
 }
 
 } // namespace
 
-void exposeAsHeading(QLabel* label)
+HeadingLabel::HeadingLabel(QWidget* parent) : QLabel(parent)
 {
     static const bool installed = (QAccessible::installFactory(headingFactory), true);
     (void)installed;
-    label->setProperty(kHeadingProperty, true);
 }
 
 } // namespace kw
