@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "gui/layout.h"
@@ -279,6 +281,25 @@ TEST(WindowLayout, ARowGrowsAtTheFootOfWhatNeedsMoreRoom)
         }
         EXPECT_EQ(layout.clientHeight, c.clientHeight);
     }
+}
+
+// Catches a window that does not start centred, or that starts with its top edge (where the
+// title bar is) above a screen it is taller than, as at twice the scale on a small screen.
+TEST_F(WindowTest, TheWindowStartsCentredWithItsTopLeftOnTheScreen)
+{
+    start();
+    const QRect room = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    // Centred as its frame is known before it is shown: within the frame's edges.
+    const QSize edges = frame.size() - window->size();
+    if (frame.height() <= room.height()) {
+        EXPECT_LE(std::abs(frame.center().y() - room.center().y()), edges.height() / 2 + 1);
+    }
+    if (frame.width() <= room.width()) {
+        EXPECT_LE(std::abs(frame.center().x() - room.center().x()), edges.width() / 2 + 1);
+    }
+    EXPECT_GE(frame.top(), room.top());
+    EXPECT_GE(frame.left(), room.left());
 }
 
 // Catches a menu bar with drop-downs, a wrong order or a wrong caption.
