@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -12,7 +14,10 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QPainter>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTextLayout>
 
 #include "gui/file_list_view.h"
 #include "gui/layout.h"
@@ -244,6 +249,88 @@ TEST_F(StylesTest, TheFocusCanBeSeenUnderEveryStyle)
         const QImage fullUnfocused = drawn(view);
         view->setFocus(Qt::TabFocusReason);
         EXPECT_NE(drawn(view), fullUnfocused);
+    }
+}
+
+namespace {
+
+// Where the text's character at index lies across, as a widget of that direction lays it out.
+qreal centreOf(const QString& text, int index, const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
+}
+
+// The columns the style inks as it draws the drop-down's label with this text, in a box so much
+// wider than the drop-down.
+std::pair<int, int> inkedColumns(ProjectComboBox* combo, const QString& text, int wider = 0)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect.setWidth(combo->width() + wider);
+    option.frame = true;
+    option.currentText = text;
+    option.subControls = QStyle::SC_All;
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(option.palette.color(QPalette::Button));
+    {
+        QPainter painter(&image);
+        painter.setFont(combo->font());
+        combo->style()->drawControl(QStyle::CE_ComboBoxLabel, &option, &painter, combo);
+    }
+    const QRgb blank = image.pixel(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != blank) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+// Catches a name cut short whose "…" the style's own clip takes away (the adwaita styles draw the
+// label inside the field's frame), and a right-to-left name whose "…" stands beside its first
+// letter instead of its last, in the drop-down and the heading.
+TEST_F(StylesTest, ACutNameEndsInAnEllipsisOnItsOwnSide)
+{
+    const QString leftToRight = QStringLiteral("Speedrun of nios UV-max attempts on a very long megawad project name");
+    const QString rightToLeft = QString::fromUtf8("مشروع طويل جدا لخرائط دوم مع الكثير من الملفات الإضافية والرقع");
+    for (const QString& style : stylesToCheck()) {
+        SCOPED_TRACE(style.toStdString());
+        if (!startIn(style, "DejaVu Sans"))
+            continue;
+        auto* combo = widget<ProjectComboBox>("Combo1");
+        auto* heading = widget<QLabel>("Label2");
+        for (const QString& name : {leftToRight, rightToLeft}) {
+            SCOPED_TRACE(name.isRightToLeft() ? "right to left" : "left to right");
+            form->Combo1.setList(0, name.toStdString());
+            form->Label2.Caption = (name + QLatin1Char(' ') + name).toStdString();
+            window->refresh();
+            for (const QWidget* control : {static_cast<QWidget*>(combo), static_cast<QWidget*>(heading)}) {
+                const QString shown = control == combo ? combo->shownText() : heading->text();
+                const int ellipsis = static_cast<int>(shown.indexOf(QChar(0x2026)));
+                ASSERT_GT(ellipsis, 0) << shown.toStdString();
+                const auto centre = [&](int index) {
+                    return centreOf(shown, index, control->font(), control->layoutDirection());
+                };
+                const bool ellipsisLeft = centre(ellipsis) < centre(0);
+                EXPECT_EQ(ellipsisLeft, name.isRightToLeft());
+            }
+            // Drawn whole: in a box with room to spare the cut name inks no column more.
+            EXPECT_EQ(inkedColumns(combo, combo->shownText()), inkedColumns(combo, combo->shownText(), 100));
+        }
     }
 }
 
