@@ -37,12 +37,6 @@ bool append(ListBox::Entries& list, std::string_view line)
 
 } // namespace
 
-std::string versionLine()
-{
-    return "Version  " + std::to_string(kVersionMajor) + ". " + std::to_string(kVersionMinor) + ". " +
-           std::to_string(kVersionRevision);
-}
-
 ProjectSettings parseProjectFile(std::string text)
 {
     return parseProjectFile(SharedText::of(std::move(text)));
@@ -61,7 +55,6 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
     const size_t most = std::min(bytes.size / 2, static_cast<size_t>(kMaxListEntries));
     project.patches.reserve(most);
     project.pwads.reserve(most);
-    const std::string version = versionLine();
     Section section = Section::Version;
     LineReader reader(bytes.view());
     std::string_view line;
@@ -70,7 +63,7 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
             continue;
         switch (section) {
         case Section::Version:
-            if (line != version)
+            if (line != kFormatVersionLine)
                 project.fault = ProjectFault::OtherVersion;
             section = Section::Parameters;
             break;
@@ -109,11 +102,10 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
 std::string projectFileText(const ProjectFileValues& project)
 {
     const std::string modified = ";Last modified " + std::string(project.modified);
-    const std::string version = versionLine();
     std::string parameters;
     return linesText([&](auto line) {
         line(modified);
-        line(version);
+        line(kFormatVersionLine);
         line(";The way the comments are arranged show EXACTLY");
         line(";how the entries must be in order for Kestrune Wadbrook");
         line(";to read them correctly.");
@@ -192,7 +184,9 @@ void Form1::loadProject(ProjectRead read)
     // failed load of this file: the window stays whole and the file is kept before it is saved over.
     std::string fault;
     try {
-        ProjectSettings project = read.settings.take();
+        if (read.error)
+            std::rethrow_exception(read.error);
+        ProjectSettings& project = read.settings;
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));

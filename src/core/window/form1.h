@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ enum class FileList { Pwads, Patches };
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
+struct Game;
 struct ProjectRead;
-struct StartupFiles;
+struct StartupRead;
 
 class Form1 {
 public:
@@ -91,9 +93,9 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
-    // Start-up from the files read ahead while the toolkit started (storage/startup_files.h); files
-    // read for another program directory are read again.
-    void Form_Load(StartupFiles readAhead);
+    // Start-up from what is read ahead while the toolkit starts (readStartup, storage/startup_files.h);
+    // Form_Load() reads it itself.
+    void Form_Load(std::future<StartupRead> read);
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
     // save could not be saved (one named by one of the program's own files has nothing to keep).
@@ -133,6 +135,8 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // The game the window holds now, built once for each command that starts or saves it.
+    Game currentGame() const;
     // What Play would start now, shown as Play's tooltip; nothing is written. The port and its
     // arguments quoted as a /bin/sh script quotes them, and, for a port that gets "@" and the
     // response file, the lines Play would write there (each ended by a line feed). When there is
@@ -200,13 +204,13 @@ private:
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
     void showDialog(bool save, const DialogStart& start);
-    // The port that Play starts for the window as it is, in the working directory; responseFile is
-    // false for a port that gets the saved script's arguments instead of "@" and the response file.
+    // The port that Play starts for the game, in the working directory; responseFile is false for
+    // a port that gets the saved script's arguments instead of "@" and the response file.
     struct PlayStart {
         ProcessStart start;
         bool responseFile;
     };
-    PlayStart playStart(const std::string& responseFile);
+    PlayStart playStart(const Game& game, const std::string& responseFile);
     // A picker's dialog for one file that must exist, opened near the file the field names or in
     // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
     // name a project can't keep, once the user has been told. The stored path of the file chosen.
