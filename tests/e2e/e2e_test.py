@@ -25,7 +25,7 @@ from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREED
                             project, pwad,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
-from xdriver import Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
+from xdriver import ATSPI_PYTHON, Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
 
 PROGRAM = None
 ARTIFACTS = None
@@ -33,46 +33,99 @@ SERVER = None
 DESKTOP = None
 PORT_TIMEOUT = 90
 
-# The client area in twips at 96 dpi is 483 x 380 pixels; positions below are twips from the table.
-TWIPS_PER_PIXEL = 15
+# The client area is 483 x 380 pixels at 96 dpi, as the window table gives it, before its rows grow
+# for the fonts and the style.
 CLIENT_HEIGHT = 380
-COMBO1 = (0 + 60, 300 + 180, 2355, 315)
-EXE_BUTTON = (2520 + 3660, 300 + 240, 915, 315)
-NEW_BUTTON = (0 + 60, 300 + 600, 795, 315)
-TEXT1 = (0 + 120, 4860 + 240, 4755, 375)
 RESPONSE = "whatever.rsp"
+# A fontconfig file that makes a family the desktop's sans font.
+FONT_PREFERRED = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>{family}</family></prefer></alias>
+</fontconfig>
+"""
+
+# The window's controls as a screen reader finds them, by role and name: the fonts and the style
+# decide how far the window's rows grow, so a case clicks where the accessibility tree says a
+# control is (places()).
+COMBO1 = ("combo box", None)
+EXE_BUTTON = ("push button", "EXE")
+NEW_BUTTON = ("push button", "New...")
+TEXT1 = ("text", "Additional Parameters")
+HEADING = ("heading", None)
+LISTS = ("Custom PWADs", "DeHackEd Patch")
+_PLACES = None
+
+
+def found(reading, role, name=None):
+    """The first object of a reading of the tree with this role (and this name)."""
+    for obj in reading:
+        if obj["role"] == role and (name is None or obj["name"] == name):
+            return obj
+    raise AssertionError(f"no {role} named {name!r} in the accessibility tree")
+
+
+def entries(reading, list_name):
+    """The entries of the list of that name, in a reading of the tree."""
+    start = reading.index(found(reading, "list", list_name))
+    depth = reading[start]["depth"]
+    shown = []
+    for obj in reading[start + 1:]:
+        if obj["depth"] <= depth:
+            break
+        if obj["depth"] == depth + 1 and obj["role"] == "list item":
+            shown.append(obj)
+    return shown
+
+
+def places():
+    """The tree of the window as the suite's cases see it (one entry in each list), read once."""
+    global _PLACES
+    if _PLACES is None:
+        root = tempfile.mkdtemp(prefix="kw-e2e places ")
+        try:
+            prog_dir = os.path.join(root, "prog dir")
+            program = Program(DESKTOP, PROGRAM, prog_dir, prog_dir, os.path.join(root, "home"))
+            write(os.path.join(prog_dir, "places.cfg"),
+                  project(pwads=[stored("/games/a.wad")], patches=[stored("/games/a.deh")]))
+            write(os.path.join(prog_dir, "launch.ini"), registry(0, [("Places", "places.cfg")]))
+            _PLACES = program.read_tree()[0]
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+    return _PLACES
+
+
+def place(control):
+    """Left, top, width and height of a control inside the window."""
+    return found(places(), *control)["place"]
 
 
 def list_blank(index):
     """A strip near the bottom of a file list, below the few entries a case adds: a click there gives
     the list the focus and selects nothing."""
-    frame_top = (1320, 3060)[index]
-    left, width = (120, 5595) if index == 0 else (60, 5655)
-    return (left, frame_top + 180 + 1140, width, 120)
+    left, top, width, height = place(("list", LISTS[index]))
+    return (left, top + height - 14, width, 8)
 
 
 def dark_rows(main, index):
     """For each of the list's first entries, whether its row shows text in the normal (dark)
     colour: an entry drawn as missing shows only the lighter disabled colour."""
     width, height, rgb = DESKTOP.pixels(main)
-    _, _, _, window_height = DESKTOP.geometry(main)
-    menu_bar = window_height - CLIENT_HEIGHT
-    left, top, list_width, _ = list_blank(index)
-    frame_top = (1320, 3060)[index] + 180
+    left, top, row_width, row_height = entries(places(), LISTS[index])[0]["place"]
     rows = 4 if index == 0 else 2
-    x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
-    found = []
-    row_height = 16
+    x0, x1 = left + 4, left + row_width - 20
+    found_dark = []
     for row in range(rows):
-        y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+        y0 = top + row * row_height
         dark = 0
-        for y in range(y0, y0 + row_height - 2):
+        for y in range(y0 + 1, y0 + row_height - 1):
             for x in range(x0, x1):
                 i = (y * width + x) * 3
                 if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
                     dark += 1
-        found.append(dark > 20)
-    return found
+        found_dark.append(dark > 20)
+    return found_dark
 
 
 def press(program, *keys):
@@ -82,9 +135,11 @@ def press(program, *keys):
 
 def setUpModule():
     global SERVER, DESKTOP
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import"):
+    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
+    if subprocess.run([ATSPI_PYTHON, "-c", "import pyatspi"], stderr=subprocess.DEVNULL).returncode != 0:
+        raise RuntimeError("python3-pyatspi is missing: run scripts/setup.sh test")
     for needed in (*PORTS.values(), FREEDOOM1, FREEDOOM2):
         if not os.path.exists(needed):
             raise RuntimeError(f"{needed} is missing: run scripts/setup.sh test")
@@ -164,12 +219,9 @@ class Case(unittest.TestCase):
         self.assertEqual(rest, split_project(project(**settings))[1], path)
 
     def click_control(self, program, control):
-        """Clicks the middle of a control given in twips; the menu bar sits above the client area."""
-        left, top, width, height = control
-        _, _, _, window_height = DESKTOP.geometry(program.main)
-        menu_bar = window_height - CLIENT_HEIGHT
-        DESKTOP.click(program.main, (left + width // 2) // TWIPS_PER_PIXEL,
-                      menu_bar + (top + height // 2) // TWIPS_PER_PIXEL)
+        """Clicks the middle of a control: one of the names above, or a place inside the window."""
+        left, top, width, height = control if len(control) == 4 else place(control)
+        DESKTOP.click(program.main, left + width // 2, top + height // 2)
         DESKTOP.park_mouse()
 
     def answer_new_project(self, program, name, project_file, port, iwad):
@@ -1030,9 +1082,8 @@ class RenameAndNoProject(Case):
     def heading(self, main):
         """The pixels of the heading's strip, the top line of the window's client area."""
         width, _, rgb = DESKTOP.pixels(main)
-        _, _, _, window_height = DESKTOP.geometry(main)
-        top = window_height - CLIENT_HEIGHT
-        return rgb[top * width * 3:(top + 300 // TWIPS_PER_PIXEL) * width * 3]
+        _, top, _, height = place(HEADING)
+        return rgb[top * width * 3:(top + height) * width * 3]
 
     # Catches Escape in Rename's box taken for an empty name: the heading and the drop-down entry
     # would go blank, and the next save would write the empty name into launch.ini.
@@ -1735,6 +1786,146 @@ class ScaledWindowAndLongPaths(Case):
                 self.assertProject(self.prog_file("long.cfg"), **settings)
         self.assertEqual(sizes["1"][0], 483)
         self.assertEqual(sizes["2"], (2 * sizes["1"][0], 2 * sizes["1"][1]))
+
+
+def focused(reading):
+    """The roles and names of the objects that say they have the focus."""
+    return [(obj["role"], obj["name"]) for obj in reading if "focused" in obj["states"]]
+
+
+def row_inks(path, reading, list_name):
+    """For each entry of the list in a screenshot of the window, the lightness of its text: of the
+    pixel furthest from the row's background, taken at the row's right end."""
+    width, _, rgb = DESKTOP.image_pixels(path)
+    lightness = lambda i: (max(rgb[i:i + 3]) + min(rgb[i:i + 3])) // 2
+    inks = []
+    for entry in entries(reading, list_name):
+        left, top, row_width, row_height = entry["place"]
+        background = lightness(((top + row_height // 2) * width + left + row_width - 24) * 3)
+        furthest = background
+        for y in range(top + 1, top + row_height - 1):
+            for x in range(left + 2, left + row_width - 24):
+                value = lightness((y * width + x) * 3)
+                if abs(value - background) > abs(furthest - background):
+                    furthest = value
+        inks.append(furthest)
+    return inks
+
+
+class ScreenReader(Case):
+    # Catches lists and fields that a screen reader can't tell apart (both fields took their frame's
+    # caption, the lists had no name), a field that lost its description, a missing file's entry
+    # that says nothing of it, a heading read as plain text, and an entry that keeps the focused
+    # state once the focus has left its list. Read through at-spi as a screen reader reads it.
+    def test_the_lists_fields_and_a_missing_entry_by_their_names(self):
+        here = self.game_file("maps/here.wad", pwad("KWHERE", b"here"))
+        gone = os.path.join(self.files, "maps", "gone.wad")
+        patch = self.game_file("patches/colours.deh", dehacked("colours"))
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2), pwads=[stored(here), stored(gone)],
+                        patches=[stored(patch)])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom with two maps", "doom2.cfg")]))
+        program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+        # At the start, then with the focus tabbed into the PWAD list, then on to its Add button.
+        start, in_list, past_list = program.read_tree([{}, {"keys": ["Tab"] * 8}, {"keys": ["Tab"]}])
+
+        self.assertEqual(found(start, "heading")["name"], "Freedoom with two maps")
+        for name in LISTS:
+            found(start, "list", name)
+        self.assertEqual(found(start, "text", "ZDoom executable")["description"], "ZDoom Executable")
+        self.assertEqual(found(start, "text", "IWAD")["description"], "Your IWAD")
+        pwads = entries(start, "Custom PWADs")
+        self.assertEqual([(e["name"], e["description"]) for e in pwads],
+                         [(stored(here), ""), (stored(gone), "File not found")])
+        self.assertEqual([e["description"] for e in entries(start, "DeHackEd Patch")], [""])
+        self.assertEqual(focused(start), [("combo box", "Freedoom with two maps")])
+
+        self.assertIn(("list item", stored(here)), focused(in_list))
+        self.assertEqual(focused(past_list), [("push button", "1 Add")])
+        self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class FocusYouCanSee(Case):
+    def region(self, main, control):
+        width, _, rgb = DESKTOP.pixels(main)
+        left, top, w, h = place(control)
+        return [rgb[((top + y) * width + left) * 3:((top + y) * width + left + w) * 3] for y in range(h)]
+
+    # Catches focus a keyboard user can't see: none on the project list as the window starts, the
+    # menu bar's item walked with Alt and the arrows drawn like the others, and no focus frame on an
+    # empty list. Leaves screenshots of the walked menu bar and of the empty list with the focus.
+    def test_at_the_start_in_the_menu_bar_and_on_an_empty_list(self):
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        unfocused_list = self.region(main, ("list", "Custom PWADs"))
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        time.sleep(0.5)
+        combo_at_start = self.region(main, COMBO1)
+        menu_item = ("menu item", "Save to Batch")
+        item_before = self.region(main, menu_item)
+
+        press(program, "alt", "Right")
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "menu-bar-walked.png"))
+        self.assertNotEqual(self.region(main, menu_item), item_before, "Save to Batch highlighted")
+        press(program, "Escape")
+        self.assertEqual(self.region(main, COMBO1), combo_at_start, "the focus back on the project list")
+
+        press(program, *["Tab"] * 8)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "empty-list-focused.png"))
+        self.assertNotEqual(self.region(main, ("list", "Custom PWADs")), unfocused_list, "the list's focus frame")
+        self.assertNotEqual(self.region(main, COMBO1), combo_at_start, "the project list without the focus")
+        self.close(program)
+
+
+class OtherFontsAndStyles(Case):
+    # Catches a missing PWAD that looks like a present one, or a window whose text does not fit,
+    # in Noto Sans (KDE's font and many distributions') and under the Adwaita-Dark style (whose
+    # unfocused lists drew every entry in the grey of a missing one). Leaves both screenshots.
+    def test_noto_sans_and_adwaita_dark_with_a_missing_pwad(self):
+        maps = [self.game_file(f"maps/{n}.wad", pwad("KWMAP", n.encode())) for n in ("eviternity", "sunlust")]
+        gone = os.path.join(self.files, "maps", "moved away.wad")
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2),
+                        pwads=[stored(maps[0]), stored(gone), stored(maps[1])])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom: Phase 2 with a few megawads", "doom2.cfg")]))
+        noto = os.path.join(self.root, "noto.conf")
+        write(noto, FONT_PREFERRED.format(family="Noto Sans"))
+        looks = (("window-noto-sans.png", {"FONTCONFIG_FILE": noto}),
+                 ("window-adwaita-dark.png", {"QT_STYLE_OVERRIDE": "Adwaita-Dark"}))
+        for shot, env in looks:
+            with self.subTest(shot):
+                path = os.path.join(ARTIFACTS, shot)
+                program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+                reading = program.read_tree([{"shot": path}], extra_env=env)[0]
+                self.assertEqual([e["description"] for e in entries(reading, "Custom PWADs")],
+                                 ["", "File not found", ""])
+                present, missing, other = row_inks(path, reading, "Custom PWADs")
+                self.assertLess(abs(present - other), 30)
+                self.assertGreaterEqual(abs(missing - present), 30, "the missing PWAD's colour")
+                self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class TallerThanTheScreen(Case):
+    # Catches a window taller than the screen whose top edge, where the title bar is, lies above the
+    # screen: doubled (QT_SCREEN_SCALE_FACTORS=2) on a 1366 x 768 screen.
+    def test_the_window_starts_at_the_top_edge(self):
+        server = XServer(1366, 768)
+        self.addCleanup(server.stop)
+        desktop = Desktop(server.display)
+        program = Program(desktop, PROGRAM, self.prog_dir, self.prog_dir, self.home,
+                          {"QT_SCREEN_SCALE_FACTORS": "2"})
+        self.programs.append(program)
+        program.start()
+        main = program.wait_main()
+        x, y, width, height = desktop.geometry(main)
+        desktop.screenshot(None, os.path.join(ARTIFACTS, "taller-than-the-screen.png"))
+        self.assertGreater(height, 768)
+        self.assertEqual(y, 0)
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + width, 1366)
+        desktop.key(main, "alt+x")
+        self.assertEqual(program.wait_exit(), 0)
 
 
 def main():
