@@ -1474,6 +1474,8 @@ class PlayFromAMap(Case):
                     time.sleep(0.5)
                     self.end_port(records)
                 elif name == "dsda-doom":
+                    # Its last line of start-up; it writes nothing when the level is set up, which
+                    # takes well under a second after it here.
                     self.wait_port_output(records, "Using data file directory")
                     time.sleep(3)
                     self.end_port(records)
