@@ -120,7 +120,7 @@ TEST(FamilyOptions, AMapIsUnreachableWhereTheParametersOrItsMarkerWouldMisleadTh
     }
     EXPECT_EQ(mapStart(PortFamily::Woof, "woof", kMap07, 3, "-fast -skill 1").unreachable,
               "The Additional Parameters hold -skill already, so woof would be told two skills: remove it there, or "
-              "choose \"The port's default\" under Skill.");
+              "choose \"the port's default\" under Skill.");
 }
 
 // Catches a long list put into one menu taller than a screen, an episode split across groups or

@@ -172,7 +172,7 @@ TEST_F(PlayCommandWindow, PlayFromListsTheMapsAndStartsAtTheOneChosen)
 
         auto* skills = item<QMenu>(menu, QStringLiteral("skillMenu"));
         EXPECT_EQ(captions(skills),
-                  (QStringList {QStringLiteral("The port's default"), QStringLiteral("I'm too young to die"),
+                  (QStringList {QStringLiteral("the port's default"), QStringLiteral("I'm too young to die"),
                                 QStringLiteral("Hey, not too rough"), QStringLiteral("Hurt me plenty"),
                                 QStringLiteral("Ultra-Violence"), QStringLiteral("Nightmare!")}));
         EXPECT_TRUE(item<QAction>(skills, QStringLiteral("skill_0"))->isChecked());

@@ -35,7 +35,7 @@ FamilyOptions familyOptions(PortFamily family);
 inline constexpr int kHighestSkill = 5;
 std::string_view skillName(int skill);
 // What skill 0 is called where the skills are offered.
-inline constexpr std::string_view kPortsDefaultSkill = "The port's default";
+inline constexpr std::string_view kPortsDefaultSkill = "the port's default";
 
 // The options that start the map at the skill for a port of the family, to come after the project's
 // own parameters; or, when the family can't start that map so, why, in a sentence that names the
