@@ -122,6 +122,8 @@ void MenuBar::openBelow(QMenu& menu, QAction* item)
     // Where the bar opens its own menus: below the item, from its leading edge.
     const QRect place = actionGeometry(item);
     const int width = menu.sizeHint().width();
+    open_ = item;
+    update(place);
     menu.popup(mapToGlobal(QPoint(isRightToLeft() ? place.right() + 1 - width : place.left(), place.bottom() + 1)));
     // The first enabled entry is made current as the Down key makes it, so that a submenu first in
     // line stays closed.
@@ -131,6 +133,8 @@ void MenuBar::openBelow(QMenu& menu, QAction* item)
     connect(&menu, &QMenu::aboutToHide, &open, &QEventLoop::quit);
     open.exec();
     keepingWalk_ = false;
+    open_ = nullptr;
+    update(place);
 }
 
 void MenuBar::describe(QAction* item, std::function<QString()> description)
@@ -183,8 +187,8 @@ void MenuBar::paintEvent(QPaintEvent* event)
 {
     QMenuBar::paintEvent(event);
     // Under the pointer the style's own hover drawing stays.
-    QAction* current = activeAction();
-    if (!walked())
+    QAction* current = open_ != nullptr ? open_ : walked() ? activeAction() : nullptr;
+    if (current == nullptr)
         return;
     const QRect rect = actionGeometry(current);
     if (!event->rect().intersects(rect))

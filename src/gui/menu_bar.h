@@ -10,7 +10,8 @@ namespace kw {
 
 // The window's menu bar of commands. Walked from the keyboard (Alt, the arrows), its highlighted
 // command is drawn as the style draws an item that is open: most styles highlight a menu bar item
-// only while its menu is open, and these commands have none. The Menu key and Shift+F10 there ask
+// only while its menu is open, and these commands have none; so is the item whose menu openBelow
+// shows. The Menu key and Shift+F10 there ask
 // for the highlighted command's menu, which openBelow shows as the bar shows a menu of its own.
 class MenuBar : public QMenuBar {
     Q_OBJECT
@@ -41,6 +42,8 @@ private:
 
     // While a menu opened from the walk is open.
     bool keepingWalk_ = false;
+    // The item whose menu is open below it.
+    QAction* open_ = nullptr;
 };
 
 } // namespace kw

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -93,8 +94,8 @@ private:
 
 // Catches Play's menu out of the keyboard's reach: the Menu key or Shift+F10 on Play walked to,
 // and F10 from the project list, a list, a field and a button (under a style that walks no menu
-// bar with Alt too); a menu placed elsewhere than below Play, with no entry current or with the
-// submenu first in line opened; and an Escape that leaves the keyboard elsewhere than it was (the
+// bar with Alt too); a menu placed elsewhere than below Play, which is not drawn as open, with no
+// entry current or with the submenu first in line opened; and an Escape that leaves the keyboard elsewhere than it was (the
 // walk on Play, the widget, the field's selection).
 TEST_F(PlayMenuKeys, PlaysMenuOpensFromEachKeyAndEscapeGivesTheKeyboardBack)
 {
@@ -123,6 +124,8 @@ TEST_F(PlayMenuKeys, PlaysMenuOpensFromEachKeyAndEscapeGivesTheKeyboardBack)
         WindowTest::TearDown();
         WindowTest::SetUp();
         startIn(QString::fromLatin1(c.style), c.withPort);
+        const QRect item = bar()->actionGeometry(play());
+        const QImage plain = bar()->grab(item).toImage();
         QWidget* on = nullptr;
         if (c.focus == nullptr) {
             QTest::keyClick(widget<QWidget>("Combo1"), Qt::Key_Alt);
@@ -138,7 +141,6 @@ TEST_F(PlayMenuKeys, PlaysMenuOpensFromEachKeyAndEscapeGivesTheKeyboardBack)
         auto* text1 = widget<QLineEdit>("Text1");
         text1->setSelection(3, 5);
 
-        const QRect item = bar()->actionGeometry(play());
         const bool shown = pressForMenu(on, c.key, c.modifiers, [&](QMenu* menu) {
             EXPECT_EQ(menu->objectName(), QStringLiteral("playMenu"));
             EXPECT_EQ(menu->geometry().topLeft(), bar()->mapToGlobal(QPoint(item.left(), item.bottom() + 1)));
@@ -146,6 +148,8 @@ TEST_F(PlayMenuKeys, PlaysMenuOpensFromEachKeyAndEscapeGivesTheKeyboardBack)
             ASSERT_NE(menu->activeAction(), nullptr);
             EXPECT_EQ(menu->activeAction()->text(), QString::fromLatin1(first));
             EXPECT_FALSE(menu->findChild<QMenu*>(QStringLiteral("playFromMenu"))->isVisible());
+            // Play is drawn as the item whose menu is open.
+            EXPECT_NE(bar()->grab(item).toImage(), plain);
             QTest::keyClick(menu, Qt::Key_Escape);
         });
         EXPECT_TRUE(shown) << "no menu opened";
