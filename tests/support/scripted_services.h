@@ -87,6 +87,10 @@ public:
     std::string Now() override { return now; }
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
+    std::string ReadFileStart(const std::string& path, size_t maxBytes) override
+    {
+        return real->ReadFileStart(path, maxBytes);
+    }
 
     std::string programDirectory;
     // The running program's file name, in the program directory.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "window/controls.h"
 
@@ -16,6 +17,10 @@ struct Game {
     ListBox::Entries pwads {};
     ListBox::Entries patches {};
     std::string parameters {};
+    // A port that runs in a sandbox: the words that start it in place of the executable's path
+    // ("flatpak", "run", ..., the app id), the executable field's own words after them. The window
+    // holds none; Play and Save to Batch set them for a Flatpak port (sandboxedGame).
+    std::vector<std::string> sandboxStart {};
 };
 
 } // namespace kw

@@ -114,6 +114,9 @@ public:
     // Reads the folder (a relative one from the folder the program runs in), stopping at the first
     // file of the types.
     virtual FolderLook LookInFolder(const std::string& folder, const FileTypes& types) = 0;
+    // The first bytes of a regular file, at most maxBytes of them, such as the text of a program's
+    // script; empty when it can't be read.
+    virtual std::string ReadFileStart(const std::string& path, size_t maxBytes) = 0;
 };
 
 } // namespace kw
