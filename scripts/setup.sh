@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libfontconf
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              python3 xvfb xauth xdotool x11-utils imagemagick chocolate-doom crispy-doom woof-doom
-             dsda-doom freedoom desktop-file-utils man-db groff-base)
+             dsda-doom freedoom bubblewrap desktop-file-utils man-db groff-base)
 fi
 
 missing=()
