@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,60 +61,47 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     // nothing written to our output may wait for it.
     holdEndSignals();
     routeQtMessages();
+    // The folder is held before anything in it is read (another copy could be writing there), and
+    // a start that hands over to the copy open there ends before Qt starts.
+    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
+                         QString::fromLocal8Bit(userInstanceFolder()));
+    const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
+    for (const std::string& notice : guard.notices())
+        writeOwnLine(STDERR_FILENO, notice);
+    // Handed over: whether its window came up or not (then a notice said so), this start starts nothing.
+    if (claimed == SingleInstance::Claim::Activated || claimed == SingleInstance::Claim::NotRaised)
+        return 0;
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
     // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
     std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
+    // The settings are read meanwhile too: at the largest project that pays (docs/performance.md).
+    std::future<StartupRead> readAhead;
+    if (claimed != SingleInstance::Claim::NoAnswer)
+        readAhead = std::async(std::launch::async,
+                               [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+                                   return readStartup(directory, executable);
+                               });
 
-    // The lock records the application's name.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
-                         QString::fromLocal8Bit(userInstanceFolder()));
-    // The folder is taken while Qt starts (its lock is flushed to disk, which takes milliseconds),
-    // and only once it is held are the settings read there: a second copy could be writing them.
-    std::future<std::optional<StartupFiles>> readAhead =
-        std::async(std::launch::async,
-                   [&guard, directory = system.ProgramDirectory(),
-                    executable = system.ExecutablePath()]() -> std::optional<StartupFiles> {
-                       if (!guard.lockFolder())
-                           return std::nullopt;
-                       return readStartupFiles(directory, executable);
-                   });
-
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
     QtServices dialogs;
     // Before any widget asks for a font, so that the configuration is never loaded twice at once.
     fonts.wait();
-    // Building the window reads no settings: the folder is waited for only once it stands.
-    Form1 form(dialogs, system);
-    MainWindow window(form, dialogs);
-    std::optional<StartupFiles> files = readAhead.get();
-    const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
-    for (const std::string& notice : guard.notices())
-        writeOwnLine(STDERR_FILENO, notice);
-    switch (claimed) {
-    case SingleInstance::Claim::Activated:
-        return 0;
-    case SingleInstance::Claim::NoAnswer: {
+    if (claimed == SingleInstance::Claim::NoAnswer) {
         QApplication::setWindowIcon(programIcon());
         // Ended from outside (timeout, Ctrl+C), the message closes as after its OK.
         SessionEnd endSignals(dialogs);
         dialogs.MsgBox(alreadyOpenMessage(system.ProgramDirectory()), vbExclamation, kAppTitle);
         return 1;
     }
-    case SingleInstance::Claim::Held:
-    case SingleInstance::Claim::Unguarded:
-        break;
-    }
+    Form1 form(dialogs, system);
+    MainWindow window(form, dialogs);
     guard.bringToFrontOnRequest(&window);
     SessionEnd sessionEnd(window);
     PortWatch portWatch(system, window);
-    window.run([&form, &guard, &files] {
-        // Read ahead only where this copy held the folder from the start; else read now.
-        if (files)
-            form.Form_Load(std::move(*files));
-        else
-            form.Form_Load();
+    window.run([&form, &guard, &readAhead] {
+        form.Form_Load(std::move(readAhead));
         // What a killed save left behind is removed only where no other copy can be saving.
         if (guard.holdsFolder())
             form.removeLeftoverTemporaryFiles();

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -22,9 +23,13 @@
 #include "editing/file_lists.h"
 #include "file_list_model.h"
 #include "file_list_view.h"
+#include "heading_label.h"
 #include "layout.h"
+#include "menu_bar.h"
+#include "missing_look.h"
 #include "project_combo_box.h"
 #include "qt_services.h"
+#include "room_needed.h"
 #include "tool_tip.h"
 
 // The icon is compiled into the static library kw_gui: naming its initialiser here links it into
@@ -90,15 +95,31 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setMenuBar(new MenuBar(this));
     buildControls();
     buildMenu();
     connectEvents();
     services_.setWindow(this);
     services_.beforeModal = [this] { refresh(); };
 
+    // The menu bar in the form's font, not the desktop's larger menu font.
+    menuBar()->setFont(client_->font());
     setFixedSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    placeOnScreen();
+
+    // The keyboard starts at the project list (the style shows it there once the window is shown).
+    Combo1_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::placeOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // Centred, but never with its top or left edge (the title bar) off a screen it is larger than.
+    const QRect room = screen->availableGeometry();
+    const QPoint centred = room.center() - rect().center();
+    move(std::max(centred.x(), room.left()), std::max(centred.y(), room.top()));
 }
 
 MainWindow::~MainWindow()
@@ -111,7 +132,6 @@ void MainWindow::buildControls()
 {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
-    client_->setFixedSize(pixels(kClientWidthTwips), pixels(kClientHeightTwips));
     client_->setFont(sansFont(8));
     setCentralWidget(client_);
 
@@ -122,7 +142,9 @@ void MainWindow::buildControls()
         QWidget* widget = nullptr;
         switch (row.kind) {
         case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
+            // The project's name over the window is the heading.
+            auto* label = std::string_view(row.name) == "Label2" ? new HeadingLabel(parent) : new QLabel(parent);
+            label->setText(caption);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = label;
@@ -168,16 +190,34 @@ void MainWindow::buildControls()
     IWAD_->setReadOnly(true);
     exePath_->setToolTip(local(form_.exePath.ToolTipText));
     IWAD_->setToolTip(local(form_.IWAD.ToolTipText));
+    // Their frame's caption names both fields at once; a screen reader tells them apart by these.
+    exePath_->setAccessibleName(QStringLiteral("ZDoom executable"));
+    IWAD_->setAccessibleName(QStringLiteral("IWAD"));
     Text1_->installEventFilter(this);
-    fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     for (int i = 0; i < 2; ++i) {
-        lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
+        FileListView* view = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
+        lists_[static_cast<size_t>(i)] = view;
         models_[static_cast<size_t>(i)] = new FileListModel(
             form_.wadlist[static_cast<size_t>(i)],
             [this](std::string_view text) { return form_.namesMissingFile(text); }, this);
-        lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
+        view->setModel(models_[static_cast<size_t>(i)]);
+        // Named by their frames' captions, "Custom PWADs" and "DeHackEd Patch".
+        view->setAccessibleName(static_cast<QGroupBox*>(view->parentWidget())->title());
     }
+
+    // The table's rows, grown where the fonts and the style need more room than they give.
+    std::vector<RoomNeeded> needs;
+    needs.reserve(static_cast<size_t>(kLayoutCount));
+    for (const auto& [name, widget] : controls_)
+        needs.push_back(roomNeeded(widget));
+    const WindowLayout layout = layOut({kLayout, static_cast<size_t>(kLayoutCount)}, needs);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Placement& place = layout.controls[i];
+        controls_[i].second->setGeometry(place.left, place.top, place.width, place.height);
+    }
+    client_->setFixedSize(pixels(kClientWidthTwips), layout.clientHeight);
+    fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     // Tab order follows the window from top left to bottom right.
     const char* order[] = {"Combo1",     "Command8",   "Command9",  "Command11",  "exePath",    "Command1",
@@ -287,8 +327,12 @@ void MainWindow::connectEvents()
         for (int16_t index = 0; index < 2; ++index) {
             const QString name = QStringLiteral("%1_%2").arg(QString::fromLatin1(b.name)).arg(index);
             const auto handler = b.handler;
-            connect(findChild<QPushButton*>(name), &QPushButton::clicked, this,
-                    [this, handler, index] { run([this, handler, index] { (form_.*handler)(index); }); });
+            auto* button = findChild<QPushButton*>(name);
+            if (handler == &Form1::Command4_Click)
+                connect(button, &QPushButton::clicked, this, [this, index] { removeKeepingThePlace(index); });
+            else
+                connect(button, &QPushButton::clicked, this,
+                        [this, handler, index] { run([this, handler, index] { (form_.*handler)(index); }); });
         }
     }
 
@@ -312,6 +356,22 @@ void MainWindow::connectEvents()
         auto* remove = findChild<QPushButton*>(QStringLiteral("Command4_%1").arg(index));
         connect(view, &FileListView::deletePressed, remove, &QPushButton::click);
     }
+}
+
+void MainWindow::removeKeepingThePlace(int16_t index)
+{
+    // The first selected entry is where the removed ones began.
+    const ListBox& entries = form_.wadlist[static_cast<size_t>(index)];
+    const int before = entries.ListCount();
+    int first = 0;
+    while (first < before && !entries.Selected(first))
+        ++first;
+    run([this, index] { form_.Command4_Click(index); });
+    // The keyboard goes on from there, or from the last entry when the list's end went: the view's
+    // current entry, which selects nothing.
+    const int after = entries.ListCount();
+    if (after < before && after > 0)
+        list(index)->setCurrentRow(std::min(first, after - 1));
 }
 
 QWidget* MainWindow::control(const char* name) const
@@ -382,12 +442,16 @@ void MainWindow::refresh()
 {
     // A heading too long for its line is cut at the end, the whole of it in the tooltip.
     const QString heading = local(form_.Label2.Caption);
-    const QString shownHeading = Label2_->fontMetrics().elidedText(heading, Qt::ElideRight, Label2_->width());
+    const QString shownHeading =
+        elidedAtEnd(Label2_->fontMetrics(), heading, Label2_->width(), Label2_->layoutDirection());
     if (Label2_->text() != shownHeading)
         Label2_->setText(shownHeading);
     const QString headingTip = shownHeading == heading ? QString() : heading;
     if (Label2_->toolTip() != headingTip)
         Label2_->setToolTip(headingTip);
+    // A screen reader reads the whole name, not the cut one.
+    if (Label2_->accessibleName() != heading)
+        Label2_->setAccessibleName(heading);
     if (shownProjects_ != form_.Combo1.revision()) {
         shownProjects_ = form_.Combo1.revision();
         QStringList names;
@@ -439,12 +503,10 @@ void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<
         return;
     checked = field.Text;
     const bool missing = isMissing(field.Text);
-    QPalette palette = edit->palette();
-    palette.setBrush(QPalette::Active, QPalette::Text,
-                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Active, QPalette::Text));
-    palette.setBrush(QPalette::Inactive, QPalette::Text,
-                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
-    edit->setPalette(palette);
+    const QPalette palette = QApplication::palette(edit);
+    edit->setPalette(missing ? missingFilePalette(palette) : palette);
+    const QFont font = client_->font();
+    edit->setFont(missing ? missingFileFont(font) : font);
     const QString tip = local(field.ToolTipText);
     edit->setToolTip(missing ? tip + QStringLiteral("\nFile not found") : tip);
 }
@@ -475,6 +537,10 @@ bool MainWindow::event(QEvent* event)
         QTimer::singleShot(0, this, &MainWindow::showProgramIcon);
     if (!iconShown_ && event->type() == QEvent::Show)
         QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::showProgramIcon);
+    // Styles draw the focus only once a key has moved it (and Qt forgets that as a window is
+    // shown): from the start, the player sees where the keyboard is.
+    if (event->type() == QEvent::Show)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     // A file moved in a file manager meanwhile shows as soon as the player comes back.
     if (event->type() == QEvent::WindowActivate && !closed_)
         recheckFiles();
@@ -515,11 +581,11 @@ void MainWindow::refreshList(int index)
             shown->clearSelection();
             shown->select(selection, QItemSelectionModel::Select);
             // The keyboard goes on from a selected entry, as after a move it would on the desktop.
-            const int current = shown->currentIndex().row();
+            const int current = view->currentRow();
             const bool onSelected = current >= 0 && static_cast<size_t>(current) < entries.size() &&
                                     entries[static_cast<size_t>(current)].selected;
             if (!selection.isEmpty() && !onSelected)
-                shown->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+                view->setCurrentRow(selection.first().top());
         }
         view->viewport()->update();
     }

@@ -67,6 +67,9 @@ private:
     void buildMenu();
     void connectEvents();
     void refreshList(int index);
+    // Remove (Command4_Click), after which the entry at the first removed place is current.
+    void removeKeepingThePlace(int16_t index);
+    void placeOnScreen();
     void listSelectionChanged(int index);
     void showUncaught(const std::string& message);
     // Draws the field as missing when its file is, once per text until recheckFiles.

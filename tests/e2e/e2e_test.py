@@ -25,7 +25,7 @@ from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREED
                             project, pwad, short_demo,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
-from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
+from xdriver import ATSPI_PYTHON, Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
 
 PROGRAM = None
 ARTIFACTS = None
@@ -33,46 +33,99 @@ SERVER = None
 DESKTOP = None
 PORT_TIMEOUT = 90
 
-# The client area in twips at 96 dpi is 483 x 380 pixels; positions below are twips from the table.
-TWIPS_PER_PIXEL = 15
+# The client area is 483 x 380 pixels at 96 dpi, as the window table gives it, before its rows grow
+# for the fonts and the style.
 CLIENT_HEIGHT = 380
-COMBO1 = (0 + 60, 300 + 180, 2355, 315)
-EXE_BUTTON = (2520 + 3660, 300 + 240, 915, 315)
-NEW_BUTTON = (0 + 60, 300 + 600, 795, 315)
-TEXT1 = (0 + 120, 4860 + 240, 4755, 375)
 RESPONSE = "whatever.rsp"
+# A fontconfig file that makes a family the desktop's sans font.
+FONT_PREFERRED = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>{family}</family></prefer></alias>
+</fontconfig>
+"""
+
+# The window's controls as a screen reader finds them, by role and name: the fonts and the style
+# decide how far the window's rows grow, so a case clicks where the accessibility tree says a
+# control is (places()).
+COMBO1 = ("combo box", None)
+EXE_BUTTON = ("push button", "EXE")
+NEW_BUTTON = ("push button", "New...")
+TEXT1 = ("text", "Additional Parameters")
+HEADING = ("heading", None)
+LISTS = ("Custom PWADs", "DeHackEd Patch")
+_PLACES = None
+
+
+def found(reading, role, name=None):
+    """The first object of a reading of the tree with this role (and this name)."""
+    for obj in reading:
+        if obj["role"] == role and (name is None or obj["name"] == name):
+            return obj
+    raise AssertionError(f"no {role} named {name!r} in the accessibility tree")
+
+
+def entries(reading, list_name):
+    """The entries of the list of that name, in a reading of the tree."""
+    start = reading.index(found(reading, "list", list_name))
+    depth = reading[start]["depth"]
+    shown = []
+    for obj in reading[start + 1:]:
+        if obj["depth"] <= depth:
+            break
+        if obj["depth"] == depth + 1 and obj["role"] == "list item":
+            shown.append(obj)
+    return shown
+
+
+def places():
+    """The tree of the window as the suite's cases see it (one entry in each list), read once."""
+    global _PLACES
+    if _PLACES is None:
+        root = tempfile.mkdtemp(prefix="kw-e2e places ")
+        try:
+            prog_dir = os.path.join(root, "prog dir")
+            program = Program(DESKTOP, PROGRAM, prog_dir, prog_dir, os.path.join(root, "home"))
+            write(os.path.join(prog_dir, "places.cfg"),
+                  project(pwads=[stored("/games/a.wad")], patches=[stored("/games/a.deh")]))
+            write(os.path.join(prog_dir, "launch.ini"), registry(0, [("Places", "places.cfg")]))
+            _PLACES = program.read_tree()[0]
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+    return _PLACES
+
+
+def place(control):
+    """Left, top, width and height of a control inside the window."""
+    return found(places(), *control)["place"]
 
 
 def list_blank(index):
     """A strip near the bottom of a file list, below the few entries a case adds: a click there gives
     the list the focus and selects nothing."""
-    frame_top = (1320, 3060)[index]
-    left, width = (120, 5595) if index == 0 else (60, 5655)
-    return (left, frame_top + 180 + 1140, width, 120)
+    left, top, width, height = place(("list", LISTS[index]))
+    return (left, top + height - 14, width, 8)
 
 
 def dark_rows(main, index):
     """For each of the list's first entries, whether its row shows text in the normal (dark)
     colour: an entry drawn as missing shows only the lighter disabled colour."""
     width, height, rgb = DESKTOP.pixels(main)
-    _, _, _, window_height = DESKTOP.geometry(main)
-    menu_bar = window_height - CLIENT_HEIGHT
-    left, top, list_width, _ = list_blank(index)
-    frame_top = (1320, 3060)[index] + 180
+    left, top, row_width, row_height = entries(places(), LISTS[index])[0]["place"]
     rows = 4 if index == 0 else 2
-    x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
-    found = []
-    row_height = 16
+    x0, x1 = left + 4, left + row_width - 20
+    found_dark = []
     for row in range(rows):
-        y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+        y0 = top + row * row_height
         dark = 0
-        for y in range(y0, y0 + row_height - 2):
+        for y in range(y0 + 1, y0 + row_height - 1):
             for x in range(x0, x1):
                 i = (y * width + x) * 3
                 if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
                     dark += 1
-        found.append(dark > 20)
-    return found
+        found_dark.append(dark > 20)
+    return found_dark
 
 
 def press(program, *keys):
@@ -82,9 +135,11 @@ def press(program, *keys):
 
 def setUpModule():
     global SERVER, DESKTOP
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import"):
+    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
+    if subprocess.run([ATSPI_PYTHON, "-c", "import pyatspi"], stderr=subprocess.DEVNULL).returncode != 0:
+        raise RuntimeError("python3-pyatspi is missing: run scripts/setup.sh test")
     for needed in (*PORTS.values(), FREEDOOM1, FREEDOOM2):
         if not os.path.exists(needed):
             raise RuntimeError(f"{needed} is missing: run scripts/setup.sh test")
@@ -164,12 +219,9 @@ class Case(unittest.TestCase):
         self.assertEqual(rest, split_project(project(**settings))[1], path)
 
     def click_control(self, program, control):
-        """Clicks the middle of a control given in twips; the menu bar sits above the client area."""
-        left, top, width, height = control
-        _, _, _, window_height = DESKTOP.geometry(program.main)
-        menu_bar = window_height - CLIENT_HEIGHT
-        DESKTOP.click(program.main, (left + width // 2) // TWIPS_PER_PIXEL,
-                      menu_bar + (top + height // 2) // TWIPS_PER_PIXEL)
+        """Clicks the middle of a control: one of the names above, or a place inside the window."""
+        left, top, width, height = control if len(control) == 4 else place(control)
+        DESKTOP.click(program.main, left + width // 2, top + height // 2)
         DESKTOP.park_mouse()
 
     def answer_new_project(self, program, name, project_file, port, iwad):
@@ -248,8 +300,8 @@ class StartAndClose(Case):
         main = program.wait_main()
         program.assert_no_dialog()
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
-        # The mark of the open copy stands beside the settings while it runs.
-        self.assertEqual(sorted(os.listdir(self.prog_dir)), [".kestrune-wadbrook.lock", "kestrune-wadbrook", "launch.ini"])
+        # The open copy's lock is on the folder itself: nothing of it stands beside the settings.
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
@@ -462,7 +514,7 @@ class OneCopyPerFolder(Case):
         files_before = _folder_bytes(self.prog_dir)
         runtime_before = sorted(os.listdir(first.runtime_dir()))
         key = _instance_files(self.prog_dir)[0].split(".")[0]
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         self.assertEqual(stat.S_IMODE(os.stat(_instance_folder()).st_mode), 0o700)
 
         again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
@@ -475,7 +527,7 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
         self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
 
         version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
@@ -526,13 +578,14 @@ class OneCopyPerFolder(Case):
         if not mounted:
             self.skipTest("no bind mount could be made here (it needs root)")
 
-    # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
-    # leftovers of a killed save kept (or a hidden file of the user's removed with them: ".launch.ini.backup").
+    # Catches a copy killed with SIGKILL leaving a lock or a socket that keeps the next start from
+    # opening, and leftovers of a killed save kept (or a hidden file of the user's removed with them:
+    # ".launch.ini.backup").
     def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
         first = self.start()
         first.wait_main()
         first.stop()
-        self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
+        self.assertEqual(len(_instance_files(self.prog_dir)), 1)
         write(self.prog_file(".launch.ini.kw-k1LL3d"), "half a save")
         for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
             write(self.prog_file(name), "not the program's")
@@ -579,6 +632,98 @@ class OneCopyPerFolder(Case):
         finally:
             first.signal(signal.SIGCONT)
         self.close(first)
+
+
+class OnWayland(Program):
+    """The program started in a Wayland session, with no X display."""
+
+    def __init__(self, built, program_dir, home, wayland_env):
+        super().__init__(DESKTOP, built, program_dir, program_dir, home, wayland_env)
+
+    def environment(self):
+        env = super().environment()
+        del env["DISPLAY"]
+        return env
+
+
+class OnAWaylandCompositorThatCantRaise(Case):
+    """The program on Weston 10, headless: a Wayland compositor without window activation."""
+
+    SOCKET = "kw-weston"
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("weston"):
+            self.skip_case("Weston is not installed (scripts/setup.sh test installs it)")
+        # Short, as a socket's address must be, and the user's alone, as Weston wants it.
+        self.runtime = tempfile.mkdtemp(prefix="kw-wl-")
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+        log_path = os.path.join(self.root, "weston.log")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        with open(log_path, "wb") as log:
+            self.weston = subprocess.Popen(
+                ["weston", "--no-config", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                 "--idle-time=0"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                preexec_fn=_end_with_the_suite)
+        self.addCleanup(self._stop_weston)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(os.path.join(self.runtime, self.SOCKET)):
+            if self.weston.poll() is not None or time.monotonic() > deadline:
+                said = read(log_path).decode(errors="replace").strip().splitlines()
+                self.skip_case(f"Weston can't start here: {said[-1] if said else 'it said nothing'}")
+            time.sleep(0.05)
+
+    def skip_case(self, reason):
+        # tearDown, which removes the case's folder, does not run after a skip in setUp.
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.skipTest(reason)
+
+    def _stop_weston(self):
+        self.weston.terminate()
+        try:
+            self.weston.wait(5)
+        except subprocess.TimeoutExpired:
+            self.weston.kill()
+            self.weston.wait()
+
+    def on_wayland(self, extra_env=None):
+        """The program as the compositor's session starts it: no X display, Qt on Wayland."""
+        program = OnWayland(PROGRAM, self.prog_dir, self.home,
+                            dict(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
+                                 **(extra_env or {})))
+        self.programs.append(program)
+        return program
+
+    # Catches a second start that ends in silence while the open window stays behind (the compositor
+    # has no window activation, so nothing could bring it up), that says so in more than one line,
+    # on standard output, or without naming the folder; that ends with another status, starts a
+    # window of its own or writes anything; and an open copy that is no longer served afterwards.
+    def test_a_second_start_says_it_could_not_raise_the_window(self):
+        first = self.on_wayland().start()
+        # launch.ini is written once the window is built, when the copy serves later starts.
+        first.wait_for(lambda: os.path.exists(self.prog_file("launch.ini")), "the open copy on Weston", 20)
+        files_before = _folder_bytes(self.prog_dir)
+        for name, token in (("with the desktop's token", {"XDG_ACTIVATION_TOKEN": "kw-token-1"}),
+                            ("without a token", {})):
+            with self.subTest(name):
+                again = self.on_wayland(token)
+                started = time.monotonic()
+                done = subprocess.run([again.path], cwd=self.prog_dir, env=again.environment(),
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+                self.assertLess(time.monotonic() - started, 4.0)
+                self.assertEqual((done.returncode, done.stdout), (0, b""))
+                lines = done.stderr.decode().splitlines(keepends=True)
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertTrue(lines[0].endswith("\n"))
+                for words in ("kestrune-wadbrook: already open", self.prog_dir, "could not be brought to the front",
+                              "no window activation"):
+                    self.assertIn(words, lines[0])
+                self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+                self.assertIsNone(first.process.poll())
+        first.signal(signal.SIGTERM)
+        self.assertEqual(first.wait_exit(10), 0)
+        self.assertEqual(_instance_files(self.prog_dir), [])
 
 
 class WithoutADisplay(unittest.TestCase):
@@ -937,9 +1082,8 @@ class RenameAndNoProject(Case):
     def heading(self, main):
         """The pixels of the heading's strip, the top line of the window's client area."""
         width, _, rgb = DESKTOP.pixels(main)
-        _, _, _, window_height = DESKTOP.geometry(main)
-        top = window_height - CLIENT_HEIGHT
-        return rgb[top * width * 3:(top + 300 // TWIPS_PER_PIXEL) * width * 3]
+        _, top, _, height = place(HEADING)
+        return rgb[top * width * 3:(top + height) * width * 3]
 
     # Catches Escape in Rename's box taken for an empty name: the heading and the drop-down entry
     # would go blank, and the next save would write the empty name into launch.ini.
@@ -1454,20 +1598,57 @@ class FindsWhatAPlayerHas(Case):
         self.close(program)
         self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
 
-    # Catches Add taking one file of several typed in its name box, or appending them in another
-    # order than typed.
+    # Catches Add taking one file of several typed in its name box, adding the first twice, or
+    # appending them in another order than typed: both orders, into both lists, in the folder the
+    # dialog shows (where the dialog's own reading of its name box went wrong).
     def test_add_with_two_quoted_names_adds_both_in_order(self):
-        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
-        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        maps = {n: self.game_file(n, pwad("KW" + n[:4].upper(), n.encode())) for n in ("gamma.wad", "beta.wad")}
+        patches = {n: self.game_file(n, dehacked(n)) for n in ("tweak.deh", "second.bex")}
+        for first, second in ((0, 1), (1, 0)):
+            with self.subTest(order=(first, second)):
+                self.one_project()
+                # Started among the files, so that Add's dialog opens there.
+                program = self.start(work_dir=self.files)
+                program.wait_main()
+                wads = [list(maps)[first], list(maps)[second]]
+                debs = [list(patches)[first], list(patches)[second]]
+                program.key("alt+1")
+                program.answer_file_dialog("Set PWAD/additional file for the game", '"%s" "%s"' % tuple(wads))
+                program.key("alt+6")
+                program.answer_file_dialog("Set the DeHackEd Patch for the game", '"%s" "%s"' % tuple(debs))
+                program.assert_no_dialog(0.3)
+                self.close(program)
+                self.assertProject(self.prog_file("find.cfg"), pwads=[stored(maps[n]) for n in wads],
+                                   patches=[stored(patches[n]) for n in debs])
+
+    # Catches Open doing nothing, with no word, when the files selected with Ctrl+A include names a
+    # project file can't keep: the others are added and the skipped ones named in one message.
+    # Leaves the screenshot of that message over the window.
+    def test_select_all_with_names_a_project_cant_keep(self):
+        kept = [self.game_file(n, pwad("KWKEPT", n.encode())) for n in ("a1.wad", "a2.wad")]
+        for name in ('q"x.wad', 'say "hi".wad'):
+            self.game_file(name, pwad("KWSKIP", b"skipped"))
         self.one_project()
-        # Started among the PWADs, so that Add's dialog opens there.
         program = self.start(work_dir=self.files)
         program.wait_main()
         program.key("alt+1")
-        program.answer_file_dialog("Set PWAD/additional file for the game", '"second map.wad" "first map.wad"')
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        # A click in the list gives it the focus; Ctrl+A selects every file, Alt+O is Open.
+        DESKTOP.click(dialog, 200, 150)
+        DESKTOP.key(dialog, "ctrl+a")
+        time.sleep(0.3)
+        DESKTOP.key(dialog, "alt+o")
+        program.wait_gone(dialog)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "add-skipped-names.png"))
+        self.assertGreater(DESKTOP.icon_colours(box)[0], 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
         program.assert_no_dialog(0.3)
         self.close(program)
-        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(p) for p in kept])
 
     # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
     # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,
@@ -1505,13 +1686,16 @@ class FindsWhatAPlayerHas(Case):
         self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
 
     # Catches a failed port's box that shows every line the port wrote (50 here), one without a
-    # Details button or whose details do not open, and output relayed otherwise than byte for byte
-    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    # Details button or whose details do not open, its colour codes shown as text, and output relayed
+    # otherwise than byte for byte (the colours, the progress line with its backspaces). The details'
+    # text, selected, copied and pasted into the parameters, reaches the project file. Leaves
+    # screenshots of the box and of its details, which open at their last line.
     def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
         progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
         printed = progress.replace("\b", "\\b")
         port = self.game_file("noisy port", "#!/bin/sh\n"
-                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "i=1; while [ $i -le 49 ]; do "
+                                            "printf '\\033[32mW_Init: line %d\\033[0m\\n' $i; i=$((i+1)); done\n"
                                             "printf '" + printed + "\\n'\nexit 3\n")
         os.chmod(port, 0o755)
         self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
@@ -1526,45 +1710,67 @@ class FindsWhatAPlayerHas(Case):
         # From OK, the default button, to "Show Details...".
         DESKTOP.key(box, "Tab", "space")
         wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        time.sleep(0.3)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        # The opened details hold the focus: their text, selected and copied, as a user would.
+        DESKTOP.key(box, "ctrl+a", "ctrl+c")
         DESKTOP.key(box, "Escape")
         program.wait_gone(box)
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
         self.close(program)
         log = read(program.log)
         self.assertIn((progress + "\n").encode(), log)
         for i in range(1, 50):
-            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+            self.assertIn(f"\033[32mW_Init: line {i}\033[0m\n".encode(), log)
+        lines = read(self.prog_file("find.cfg")).split(b"\r\n")
+        copied = lines[lines.index(b";Additional Parameters") + 1]
+        self.assertTrue(copied.endswith(b"W_Init: line 49 R_Init: Init DOOM refresh daemon - [....."), copied)
+        self.assertNotIn(b"\033", copied)
+        self.assertNotIn(b"[32m", copied)
 
 
 class OwnDescriptors(Case):
     """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
 
     def chatty_port(self, lines):
-        """A project whose port prints lines to its standard output, then to its standard error,
-        and leaves a record once it is done."""
-        done = self.record("done")
+        """A project whose port leaves a record as it starts, prints lines to its standard output,
+        then to its standard error, and leaves a record once it is done."""
+        started, done = self.record("started"), self.record("done")
         printing = f"awk 'BEGIN {{ for (i = 1; i <= {lines}; i++) print \"line \" i \" of the port\" }}'"
-        port = self.game_file("chatty port", f"#!/bin/sh\n{printing}\n{printing} >&2\ntouch '{done}'\n")
+        port = self.game_file("chatty port", f"#!/bin/sh\ntouch '{started}'\n{printing}\n{printing} >&2\n"
+                                             f"touch '{done}'\n")
         os.chmod(port, 0o755)
         write(self.prog_file("chatty.cfg"), project(exe=stored(port), iwad=stored(FREEDOOM2)))
         write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-        return done
+        return started, done
 
     @contextlib.contextmanager
-    def played_on_a_terminal_nobody_reads(self, written):
+    def played_on_a_terminal_nobody_reads(self, started, fill=False):
         """Starts the program with its standard output and error on a pseudo-terminal that nobody
-        reads, plays, and waits for the port's record that it has written."""
+        reads, plays, and waits for the port's record that it has started; with fill, the case
+        then writes into the terminal until it takes no more, as output nobody reads leaves it."""
         master, terminal = pty.openpty()
         program = None
         try:
             program = self.start(output=terminal)
             program.wait_main()
             program.key("alt+p")
-            wait_until(lambda: os.path.exists(written), "the port to write", 60)
+            wait_until(lambda: os.path.exists(started), "the port to start", 60)
+            if fill:
+                filler = os.open(os.ttyname(terminal), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+                try:
+                    while True:
+                        os.write(filler, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.close(filler)
             yield program
         finally:
-            # A failed case leaves no copy behind for the next one; a drain holding the rest of a
-            # line for the terminal ends with it.
+            # A failed case leaves no copy behind for the next one; a relay stalled on the terminal
+            # fails its writes once the terminal has gone, and reads its port on to the end.
             if program:
                 program.stop()
             os.close(terminal)
@@ -1574,7 +1780,7 @@ class OwnDescriptors(Case):
     # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
     # and the window closed by itself.
     def test_started_with_standard_descriptors_closed(self):
-        done = self.chatty_port(3)
+        _, done = self.chatty_port(3)
         for closed in ((1, 2), (0, 1)):
             with self.subTest(closed=closed):
                 if os.path.exists(done):
@@ -1588,44 +1794,44 @@ class OwnDescriptors(Case):
                 self.close(program)
 
     # Catches the window's thread stopping in a write to the program's own output when that is a
-    # terminal nobody reads (a stalled ssh link): the port's pipes filled and it stopped too, and
-    # a second start found the window not answering.
+    # terminal nobody reads (a stalled ssh link): a second start found the window not answering.
+    # The port waits for that terminal, as it would started from it, and goes on to its end once the
+    # terminal has gone.
     def test_a_terminal_that_nobody_reads(self):
-        done = self.chatty_port(20000)
-        with self.played_on_a_terminal_nobody_reads(done) as program:
+        started, done = self.chatty_port(20000)
+        with self.played_on_a_terminal_nobody_reads(started) as program:
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
             DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
+            self.assertFalse(os.path.exists(done), "the port went on as if the terminal had read its output")
+        wait_until(lambda: os.path.exists(done), "the port to end once the terminal had gone", 60)
 
     # Catches a line of the program's own that waits for a terminal nobody reads: at SIGTERM the
     # abandoned box's text went to standard error with a write that never returned, the closing
-    # save never ran (the typed parameters lost) and only kill -9 ended the program.
+    # save never ran (the typed parameters lost) and only kill -9 ended the program. The terminal
+    # is full before the port fails: a port that filled it itself would wait for it, and fail
+    # only once it had gone.
     def test_sigterm_over_a_terminal_that_nobody_reads_saves_the_edit(self):
         go = self.record("go")
-        written = self.record("written")
-        # 2 MB, half to each stream, then a failure once the case says so.
-        printing = ("awk 'BEGIN { s = sprintf(\"%99s\", \"\"); gsub(/ /, \"x\", s);"
-                    " for (i = 1; i <= 10000; i++) print i \" \" s }'")
-        port = self.game_file("failing chatty port", f"""#!/bin/sh
-{printing}
-{printing} >&2
-touch '{written}'
+        started = self.record("started")
+        port = self.game_file("failing port", f"""#!/bin/sh
+touch '{started}'
 while [ ! -e '{go}' ]; do sleep 0.05; done
 exit 3
 """)
         os.chmod(port, 0o755)
         for open_box in ("the failed port's box", "Info"):
             with self.subTest(open_box):
-                for record in (go, written):
+                for record in (go, started):
                     if os.path.exists(record):
                         os.remove(record)
                 settings = dict(params="-old", exe=stored(port), iwad=stored(FREEDOOM2))
                 write(self.prog_file("chatty.cfg"), project(**settings))
                 write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-                with self.played_on_a_terminal_nobody_reads(written) as program:
+                with self.played_on_a_terminal_nobody_reads(started, fill=True) as program:
                     if open_box == "Info":
                         write(go, "")
                         failed = program.wait_dialog("Kestrune Wadbrook")
@@ -1710,6 +1916,146 @@ class ScaledWindowAndLongPaths(Case):
                 self.assertProject(self.prog_file("long.cfg"), **settings)
         self.assertEqual(sizes["1"][0], 483)
         self.assertEqual(sizes["2"], (2 * sizes["1"][0], 2 * sizes["1"][1]))
+
+
+def focused(reading):
+    """The roles and names of the objects that say they have the focus."""
+    return [(obj["role"], obj["name"]) for obj in reading if "focused" in obj["states"]]
+
+
+def row_inks(path, reading, list_name):
+    """For each entry of the list in a screenshot of the window, the lightness of its text: of the
+    pixel furthest from the row's background, taken at the row's right end."""
+    width, _, rgb = DESKTOP.image_pixels(path)
+    lightness = lambda i: (max(rgb[i:i + 3]) + min(rgb[i:i + 3])) // 2
+    inks = []
+    for entry in entries(reading, list_name):
+        left, top, row_width, row_height = entry["place"]
+        background = lightness(((top + row_height // 2) * width + left + row_width - 24) * 3)
+        furthest = background
+        for y in range(top + 1, top + row_height - 1):
+            for x in range(left + 2, left + row_width - 24):
+                value = lightness((y * width + x) * 3)
+                if abs(value - background) > abs(furthest - background):
+                    furthest = value
+        inks.append(furthest)
+    return inks
+
+
+class ScreenReader(Case):
+    # Catches lists and fields that a screen reader can't tell apart (both fields took their frame's
+    # caption, the lists had no name), a field that lost its description, a missing file's entry
+    # that says nothing of it, a heading read as plain text, and an entry that keeps the focused
+    # state once the focus has left its list. Read through at-spi as a screen reader reads it.
+    def test_the_lists_fields_and_a_missing_entry_by_their_names(self):
+        here = self.game_file("maps/here.wad", pwad("KWHERE", b"here"))
+        gone = os.path.join(self.files, "maps", "gone.wad")
+        patch = self.game_file("patches/colours.deh", dehacked("colours"))
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2), pwads=[stored(here), stored(gone)],
+                        patches=[stored(patch)])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom with two maps", "doom2.cfg")]))
+        program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+        # At the start, then with the focus tabbed into the PWAD list, then on to its Add button.
+        start, in_list, past_list = program.read_tree([{}, {"keys": ["Tab"] * 8}, {"keys": ["Tab"]}])
+
+        self.assertEqual(found(start, "heading")["name"], "Freedoom with two maps")
+        for name in LISTS:
+            found(start, "list", name)
+        self.assertEqual(found(start, "text", "ZDoom executable")["description"], "ZDoom Executable")
+        self.assertEqual(found(start, "text", "IWAD")["description"], "Your IWAD")
+        pwads = entries(start, "Custom PWADs")
+        self.assertEqual([(e["name"], e["description"]) for e in pwads],
+                         [(stored(here), ""), (stored(gone), "File not found")])
+        self.assertEqual([e["description"] for e in entries(start, "DeHackEd Patch")], [""])
+        self.assertEqual(focused(start), [("combo box", "Freedoom with two maps")])
+
+        self.assertIn(("list item", stored(here)), focused(in_list))
+        self.assertEqual(focused(past_list), [("push button", "1 Add")])
+        self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class FocusYouCanSee(Case):
+    def region(self, main, control):
+        width, _, rgb = DESKTOP.pixels(main)
+        left, top, w, h = place(control)
+        return [rgb[((top + y) * width + left) * 3:((top + y) * width + left + w) * 3] for y in range(h)]
+
+    # Catches focus a keyboard user can't see: none on the project list as the window starts, the
+    # menu bar's item walked with Alt and the arrows drawn like the others, and no focus frame on an
+    # empty list. Leaves screenshots of the walked menu bar and of the empty list with the focus.
+    def test_at_the_start_in_the_menu_bar_and_on_an_empty_list(self):
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        unfocused_list = self.region(main, ("list", "Custom PWADs"))
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        time.sleep(0.5)
+        combo_at_start = self.region(main, COMBO1)
+        menu_item = ("menu item", "Save to Batch")
+        item_before = self.region(main, menu_item)
+
+        press(program, "alt", "Right")
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "menu-bar-walked.png"))
+        self.assertNotEqual(self.region(main, menu_item), item_before, "Save to Batch highlighted")
+        press(program, "Escape")
+        self.assertEqual(self.region(main, COMBO1), combo_at_start, "the focus back on the project list")
+
+        press(program, *["Tab"] * 8)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "empty-list-focused.png"))
+        self.assertNotEqual(self.region(main, ("list", "Custom PWADs")), unfocused_list, "the list's focus frame")
+        self.assertNotEqual(self.region(main, COMBO1), combo_at_start, "the project list without the focus")
+        self.close(program)
+
+
+class OtherFontsAndStyles(Case):
+    # Catches a missing PWAD that looks like a present one, or a window whose text does not fit,
+    # in Noto Sans (KDE's font and many distributions') and under the Adwaita-Dark style (whose
+    # unfocused lists drew every entry in the grey of a missing one). Leaves both screenshots.
+    def test_noto_sans_and_adwaita_dark_with_a_missing_pwad(self):
+        maps = [self.game_file(f"maps/{n}.wad", pwad("KWMAP", n.encode())) for n in ("eviternity", "sunlust")]
+        gone = os.path.join(self.files, "maps", "moved away.wad")
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2),
+                        pwads=[stored(maps[0]), stored(gone), stored(maps[1])])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom: Phase 2 with a few megawads", "doom2.cfg")]))
+        noto = os.path.join(self.root, "noto.conf")
+        write(noto, FONT_PREFERRED.format(family="Noto Sans"))
+        looks = (("window-noto-sans.png", {"FONTCONFIG_FILE": noto}),
+                 ("window-adwaita-dark.png", {"QT_STYLE_OVERRIDE": "Adwaita-Dark"}))
+        for shot, env in looks:
+            with self.subTest(shot):
+                path = os.path.join(ARTIFACTS, shot)
+                program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+                reading = program.read_tree([{"shot": path}], extra_env=env)[0]
+                self.assertEqual([e["description"] for e in entries(reading, "Custom PWADs")],
+                                 ["", "File not found", ""])
+                present, missing, other = row_inks(path, reading, "Custom PWADs")
+                self.assertLess(abs(present - other), 30)
+                self.assertGreaterEqual(abs(missing - present), 30, "the missing PWAD's colour")
+                self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class TallerThanTheScreen(Case):
+    # Catches a window taller than the screen whose top edge, where the title bar is, lies above the
+    # screen: doubled (QT_SCREEN_SCALE_FACTORS=2) on a 1366 x 768 screen.
+    def test_the_window_starts_at_the_top_edge(self):
+        server = XServer(1366, 768)
+        self.addCleanup(server.stop)
+        desktop = Desktop(server.display)
+        program = Program(desktop, PROGRAM, self.prog_dir, self.prog_dir, self.home,
+                          {"QT_SCREEN_SCALE_FACTORS": "2"})
+        self.programs.append(program)
+        program.start()
+        main = program.wait_main()
+        x, y, width, height = desktop.geometry(main)
+        desktop.screenshot(None, os.path.join(ARTIFACTS, "taller-than-the-screen.png"))
+        self.assertGreater(height, 768)
+        self.assertEqual(y, 0)
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + width, 1366)
+        desktop.key(main, "alt+x")
+        self.assertEqual(program.wait_exit(), 0)
 
 
 def main():

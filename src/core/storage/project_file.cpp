@@ -184,7 +184,9 @@ void Form1::loadProject(ProjectRead read)
     // failed load of this file: the window stays whole and the file is kept before it is saved over.
     std::string fault;
     try {
-        ProjectSettings project = read.settings.take();
+        if (read.error)
+            std::rethrow_exception(read.error);
+        ProjectSettings& project = read.settings;
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ enum class FileList { Pwads, Patches };
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
 struct ProjectRead;
-struct StartupFiles;
+struct StartupRead;
 
 class Form1 {
 public:
@@ -92,9 +93,9 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
-    // Start-up from the files read ahead while the toolkit started (storage/startup_files.h); files
-    // read for another program directory are read again.
-    void Form_Load(StartupFiles readAhead);
+    // Start-up from what is read ahead while the toolkit starts (readStartup, storage/startup_files.h);
+    // Form_Load() reads it itself.
+    void Form_Load(std::future<StartupRead> read);
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
     // save could not be saved (one named by one of the program's own files has nothing to keep).
