@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QToolTip>
 
 #include "editing/file_lists.h"
+#include "launch/family_options.h"
 #include "file_list_model.h"
 #include "file_list_view.h"
 #include "heading_label.h"
@@ -85,6 +87,47 @@ void fitCaption(QLabel* label)
             break;
     }
     label->setFont(font);
+}
+
+// A caption as a menu shows it: every '&' as itself, not as the mark of an access key.
+QString menuText(std::string_view text)
+{
+    return local(std::string(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A command line as a tooltip shows it: cut as the lists' tooltips are, in lines of about a
+// hundred characters.
+QString commandToolTip(Form1::PlayCommandLine line)
+{
+    std::string text = std::move(line.commandLine);
+    if (!line.responseLines.empty()) {
+        text += '\n';
+        text.append(line.responseLines, 0, line.responseLines.size() - 1);
+    }
+    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
+    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
+    // path as markup.
+    constexpr qsizetype kLineShown = 100;
+    QString shown = shownToolTip(text);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = end < 0 ? shown.size() : end;
+        if (lineEnd - start <= kLineShown) {
+            if (end < 0)
+                break;
+            start = end + 1;
+            continue;
+        }
+        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
+        if (space > start) {
+            shown[space] = QLatin1Char('\n');
+            start = space + 1;
+        } else {
+            shown.insert(start + kLineShown, QLatin1Char('\n'));
+            start += kLineShown + 1;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace
@@ -251,50 +294,98 @@ void MainWindow::buildMenu()
     menuBar()->installEventFilter(this);
     menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (menuBar()->actionAt(at) != playAction_)
-            return;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("playMenu"));
-        QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
-        copy->setObjectName(QStringLiteral("copyCommandLine_click"));
-        copy->setEnabled(form_.playCommandLine().startable);
-        connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
-        menu.exec(menuBar()->mapToGlobal(at));
+        if (menuBar()->actionAt(at) == playAction_)
+            showPlayMenu(menuBar()->mapToGlobal(at));
     });
+}
+
+void MainWindow::showPlayMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("playMenu"));
+    menu.setToolTipsVisible(true);
+    QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
+    copy->setObjectName(QStringLiteral("copyCommandLine_click"));
+    copy->setEnabled(form_.playCommandLine().startable);
+    connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
+
+    QMenu* from = menu.addMenu(QStringLiteral("Play from"));
+    from->setObjectName(QStringLiteral("playFromMenu"));
+    addMapItems(from);
+
+    QMenu* skills = menu.addMenu(QStringLiteral("Skill"));
+    skills->setObjectName(QStringLiteral("skillMenu"));
+    auto* oneSkill = new QActionGroup(skills);
+    for (int skill = 0; skill <= kHighestSkill; ++skill) {
+        const std::string_view name = skill == 0 ? kPortsDefaultSkill : skillName(skill);
+        QAction* item = skills->addAction(menuText(name));
+        item->setObjectName(QStringLiteral("skill_%1").arg(skill));
+        item->setCheckable(true);
+        item->setChecked(form_.playFromSkill == skill);
+        oneSkill->addAction(item);
+        connect(item, &QAction::triggered, this, [this, skill] { form_.playFromSkill = skill; });
+    }
+
+    menu.addSeparator();
+    const Form1::SavesApartItem state = form_.savesApartItem();
+    QAction* saves = menu.addAction(QStringLiteral("Keep this project's saves apart"));
+    saves->setObjectName(QStringLiteral("keepSavesApart_click"));
+    saves->setCheckable(true);
+    saves->setChecked(state.checked);
+    saves->setEnabled(state.usable);
+    saves->setToolTip(local(state.toolTip));
+    connect(saves, &QAction::triggered, this, [this] { run([this] { form_.keepSavesApart_click(); }); });
+
+    menu.exec(at);
+}
+
+void MainWindow::addMapItems(QMenu* from)
+{
+    from->setToolTipsVisible(true);
+    const Form1::PlayFromMaps found = form_.playFromMaps();
+    for (const MapGroup& group : found.groups) {
+        QMenu* into = from;
+        if (!group.title.empty()) {
+            into = from->addMenu(local(group.title));
+            into->setObjectName(QStringLiteral("playFromGroup_%1").arg(from->actions().size() - 1));
+            into->setToolTipsVisible(true);
+        }
+        for (size_t i = group.first; i < group.first + group.count; ++i) {
+            const Form1::PlayFromMap& shown = found.maps[i];
+            QAction* item = into->addAction(menuText(shown.caption));
+            item->setObjectName(QStringLiteral("playFrom_") + local(shown.map.marker));
+            if (!shown.unreachable.empty()) {
+                item->setEnabled(false);
+                item->setToolTip(local(shown.unreachable));
+                continue;
+            }
+            const GameMap map = shown.map;
+            // Its command line is made as the pointer comes to it: a menu of hundreds of maps would
+            // otherwise build hundreds of them before it opens.
+            connect(item, &QAction::hovered, this,
+                    [this, item, map] { item->setToolTip(commandToolTip(form_.playFromCommandLine(map))); });
+            connect(item, &QAction::triggered, this, [this, map] { run([this, map] { form_.playFrom_click(map); }); });
+        }
+    }
+    if (found.maps.empty()) {
+        QAction* none = from->addAction(QStringLiteral("No maps found in the project's files"));
+        none->setObjectName(QStringLiteral("playFromNone"));
+        none->setEnabled(false);
+    }
+    // The files the reader skipped are named, each with the reason as its tooltip.
+    if (!found.skipped.empty())
+        from->addSeparator();
+    for (const SkippedFile& skipped : found.skipped) {
+        QAction* item = from->addAction(QStringLiteral("Not read: ") + menuText(nameOfPath(skipped.file)));
+        item->setObjectName(QStringLiteral("playFromSkipped"));
+        item->setEnabled(false);
+        item->setToolTip(local(skipped.file + "\n" + skipped.reason));
+    }
 }
 
 QString MainWindow::playToolTip()
 {
-    Form1::PlayCommandLine line = form_.playCommandLine();
-    std::string text = std::move(line.commandLine);
-    if (!line.responseLines.empty()) {
-        text += '\n';
-        text.append(line.responseLines, 0, line.responseLines.size() - 1);
-    }
-    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
-    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
-    // path as markup.
-    constexpr qsizetype kLineShown = 100;
-    QString shown = shownToolTip(text);
-    for (qsizetype start = 0;;) {
-        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
-        const qsizetype lineEnd = end < 0 ? shown.size() : end;
-        if (lineEnd - start <= kLineShown) {
-            if (end < 0)
-                break;
-            start = end + 1;
-            continue;
-        }
-        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
-        if (space > start) {
-            shown[space] = QLatin1Char('\n');
-            start = space + 1;
-        } else {
-            shown.insert(start + kLineShown, QLatin1Char('\n'));
-            start += kLineShown + 1;
-        }
-    }
-    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
+    return commandToolTip(form_.playCommandLine());
 }
 
 void MainWindow::connectEvents()

@@ -17,6 +17,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace kw {
@@ -55,6 +56,9 @@ public:
     void finishSession();
 
     QWidget* control(const char* name) const;
+    // Play's context menu at the point on the screen: Copy Command Line, "Play from" the project's
+    // maps (read as it opens), "Skill" and "Keep this project's saves apart". Returns once it closed.
+    void showPlayMenu(const QPoint& at);
     FileListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
 
 protected:
@@ -81,6 +85,8 @@ private:
     void showProgramIcon();
     // Play's tooltip: the command line it would start now, cut as the lists' tooltips are.
     QString playToolTip();
+    // "Play from"'s items: the maps in their groups, or that there are none, and the files not read.
+    void addMapItems(QMenu* from);
 
     Form1& form_;
     QtServices& services_;

@@ -1250,6 +1250,16 @@ def _everything_in(folder):
                   for top, dirs, files in os.walk(folder) for name in dirs + files)
 
 
+def _taken_records(records):
+    """What a recording wrapper kept of the port's run (its output and its arguments), taken out of
+    its folder so that the next run starts with none."""
+    output = read(os.path.join(records, "port.out")).decode(errors="replace")
+    arguments = read(os.path.join(records, "port.args")).decode().splitlines()
+    for name in os.listdir(records):
+        os.remove(os.path.join(records, name))
+    return output, arguments
+
+
 PORT_FILES = ("IWAD", "PWAD 1", "PWAD 2", "patch 1", "patch 2")
 EVERY_FILE = list(PORT_FILES)
 # What each port took of the project, measured: Play gives these ports the saved script's
@@ -1319,11 +1329,7 @@ class PortsPlayAndSavedScript(Case):
         # Written as in every case, though this port does not read it.
         self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
         self.close(program)
-        output = read(os.path.join(records, "port.out")).decode(errors="replace")
-        arguments = read(os.path.join(records, "port.args")).decode().splitlines()
-        for name in os.listdir(records):
-            os.remove(os.path.join(records, name))
-        return output, arguments
+        return _taken_records(records)
 
     def save_script(self, path):
         program = self.start()
@@ -1475,6 +1481,202 @@ class FlatpakPortInASandbox(Case):
         status, output = self.saved_script(env)
         self.assertNotEqual(status, 0, output)
         self.assertIn(not_found, output)
+
+
+def save_demo(path, map_number):
+    """A vanilla demo (version 109) of a few tics at MAPxx, skill 3, one tic of which asks the game
+    to save into slot 0 (BT_SPECIAL | BTS_SAVEGAME), as a player's save key does; then it ends."""
+    header = bytes([109, 2, 1, map_number, 0, 0, 0, 0, 0, 1, 0, 0, 0])
+    tics = bytes(4) * 10 + bytes([0, 0, 0, 0x82]) + bytes(4) * 10
+    write(path, header + tics + b"\x80")
+    return path
+
+
+def demo_start(data):
+    """(skill 1 to 5, episode, map) from a demo's header: after its version byte, a vanilla demo
+    (109) holds the skill (0 to 4), episode and map; a Boom one (200 to 214) first six bytes of
+    signature and one of compatibility; an MBF21 one (221) the signature alone."""
+    version = data[0]
+    at = 1 if version <= 109 else 7 if version == 221 else 8
+    return data[at] + 1, data[at + 1], data[at + 2]
+
+
+def _port_of(records):
+    """The process id of the port a recording wrapper started (through timeout)."""
+    wrapper = int(read(os.path.join(records, "port.pid")))
+    for child in _children(wrapper):
+        for port in _children(child):
+            return port
+    return None
+
+
+class PlayFromAMap(Case):
+    """Play's context menu with each Debian port: a map at a skill, and a save folder per project."""
+
+    def open_play_menu(self, program):
+        """Right-clicks Play; the keyboard then walks its menu."""
+        main = program.main
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        left, top, _, _ = DESKTOP.geometry(main)
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 14), str(top + 9), "click", "3")
+        DESKTOP.park_mouse()
+        time.sleep(0.6)
+
+    def choose(self, program, *keys, screenshot=None):
+        """Opens Play's menu and presses the keys, the last of them once the screenshot is taken."""
+        self.open_play_menu(program)
+        DESKTOP.press(*keys[:-1])
+        time.sleep(0.4)
+        if screenshot:
+            self.menu_screenshot(program, screenshot)
+        DESKTOP.press(keys[-1])
+        time.sleep(0.4)
+
+    def menu_screenshot(self, program, name):
+        """The window and the menus open over it, cut out of the screen."""
+        boxes = [DESKTOP.geometry(program.main)]
+        boxes += [DESKTOP.geometry(w) for w in DESKTOP.visible_windows(program.process.pid)
+                  if w != program.main and DESKTOP.override_redirect(w)]
+        left = min(b[0] for b in boxes)
+        top = min(b[1] for b in boxes)
+        right = max(b[0] + b[2] for b in boxes)
+        bottom = max(b[1] + b[3] for b in boxes)
+        path = os.path.join(ARTIFACTS, name)
+        DESKTOP.run("import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path)
+
+    def one_project(self, port, params, records, name="Free", file_name="free.cfg", projects=None):
+        wrapper = port_wrapper(os.path.join(self.files, f"{os.path.basename(port)} port",
+                                            os.path.basename(port)), records, port)
+        write(self.prog_file(file_name), project(params=params, exe=stored(wrapper), iwad=stored(FREEDOOM2)))
+        listed = projects or [(name, file_name)]
+        write(self.prog_file("launch.ini"), registry([f for _, f in listed].index(file_name), listed))
+
+    def wait_port_output(self, records, text):
+        out = os.path.join(records, "port.out")
+        wait_until(lambda: os.path.exists(out) and text in read(out).decode(errors="replace"),
+                   f"the port to write {text!r}", PORT_TIMEOUT)
+
+    def end_port(self, records, number=signal.SIGTERM):
+        """Ends a port that would play on, and waits for its wrapper."""
+        port = _port_of(records)
+        if port is not None and _alive(port):
+            os.kill(port, number)
+        wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end", PORT_TIMEOUT)
+
+    def finish(self, program, records):
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        return _taken_records(records)
+
+    # Catches "Play from" not starting the port at the chosen map and skill, in its own words
+    # (-warp and -skill after the project's parameters), or a skill that reaches Play: each Debian
+    # port shows by itself where it began. chocolate-doom records a demo of 1 KiB and ends; woof
+    # and dsda-doom (which records only at a chosen compatibility level) write theirs when ended
+    # with SIGTERM; crispy-doom plays no tic headless in real time, so its own line for the level
+    # it set up is the evidence, and the test ends it. The demo header holds the skill, episode and
+    # map. Leaves the screenshot of the menu (play-from.png, beside the README), taken over the
+    # project whose parameters are the shortest.
+    def test_each_debian_port_starts_at_the_map_and_skill_chosen(self):
+        # (port, map, skill, parameters after -nosound)
+        runs = [("chocolate-doom", 7, 4, "-maxdemo 1 -record"),
+                ("crispy-doom", 5, 2, ""),
+                ("woof", 3, 5, "-record"),
+                ("dsda-doom", 11, 1, "-complevel 9 -record")]
+        for name, map_number, skill, extra in runs:
+            with self.subTest(port=name):
+                records = os.path.join(self.records, name)
+                os.makedirs(records)
+                demo = os.path.join(self.files, f"{name} demo")
+                params = "-nosound" + (f' {extra} "{demo}"' if extra else "")
+                self.one_project(PORTS[name], params, records)
+                program = self.start()
+                program.wait_main()
+                # Skill: Copy Command Line, Play from, Skill, then its items from the port's default.
+                self.choose(program, "Down", "Down", "Down", "Right", *["Down"] * skill, "Return")
+                self.choose(program, "Down", "Down", "Right", *["Down"] * (map_number - 1), "Return",
+                            screenshot="play-from.png" if name == "crispy-doom" else None)
+                wait_until(lambda: os.path.exists(os.path.join(records, "port.args")), "the port to start")
+                if name == "crispy-doom":
+                    self.wait_port_output(records, f"P_SetupLevel: MAP{map_number:02}")
+                    self.end_port(records)
+                elif name == "woof":
+                    self.wait_port_output(records, f"P_SetupLevel: MAP{map_number:02}")
+                    time.sleep(0.5)
+                    self.end_port(records)
+                elif name == "dsda-doom":
+                    # Its last line of start-up; it writes nothing when the level is set up, which
+                    # takes well under a second after it here.
+                    self.wait_port_output(records, "Using data file directory")
+                    time.sleep(3)
+                    self.end_port(records)
+                else:
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end",
+                               PORT_TIMEOUT)
+                output, arguments = self.finish(program, records)
+                words = ["-iwad", FREEDOOM2, "-nosound", *extra.split(), *([demo] if extra else [])]
+                self.assertEqual(arguments, [*words, "-warp", str(map_number), "-skill", str(skill)])
+                if name == "crispy-doom":
+                    skills = ["Baby", "Easy", "Normal", "Hard", "Nightmare"]
+                    self.assertIn(f"P_SetupLevel: MAP{map_number:02} (freedoom2.wad) {skills[skill - 1]} ", output)
+                else:
+                    self.assertTrue(os.path.exists(demo + ".lmp"), output)
+                    self.assertEqual(demo_start(read(demo + ".lmp")), (skill, 1, map_number), output)
+
+    # Catches "Keep this project's saves apart" not giving each port its own option with the
+    # project's own folder, two projects sharing a folder, and Play not making the folder. Ports
+    # write a save only when asked and none writes anything into the folder at its start (seen with
+    # each). chocolate-doom saves when a demo asks, so a demo with a save in it leaves each
+    # project's save in its folder and none where the port keeps saves otherwise; crispy-doom
+    # saves nothing during a demo, so it loads each folder's save (written by chocolate-doom, of
+    # MAP03 for one project and MAP05 for the other) and its own line names the level; woof names
+    # the file it would load, in the project's folder; dsda-doom reads no vanilla save and has no
+    # -loadgame, so for it the test sees the option and folder among its arguments and the port
+    # running to the end of its demo with them (it refuses an option it does not know).
+    def test_two_projects_keep_their_saves_in_two_folders(self):
+        projects = [("First", "first.cfg"), ("Second game", "second game.cfg")]
+        folders = {f: os.path.join(self.prog_dir, "saves", f) for _, f in projects}
+        maps = {"first.cfg": 3, "second game.cfg": 5}
+        demos = {f: save_demo(os.path.join(self.files, f"save at {m}.lmp"), m) for f, m in maps.items()}
+        for name, option in (("chocolate-doom", "-savedir"), ("crispy-doom", "-savedir"), ("woof", "-save"),
+                             ("dsda-doom", "-save")):
+            for _, file_name in projects:
+                with self.subTest(port=name, project=file_name):
+                    records = os.path.join(self.records, name)
+                    os.makedirs(records, exist_ok=True)
+                    params = {"chocolate-doom": f'-nosound -timedemo "{demos[file_name]}"',
+                              "crispy-doom": "-nosound -loadgame 0", "woof": "-nosound -loadgame 0",
+                              "dsda-doom": f'-nosound -timedemo "{demos[file_name]}"'}[name]
+                    self.one_project(PORTS[name], params, records, file_name=file_name, projects=projects)
+                    program = self.start()
+                    program.wait_main()
+                    # The check item is the last of Play's menu.
+                    self.choose(program, "Down", "Down", "Down", "Down", "Return")
+                    program.key("alt+p")
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.args")), "the port to start")
+                    if name == "crispy-doom":
+                        self.wait_port_output(records, "P_SetupLevel:")
+                        self.end_port(records)
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end",
+                               PORT_TIMEOUT)
+                    output, arguments = self.finish(program, records)
+                    folder = folders[file_name]
+                    self.assertEqual(arguments[-2:], [option, folder])
+                    self.assertProject(self.prog_file(file_name), params=f'{params} {option} "{folder}"',
+                                       exe=stored(os.path.join(self.files, f"{name} port", name)),
+                                       iwad=stored(FREEDOOM2))
+                    self.assertTrue(os.path.isdir(folder))
+                    if name == "chocolate-doom":
+                        self.assertEqual(os.listdir(folder), ["doomsav0.dsg"])
+                    elif name == "crispy-doom":
+                        self.assertIn(f"P_SetupLevel: MAP{maps[file_name]:02} ", output)
+                    elif name == "woof":
+                        self.assertIn(f"Couldn't read file {folder}/woofsav0.dsg", output)
+                    else:
+                        self.assertIn("Timed 21 gametics", output)
+        # Only the two folders hold saves, each its own.
+        self.assertEqual(sorted(os.listdir(os.path.join(self.prog_dir, "saves"))), sorted(folders))
+        kept = [os.path.join(top, f) for top, _, files in os.walk(self.home) for f in files if f.endswith(".dsg")]
+        self.assertEqual(kept, [])
 
 
 class PortsThatFail(Case):

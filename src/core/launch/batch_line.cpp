@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "command_line.h"
 #include "port_options.h"
 #include "storage/text_file.h"
 #include "base/paths.h"
@@ -54,31 +55,14 @@ public:
             out_.put(text);
             return;
         }
-        putQuoted(unquotedPath(text));
+        out_.put('"');
+        putEscaped(out_, unquotedPath(text));
+        out_.put('"');
     }
-    // One word the shell hands on unchanged: as it stands when it holds only bytes no shell acts
-    // on, otherwise between double quotes.
-    void putWord(std::string_view word)
-    {
-        if (!word.empty() && std::all_of(word.begin(), word.end(), isPlainInWord))
-            out_.put(word);
-        else
-            putQuoted(word);
-    }
+    // A word the port gets as it is, whatever its bytes.
+    void putWord(std::string_view word) { out_.put(shellWord(word)); }
 
 private:
-    static bool isPlainInWord(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("-_./:,+@=").find(c) != std::string_view::npos;
-    }
-    void putQuoted(std::string_view text)
-    {
-        out_.put('"');
-        putEscaped(out_, text);
-        out_.put('"');
-    }
-
     Out& out_;
 };
 
@@ -146,6 +130,10 @@ void putLine(Line& line, const Game& game)
         line.put(' ');
         line.put(game.parameters);
     }
+    for (const std::string& option : game.startOptions) {
+        line.put(' ');
+        line.putWord(option);
+    }
 }
 
 // The words the shell reads from the pieces of the line: a stored path is the one word between its
@@ -156,7 +144,6 @@ public:
 
     void put(char) {}
     void put(std::string_view text) { appendWords(words_, text); }
-    void putWord(std::string_view word) { words_.emplace_back(word); }
     void putForShell(std::string_view text)
     {
         if (isStoredPath(text))
@@ -164,6 +151,7 @@ public:
         else
             put(text);
     }
+    void putWord(std::string_view word) { words_.emplace_back(word); }
 
     std::vector<std::string> finish() { return std::move(words_); }
 
@@ -185,29 +173,38 @@ std::string batchScript(const Game& game)
 
 std::vector<std::string> batchArguments(const Game& game)
 {
-    ShellWords words(game.sandboxStart.size() + game.pwads.size() + game.patches.size() + 8);
+    ShellWords words(game.sandboxStart.size() + game.pwads.size() + game.patches.size() + game.startOptions.size() + 8);
     putLine(words, game);
     return words.finish();
 }
 
 void appendWords(std::vector<std::string>& words, std::string_view text)
 {
+    for (WordSpan& span : wordSpans(text))
+        words.push_back(std::move(span.word));
+}
+
+std::vector<WordSpan> wordSpans(std::string_view text)
+{
+    std::vector<WordSpan> spans;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isBlank(text[i]))
             ++i;
         if (i == text.size())
             break;
-        std::string word;
+        WordSpan span {.begin = i, .end = i, .word = {}};
         bool quoted = false;
         for (; i < text.size() && (quoted || !isBlank(text[i])); ++i) {
             if (text[i] == '"')
                 quoted = !quoted;
             else
-                word += text[i];
+                span.word += text[i];
         }
-        words.push_back(std::move(word));
+        span.end = i;
+        spans.push_back(std::move(span));
     }
+    return spans;
 }
 
 } // namespace kw

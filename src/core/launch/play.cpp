@@ -16,7 +16,11 @@ namespace kw {
 // project or response file that could not be written.
 void Form1::play_click()
 {
-    const Game game = currentGame();
+    playGame(currentGame());
+}
+
+void Form1::playGame(const Game& game)
+{
     const std::string responseFile = programFile(kResponseFileName);
     const PlayStart play = playStart(game, responseFile);
     const ProcessStart& start = play.start;
@@ -25,6 +29,12 @@ void Form1::play_click()
             replaceFile(responseFile, responseFileText(play.game));
         })) {
         reportWriteFailure(*failure);
+        return;
+    }
+    if (const auto failure = failureOf(isWriteFailure, [&] { makeSaveFolder(game); })) {
+        MsgBox("I couldn't make the folder for this project's saves.\r" + failure->path() + "\r" + failure->reason() +
+                   "\rNothing was started.",
+               vbCritical);
         return;
     }
 
@@ -103,7 +113,11 @@ std::optional<Game> Form1::sandboxedGameOf(const Game& game, const std::string& 
 
 Form1::PlayCommandLine Form1::playCommandLine()
 {
-    const Game game = currentGame();
+    return playCommandLineOf(currentGame());
+}
+
+Form1::PlayCommandLine Form1::playCommandLineOf(const Game& game)
+{
     if (game.executable.empty())
         return {.startable = false,
                 .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
@@ -135,6 +149,11 @@ void Form1::copyCommandLine_click()
     const PlayCommandLine line = playCommandLine();
     if (line.startable)
         dialogs_.SetClipboardText(line.commandLine);
+}
+
+PortFamily Form1::portFamilyOf(const std::string& executableField)
+{
+    return portFamily(system_, portStart(executableField, {}).program, workingDirectory);
 }
 
 void Form1::showPortNotFound()

@@ -60,6 +60,11 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
 // gives the place where its target would be. Throws VbError for a loop or an unreadable link.
 std::string followLinks(const std::string& path);
 
+// Makes the folder, and each missing folder above it, with the mode the umask leaves; a folder that
+// is there already (or a link to one) is kept as it is. Throws VbError naming the path and the
+// system's reason, also for a file that stands where a folder should.
+void makeFolders(const std::string& path);
+
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
