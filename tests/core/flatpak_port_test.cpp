@@ -232,6 +232,14 @@ TEST(FlatpakPort, TheGameAsItsSandboxSeesIt)
     EXPECT_EQ(seen.patches[0].text, stored("/home/ann/ann's patches/c.deh"));
     EXPECT_EQ(seen.parameters, game.parameters);
 
+    // The project's save folder is the one granted for writing, after the folders that hold it;
+    // home never, even as a save folder.
+    const std::string saves = "/home/ann/.local/share/kestrune-wadbrook/saves/doom.cfg";
+    std::vector<std::string> words = seen.sandboxStart;
+    words.insert(words.end() - 1, "--filesystem=" + saves);
+    EXPECT_EQ(sandboxedGame(game, gzdoom, "/home/ann", "/", rsp, saves).sandboxStart, words);
+    EXPECT_EQ(sandboxedGame(game, gzdoom, "/home/ann", "/", rsp, "/home/ann/").sandboxStart, seen.sandboxStart);
+
     // Without a response file nothing is granted for one; the command goes before the grants.
     const Game script = sandboxedGame(game, app("org.kestrune.Port", {}, {}, "woof"), "/home/ann", "/", {});
     EXPECT_EQ(script.sandboxStart,
@@ -395,6 +403,33 @@ TEST_F(FlatpakPlay, PlayTheCommandLineAndTheSavedScriptStartItThroughFlatpak)
         EXPECT_EQ(wordsOfShell("/bin/sh " + shellQuote(dir->file("game.bat"))), script);
     }
     EXPECT_EQ(services.messages.size(), 2u) << promptsOf(services.messages); // the two scripts' confirmations
+}
+
+// Catches a Flatpak port kept from writing into the folder "Keep this project's saves apart" gives
+// it (its saves would fail), or granted it for writing while the parameters don't name it.
+TEST_F(FlatpakPlay, TheProjectsSaveFolderIsTheOneGrantedForWriting)
+{
+    writeRecordingPort(dir->file("stand-in/flatpak"), dir->file("out"));
+    keepProcessIds(services, ids);
+    const PathPrepended path(dir->file("stand-in"));
+    form->exePath.Text = stored(exportOf("org.zdoom.GZDoom"));
+    form->IWAD.Text = stored(dir->file("game files/doom2.wad"));
+    const std::string saves = dir->file("saves/doom.cfg");
+    const std::vector<std::string> grants = {"--filesystem=" + dir->file("game files") + ":ro",
+                                             "--filesystem=" + dir->path() + ":ro"};
+    const std::string rsp = "@" + form->programFile("whatever.rsp");
+
+    form->keepSavesApart_click();
+    ASSERT_EQ(form->Text1.Text, "-savedir \"" + saves + "\"");
+    std::vector<std::string> played = {"run",     "--branch=stable",       "--arch=x86_64",    grants[0],
+                                       grants[1], "--filesystem=" + saves, "org.zdoom.GZDoom", rsp};
+    EXPECT_EQ(playedOnce(), played);
+    EXPECT_TRUE(fs::is_directory(saves));
+
+    form->keepSavesApart_click();
+    played.erase(played.begin() + 5);
+    EXPECT_EQ(playedOnce(), played);
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
 }
 
 // Catches a missing flatpak told as a missing port (whose file is there) or not at all, and a

@@ -13,8 +13,9 @@ XDG_CONFIG_HOME and XDG_CACHE_HOME there), an otherwise empty home, its own /tmp
 display. --filesystem grants a path read-only (":ro") where it is, "host-os" the host's /usr, /bin,
 /lib... under /run/host and "host-etc" its /etc as /run/host/etc; a path under /usr, /etc or another
 folder flatpak keeps for itself is not shared, with flatpak's warning; a ':' ends the path, and a '\\'
-keeps the byte after it. Grants the program must never ask for (home, host, anything for writing)
-end the stand-in with status 97 and a line on standard error, so that a test sees them.
+keeps the byte after it; a grant without ":ro" is for writing too. Grants the program must never
+ask for (home, a folder that holds it, the whole host) end the stand-in with status 97 and a line
+on standard error, so that a test sees them.
 
 The app must be installed: an export of its name in ~/.local/share/flatpak/exports/bin or
 /var/lib/flatpak/exports/bin. For the tests: KW_STAND_IN_REFUSE names a grant (as given, such as
@@ -78,8 +79,6 @@ def host_os():
 def grant(value):
     """The bwrap arguments that share what --filesystem=value names."""
     path, mode = split_filesystem(value)
-    if mode != "ro":
-        fail(f"stand-in flatpak: {value} grants writing", REFUSED)
     if path in ("home", "~", "host") or path.startswith("~"):
         fail(f"stand-in flatpak: {value} grants the home folder or more", REFUSED)
     if path == "host-os":
@@ -97,7 +96,7 @@ def grant(value):
             return []
     if not os.path.exists(path):
         return []
-    return ["--ro-bind", path, path]
+    return ["--ro-bind" if mode == "ro" else "--bind", path, path]
 
 
 def main(argv):

@@ -319,7 +319,7 @@ std::vector<std::string> flatpakGrants(const std::vector<std::string>& files, st
 }
 
 Game sandboxedGame(const Game& game, const FlatpakApp& app, std::string_view home, std::string_view workingDirectory,
-                   std::string_view responseFile)
+                   std::string_view responseFile, std::string_view saveFolder)
 {
     std::vector<std::string> files;
     files.reserve(game.pwads.size() + game.patches.size() + 2);
@@ -347,6 +347,10 @@ Game sandboxedGame(const Game& game, const FlatpakApp& app, std::string_view hom
     }
     for (const std::string& grant : flatpakGrants(files, home, workingDirectory))
         words.push_back("--filesystem=" + grant);
+    // After the folders that may hold it, so that it is writable inside a folder granted read-only.
+    if (saveFolder.starts_with('/') && hostFolderOf(saveFolder) == nullptr &&
+        !holdsHome(lexicallyNormal(saveFolder), home.starts_with('/') ? lexicallyNormal(home) : std::string()))
+        words.push_back("--filesystem=" + grantedPath(lexicallyNormal(saveFolder)));
     words.push_back(app.appId);
     return seen;
 }

@@ -56,8 +56,10 @@ std::vector<std::string> flatpakGrants(const std::vector<std::string>& files, st
 
 // The game as the app is given it: each path in the IWAD field and the lists as the sandbox sees
 // it, and sandboxStart: "flatpak", "run", the export's selection, one "--filesystem=" for each grant
-// of the game's files and of the response file (when the port gets one), the app id.
+// of the game's files and of the response file (when the port gets one), the app id. The one
+// folder granted for writing is the project's save folder, when the parameters name it (empty:
+// none), since the port writes its saves there; never home or a folder that holds it.
 Game sandboxedGame(const Game& game, const FlatpakApp& app, std::string_view home, std::string_view workingDirectory,
-                   std::string_view responseFile);
+                   std::string_view responseFile, std::string_view saveFolder = {});
 
 } // namespace kw

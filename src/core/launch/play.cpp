@@ -3,6 +3,7 @@
 
 #include "batch_line.h"
 #include "command_line.h"
+#include "family_options.h"
 #include "flatpak_port.h"
 #include "game.h"
 #include "port_table.h"
@@ -108,7 +109,11 @@ std::optional<Game> Form1::sandboxedGameOf(const Game& game, const std::string& 
     const std::optional<FlatpakApp> app = flatpakApp(system_, portStart(game.executable, {}).program, workingDirectory);
     if (!app)
         return std::nullopt;
-    return sandboxedGame(game, *app, system_.EnvironmentVariable("HOME").value_or(""), workingDirectory, responseFile);
+    // The port writes its saves into the project's save folder, when the parameters name it.
+    const SavesApart saves = savesApart(game.executable);
+    const bool savesNamed = saves.unusable.empty() && findSaveFolder(game.parameters, saves.option, saves.folder);
+    return sandboxedGame(game, *app, system_.EnvironmentVariable("HOME").value_or(""), workingDirectory, responseFile,
+                         savesNamed ? saves.folder : std::string());
 }
 
 Form1::PlayCommandLine Form1::playCommandLine()
