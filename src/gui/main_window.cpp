@@ -306,8 +306,8 @@ void MainWindow::buildMenu()
             showPlayMenu(menuBar()->mapToGlobal(at));
     });
     // From the keyboard: the Menu key or Shift+F10 on Play walked to, and F10 wherever the focus
-    // is. F10 opens the menu bar's first menu in the desktop's other programs (under GNOME, where
-    // Alt walks no menu bar, the only way there), and nothing in this window answers to it.
+    // is. F10 opens the menu bar's first menu in the desktop's other programs (under GNOME, whose
+    // styles walk no menu bar with Alt, the one key that does), and nothing here answers to it.
     connect(menuBar_, &MenuBar::menuKeyPressed, this, [this](QAction* item) {
         if (item == playAction_)
             showPlayMenu();

@@ -10,9 +10,9 @@ namespace kw {
 
 // The window's menu bar of commands. Walked from the keyboard (Alt, the arrows), its highlighted
 // command is drawn as the style draws an item that is open: most styles highlight a menu bar item
-// only while its menu is open, and these commands have none; so is the item whose menu openBelow
-// shows. The Menu key and Shift+F10 there ask
-// for the highlighted command's menu, which openBelow shows as the bar shows a menu of its own.
+// only while its menu is open, and these commands have none. The Menu key and Shift+F10 there ask
+// for the highlighted command's menu, which openBelow shows as the bar shows a menu of its own,
+// the item drawn as open meanwhile.
 class MenuBar : public QMenuBar {
     Q_OBJECT
 public:
