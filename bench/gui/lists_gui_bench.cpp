@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gui/file_list_view.h"
-#include "gui/gui_fixture.h"
+#include "bench_window.h"
 #include "list_patterns.h"
 
 namespace kw::bench {
@@ -23,33 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Window {
-    Window() : form((services.script.programDirectory = dir.path(), services), services.script), window(form, services)
-    {
-        window.show();
-        QApplication::processEvents();
-    }
-
-    void press(const char* button) { window.findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
-
-    test::TempDir dir;
-    test::ScriptedQtServices services;
-    Form1 form;
-    MainWindow window;
-};
-
-// One window for every run, so that each action finds the memory in the steady state of use; it
-// goes before the application does.
-std::unique_ptr<Window> shared;
-
 // Times one action per iteration until the window has handled every event it caused; the list is
 // refilled and shown, untimed, before each.
 void timeAction(benchmark::State& state, int entries, const std::function<void(Window&)>& prepare,
                 const std::function<void(Window&)>& action)
 {
-    if (!shared)
-        shared = std::make_unique<Window>();
-    Window& w = *shared;
+    Window& w = sharedWindow();
     const int pattern = static_cast<int>(state.range(1));
     for (auto _ : state) {
         w.services.script.dialogs.clear();

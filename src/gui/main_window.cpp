@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 
@@ -95,20 +96,26 @@ QString menuText(std::string_view text)
     return local(std::string(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// A command line as a tooltip shows it: cut as the lists' tooltips are, in lines of about a
-// hundred characters.
-QString commandToolTip(Form1::PlayCommandLine line)
+// A command line as its tooltip shows it, in plain text: the line, then the response file's lines,
+// cut as the lists' tooltips are.
+QString commandText(Form1::PlayCommandLine line)
 {
     std::string text = std::move(line.commandLine);
     if (!line.responseLines.empty()) {
         text += '\n';
         text.append(line.responseLines, 0, line.responseLines.size() - 1);
     }
+    return shownToolTip(text);
+}
+
+// A command line as a tooltip shows it: commandText in lines of about a hundred characters.
+QString commandToolTip(Form1::PlayCommandLine line)
+{
     // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
     // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
     // path as markup.
     constexpr qsizetype kLineShown = 100;
-    QString shown = shownToolTip(text);
+    QString shown = commandText(std::move(line));
     for (qsizetype start = 0;;) {
         const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
         const qsizetype lineEnd = end < 0 ? shown.size() : end;
@@ -138,7 +145,8 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setMenuBar(new MenuBar(this));
+    menuBar_ = new MenuBar(this);
+    setMenuBar(menuBar_);
     buildControls();
     buildMenu();
     connectEvents();
@@ -297,9 +305,19 @@ void MainWindow::buildMenu()
         if (menuBar()->actionAt(at) == playAction_)
             showPlayMenu(menuBar()->mapToGlobal(at));
     });
+    // From the keyboard: the Menu key or Shift+F10 on Play walked to, and F10 wherever the focus
+    // is. F10 opens the menu bar's first menu in the desktop's other programs (under GNOME, whose
+    // styles walk no menu bar with Alt, the one key that does), and nothing here answers to it.
+    connect(menuBar_, &MenuBar::menuKeyPressed, this, [this](QAction* item) {
+        if (item == playAction_)
+            showPlayMenu();
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] { showPlayMenu(); });
+    // A screen reader reads the line the tooltip shows, made as it asks.
+    menuBar_->describe(playAction_, [this] { return commandText(form_.playCommandLine()); });
 }
 
-void MainWindow::showPlayMenu(const QPoint& at)
+void MainWindow::showPlayMenu(std::optional<QPoint> at)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("playMenu"));
@@ -336,7 +354,10 @@ void MainWindow::showPlayMenu(const QPoint& at)
     saves->setToolTip(local(state.toolTip));
     connect(saves, &QAction::triggered, this, [this] { run([this] { form_.keepSavesApart_click(); }); });
 
-    menu.exec(at);
+    if (at)
+        menu.exec(*at);
+    else
+        menuBar_->openBelow(menu, playAction_);
 }
 
 void MainWindow::addMapItems(QMenu* from)
@@ -709,7 +730,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == Text1_ && event->type() == QEvent::FocusIn) {
+    // A menu that closes gives the focus back, which is no GotFocus: the text stays as it was.
+    if (watched == Text1_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         form_.Text1_GotFocus();
         // After a mouse press has placed the cursor, so that the whole text stays selected.
         QTimer::singleShot(0, Text1_, [this] {

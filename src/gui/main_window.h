@@ -28,6 +28,7 @@ QIcon programIcon();
 
 class FileListModel;
 class FileListView;
+class MenuBar;
 class ProjectComboBox;
 class QtServices;
 
@@ -56,9 +57,10 @@ public:
     void finishSession();
 
     QWidget* control(const char* name) const;
-    // Play's context menu at the point on the screen: Copy Command Line, "Play from" the project's
-    // maps (read as it opens), "Skill" and "Keep this project's saves apart". Returns once it closed.
-    void showPlayMenu(const QPoint& at);
+    // Play's context menu at the point on the screen, or below Play's item when it is opened from
+    // the keyboard: Copy Command Line, "Play from" the project's maps (read as it opens), "Skill"
+    // and "Keep this project's saves apart". Returns once it closed.
+    void showPlayMenu(std::optional<QPoint> at = std::nullopt);
     FileListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
 
 protected:
@@ -98,6 +100,7 @@ private:
     QLineEdit* exePath_ = nullptr;
     QLineEdit* IWAD_ = nullptr;
     QLineEdit* Text1_ = nullptr;
+    MenuBar* menuBar_ = nullptr;
     QAction* playAction_ = nullptr;
     std::array<FileListView*, 2> lists_ {};
     std::array<FileListModel*, 2> models_ {};

@@ -135,7 +135,7 @@ def press(program, *keys):
 
 def setUpModule():
     global SERVER, DESKTOP
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session"):
+    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session", "xclip"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
     if subprocess.run([ATSPI_PYTHON, "-c", "import pyatspi"], stderr=subprocess.DEVNULL).returncode != 0:
@@ -252,6 +252,18 @@ class Case(unittest.TestCase):
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
+
+    def menu_screenshot(self, program, name):
+        """The window and the menus open over it, cut out of the screen."""
+        boxes = [DESKTOP.geometry(program.main)]
+        boxes += [DESKTOP.geometry(w) for w in DESKTOP.visible_windows(program.process.pid)
+                  if w != program.main and DESKTOP.override_redirect(w)]
+        left = min(b[0] for b in boxes)
+        top = min(b[1] for b in boxes)
+        right = max(b[0] + b[2] for b in boxes)
+        bottom = max(b[1] + b[3] for b in boxes)
+        path = os.path.join(ARTIFACTS, name)
+        DESKTOP.run("import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path)
 
     def type_into_text1(self, program, text):
         """Types the additional parameters and returns once the program has taken every key."""
@@ -1532,18 +1544,6 @@ class PlayFromAMap(Case):
         DESKTOP.press(keys[-1])
         time.sleep(0.4)
 
-    def menu_screenshot(self, program, name):
-        """The window and the menus open over it, cut out of the screen."""
-        boxes = [DESKTOP.geometry(program.main)]
-        boxes += [DESKTOP.geometry(w) for w in DESKTOP.visible_windows(program.process.pid)
-                  if w != program.main and DESKTOP.override_redirect(w)]
-        left = min(b[0] for b in boxes)
-        top = min(b[1] for b in boxes)
-        right = max(b[0] + b[2] for b in boxes)
-        bottom = max(b[1] + b[3] for b in boxes)
-        path = os.path.join(ARTIFACTS, name)
-        DESKTOP.run("import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path)
-
     def one_project(self, port, params, records, name="Free", file_name="free.cfg", projects=None):
         wrapper = port_wrapper(os.path.join(self.files, f"{os.path.basename(port)} port",
                                             os.path.basename(port)), records, port)
@@ -2147,8 +2147,9 @@ def row_inks(path, reading, list_name):
 class ScreenReader(Case):
     # Catches lists and fields that a screen reader can't tell apart (both fields took their frame's
     # caption, the lists had no name), a field that lost its description, a missing file's entry
-    # that says nothing of it, a heading read as plain text, and an entry that keeps the focused
-    # state once the focus has left its list. Read through at-spi as a screen reader reads it.
+    # that says nothing of it, Play without the command line it starts as its description, a
+    # heading read as plain text, and an entry that keeps the focused state once the focus has left
+    # its list. Read through at-spi as a screen reader reads it.
     def test_the_lists_fields_and_a_missing_entry_by_their_names(self):
         here = self.game_file("maps/here.wad", pwad("KWHERE", b"here"))
         gone = os.path.join(self.files, "maps", "gone.wad")
@@ -2170,6 +2171,8 @@ class ScreenReader(Case):
         self.assertEqual([(e["name"], e["description"]) for e in pwads],
                          [(stored(here), ""), (stored(gone), "File not found")])
         self.assertEqual([e["description"] for e in entries(start, "DeHackEd Patch")], [""])
+        self.assertEqual(found(start, "menu item", "Play")["description"],
+                         f"{CHOCOLATE_DOOM} -iwad {FREEDOOM2} -file '{here}' '{gone}' -deh '{patch}'")
         self.assertEqual(focused(start), [("combo box", "Freedoom with two maps")])
 
         self.assertIn(("list item", stored(here)), focused(in_list))
@@ -2208,6 +2211,38 @@ class FocusYouCanSee(Case):
         self.assertNotEqual(self.region(main, ("list", "Custom PWADs")), unfocused_list, "the list's focus frame")
         self.assertNotEqual(self.region(main, COMBO1), combo_at_start, "the project list without the focus")
         self.close(program)
+
+
+class PlaysMenuFromTheKeyboard(Case):
+    # Catches Play's menu out of the keyboard's reach, opened elsewhere than below Play or with no
+    # entry current, and a Copy Command Line whose line the X clipboard does not serve: Shift+F10
+    # on Play walked to with Alt (Fusion), and F10 from the PWAD list under Adwaita, which walks no
+    # menu bar with Alt; then Return on the first entry, and the clipboard read by xclip through
+    # the X server. Leaves the screenshot of the menu opened from the keyboard.
+    def test_shift_f10_on_play_and_f10_from_a_list_then_copy(self):
+        port = self.game_file("ports/chocolate-doom", "#!/bin/sh\nexit 0\n")
+        os.chmod(port, 0o755)
+        settings = dict(exe=stored(port), iwad=stored(FREEDOOM2))
+        write(self.prog_file("keys.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Keys", "keys.cfg")]))
+        left, top, _, height = place(("menu item", "Play"))
+        for style, keys in (("Fusion", ("alt", "shift+F10")), ("Adwaita", ("Tab",) * 8 + ("F10",))):
+            with self.subTest(style):
+                program = self.start({"QT_STYLE_OVERRIDE": style})
+                main = program.wait_main()
+                program.assert_no_dialog(0.3)
+                press(program, *keys)
+                menu = program.wait_popup()
+                time.sleep(0.3)
+                x, y, _, _ = DESKTOP.geometry(main)
+                if style == "Fusion":
+                    self.assertEqual(DESKTOP.geometry(menu)[:2], (x + left, y + top + height), "below Play")
+                    self.menu_screenshot(program, "play-menu-from-the-keyboard.png")
+                DESKTOP.press("Return")
+                program.wait_gone(menu)
+                self.assertEqual(DESKTOP.run("xclip", "-o", "-selection", "clipboard"), f"'{port}' -iwad {FREEDOOM2}")
+                self.close(program)
+                self.assertProject(self.prog_file("keys.cfg"), **settings)
 
 
 class OtherFontsAndStyles(Case):

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -8,6 +10,7 @@
 #include <QMenuBar>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTest>
 #include <QToolTip>
 
 #include "gui_fixture.h"
@@ -30,6 +33,13 @@ protected:
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         return shown.toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    }
+
+    // Play as a screen reader finds it: the menu bar's first item.
+    QAccessibleInterface* accessiblePlay() const
+    {
+        QAccessibleInterface* menuBar = QAccessible::queryAccessibleInterface(bar());
+        return menuBar != nullptr && menuBar->childCount() > 0 ? menuBar->child(0) : nullptr;
     }
 
     // A child menu or action of Play's menu by its object name.
@@ -125,6 +135,59 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
         EXPECT_EQ(menu->actions().front()->objectName(), QStringLiteral("copyCommandLine_click"));
         EXPECT_FALSE(menu->actions().front()->isEnabled());
     });
+}
+
+// Catches Play's accessible description not being the line its tooltip shows (empty, as Qt leaves
+// a menu bar item's, or marked up, or cut otherwise), one that keeps an old line after the fields
+// changed, and Play read otherwise than Qt reads the menu bar's other items: its name, role,
+// place, focus while walked to, and the action that plays.
+TEST_F(PlayCommandWindow, PlaysAccessibleDescriptionIsTheLineItsTooltipShows)
+{
+    start();
+    services.script.shell = [](const ProcessStart&) { return 4242L; };
+    services.script.isRunning = [](long) { return false; };
+    QAccessibleInterface* play = accessiblePlay();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->object(), widget<QAction>("play_click"));
+    EXPECT_EQ(play->role(), QAccessible::MenuItem);
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Play"));
+    EXPECT_EQ(play->parent()->object(), bar());
+    EXPECT_EQ(play->rect(),
+              bar()->actionGeometry(widget<QAction>("play_click")).translated(bar()->mapToGlobal(QPoint())));
+    EXPECT_FALSE(play->state().focused);
+    EXPECT_EQ(play->text(QAccessible::Description),
+              QStringLiteral("No Doom executable is chosen yet: choose one with the EXE button."));
+
+    // Made as it is asked for: no refresh of the window comes between.
+    form->exePath.Text = storedPath("/games/my port");
+    form->IWAD.Text = storedPath("/iwads/<b>doom2</b>.wad");
+    form->Text1.Text = "-warp 1 1";
+    EXPECT_EQ(play->text(QAccessible::Description), hoverPlay());
+    EXPECT_EQ(play->text(QAccessible::Description),
+              QStringLiteral("'/games/my port' '@") + QString::fromLocal8Bit(dir->path()) +
+                  QStringLiteral("/whatever.rsp'\n-iwad \"/iwads/<b>doom2</b>.wad\"\n-warp 1 1"));
+
+    // Cut as the tooltip is, without the tooltip's breaks of its long lines.
+    form->exePath.Text = storedPath("/usr/games/woof");
+    for (int i = 0; i < 5000; ++i)
+        form->wadlist[0].AddItem(storedPath("/maps/map" + std::to_string(i) + ".wad"));
+    const QString cut = play->text(QAccessible::Description);
+    EXPECT_LE(cut.size(), 1004);
+    EXPECT_FALSE(cut.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(" ..."))) << cut.right(100).toStdString();
+    EXPECT_EQ(cut, hoverPlay().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+
+    window->activateWindow();
+    QTest::keyClick(widget<QWidget>("Combo1"), Qt::Key_Alt);
+    EXPECT_TRUE(play->state().focused);
+    QTest::keyClick(bar(), Qt::Key_Escape);
+
+    QAccessibleActionInterface* actions = play->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(services.script.started.size(), 1u);
+    EXPECT_EQ(services.script.started[0].program, "/usr/games/woof");
 }
 
 // Catches "Play from" missing the project's maps or their names (an '&' in a name taken for an
