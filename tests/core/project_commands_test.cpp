@@ -673,10 +673,10 @@ void PrintTo(const OwnFileCase& c, std::ostream* os)
 class NewOwnFiles : public ProjectsTest, public ::testing::WithParamInterface<OwnFileCase> {};
 
 // Catches New taking the registry, the response file in any letter case or the program itself (by
-// its name, or through a link of either kind) as a project file (the file then overwritten,
-// replaced by Play or deleted on closing), a refusal
-// with the wrong text or style, a refusal that leaves a file name behind or ends New, and one
-// that writes anything.
+// its name, or through a symbolic link) as a project file (the file then overwritten, replaced by
+// Play or deleted on closing), a refusal with the wrong text or style, a refusal that leaves a file
+// name behind or ends New, and one that writes anything; and another name of the program's inode
+// refused, or written into when the new project is saved.
 TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
 {
     const OwnFileCase& c = GetParam();
@@ -712,8 +712,12 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
         EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
         EXPECT_EQ(snapshot(), before);
     } else {
-        EXPECT_TRUE(services.messages.empty());
+        // The program's bytes are no project: the new project's load says so.
+        EXPECT_EQ(promptsOf(services.messages),
+                  c.hardLink ? "\"I had a problem loading the config file you specified.\"" : "none");
         EXPECT_TRUE(projectsAre({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3));
+        form->Form_Unload();
+        EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook.bin")), "the program\n");
     }
 }
 
@@ -722,7 +726,7 @@ INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
                                            OwnFileCase {"WHATEVER.RSP", true}, OwnFileCase {"Whatever.Rsp", true},
                                            OwnFileCase {"kestrune-wadbrook.bin", true},
                                            OwnFileCase {"list.cfg", true, "launch.ini"},
-                                           OwnFileCase {"program.cfg", true, "kestrune-wadbrook.bin", true},
+                                           OwnFileCase {"program.cfg", false, "kestrune-wadbrook.bin", true},
                                            OwnFileCase {"mine.cfg", false}, OwnFileCase {"linked.cfg", false, "b.cfg"}),
                          [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
 

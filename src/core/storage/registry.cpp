@@ -15,17 +15,6 @@
 #include "window/form1.h"
 
 namespace kw {
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-} // namespace
 
 ProjectList parseProjectList(std::string_view text)
 {
@@ -196,7 +185,7 @@ void Form1::deleteLeftoverResponseFile()
     // A port that Play started may not have read its response file yet.
     const bool read =
         std::none_of(portsReading_.begin(), portsReading_.end(), [this](long id) { return system_.IsRunning(id); });
-    if (!read && sameFile(found, responseFileWritten_))
+    if (!read && isSameFile(found, responseFileWritten_))
         return;
     ::unlink(found.c_str());
 }

@@ -60,6 +60,9 @@ void removeReplaceLeftovers(const std::string& folder, const std::vector<std::st
 // gives the place where its target would be. Throws VbError for a loop or an unreadable link.
 std::string followLinks(const std::string& path);
 
+// True when both paths lead to one file (links followed): the same device and inode.
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
