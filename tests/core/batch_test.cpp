@@ -341,30 +341,39 @@ TEST_F(BatchTest, CancelWritesNothingAndShowsNothing)
     EXPECT_EQ(form->Text1.Text, "-warp 1 1");
 }
 
-// Catches an existing file written over in place, so that the tail of a longer old content remains.
-TEST_F(BatchTest, ReplacesAnExistingFileWholly)
+// Catches a typed name without an extension written as typed, an existing file written over in
+// place, so that the tail of a longer old content remains, or the confirmation naming another file.
+TEST_F(BatchTest, TheChosenFileGetsTheWholeScript)
 {
-    writeBytes(target, kOldBatch + "\r\n" + std::string(4096, 'x') + "\r\n");
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string old; // the file there before, if any
+    };
+    // The fresh window first: the second case finds the dialog as the first one left it.
+    const Case cases[] = {
+        {.name = "a name without an extension", .answer = folder + "/deathmatch", .old = ""},
+        {.name = "an existing longer file",
+         .answer = target,
+         .old = kOldBatch + "\r\n" + std::string(4096, 'x') + "\r\n"},
+    };
     form->exePath.Text = "\"/p\"";
-    services.fileAnswers = {target};
-    form->batch_click();
-    EXPECT_EQ(readBytes(target), kSmallScript);
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-}
-
-// Catches a typed name without an extension written as typed, or the confirmation naming another file.
-TEST_F(BatchTest, NameWithoutExtensionIsWrittenWithBat)
-{
-    form->exePath.Text = "\"/p\"";
-    services.fileAnswers = {folder + "/deathmatch"};
-    form->batch_click();
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-    EXPECT_EQ(readBytes(target), kSmallScript);
-    EXPECT_EQ(form->loader.FileName, target);
-    EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt,
-              "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        if (!c.old.empty())
+            writeBytes(target, c.old);
+        services.messages.clear();
+        services.fileAnswers = {c.answer};
+        form->batch_click();
+        EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+        EXPECT_EQ(readBytes(target), kSmallScript);
+        EXPECT_EQ(form->loader.FileName, target);
+        EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt,
+                  "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    }
 }
 
 // Catches a failing project save that stops the batch file, or one that passes without a word.
