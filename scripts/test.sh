@@ -13,8 +13,8 @@ cmake --build build/test -j "$jobs"
 # The program as scripts/install.sh and scripts/run.sh build it (Release, in build/release), with
 # warnings as errors: a warning their users would see fails here. A change of flags rebuilds every
 # object, so what is built there was built with these; the install test then finds it built.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKW_TESTS=OFF -DKW_BENCH=OFF -DKW_WERROR=ON >/dev/null
-if ! release=$(cmake --build build/release --target kestrune-wadbrook -j "$jobs" 2>&1) ||
+if ! release=$({ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKW_TESTS=OFF -DKW_BENCH=OFF \
+  -DKW_WERROR=ON >/dev/null && cmake --build build/release --target kestrune-wadbrook -j "$jobs"; } 2>&1) ||
   grep -qi warning <<<"$release"; then
   printf '%s\n' "$release"
   echo "The Release build printed a warning." >&2
