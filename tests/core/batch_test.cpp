@@ -214,7 +214,7 @@ TEST(BatchScript, EscapesAtEveryLengthAndPosition)
             }
         }
     }
-    // Escapes that outgrow the room the build set aside for the script.
+    // A long run of characters to escape, each one doubled.
     ListBox pwads;
     pwads.AddItem("\"" + std::string(300, '$') + "\"");
     std::string escaped;

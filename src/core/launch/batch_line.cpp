@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "port_options.h"
-#include "storage/text_file.h"
 #include "base/paths.h"
 
 namespace kw {
@@ -24,43 +23,41 @@ constexpr std::array<bool, 256> kSpecialInQuotes = [] {
 constexpr auto isSpecialInQuotes = [](char c) { return kSpecialInQuotes[static_cast<unsigned char>(c)]; };
 
 // The text with a backslash before each byte the shell gives a meaning between double quotes.
-template <class Out>
-void putEscaped(Out& out, std::string_view text)
+void putEscaped(std::string& out, std::string_view text)
 {
     for (;;) {
         const auto special = std::find_if(text.begin(), text.end(), isSpecialInQuotes);
         const auto plain = static_cast<size_t>(special - text.begin());
-        out.put(text.substr(0, plain));
+        out += text.substr(0, plain);
         if (special == text.end())
             return;
-        out.put('\\');
-        out.put(*special);
+        out += '\\';
+        out += *special;
         text.remove_prefix(plain + 1);
     }
 }
 
 // The script's line as its text: a stored path is written so that the shell hands the port the
 // text between its quotes unchanged; other text as it stands.
-template <class Out>
 class ScriptLine {
 public:
-    explicit ScriptLine(Out& out) : out_(out) {}
+    explicit ScriptLine(std::string& out) : out_(out) {}
 
-    void put(char c) { out_.put(c); }
-    void put(std::string_view text) { out_.put(text); }
+    void put(char c) { out_ += c; }
+    void put(std::string_view text) { out_ += text; }
     void putForShell(std::string_view text)
     {
         if (!isStoredPath(text)) {
-            out_.put(text);
+            out_ += text;
             return;
         }
-        out_.put('"');
+        out_ += '"';
         putEscaped(out_, unquotedPath(text));
-        out_.put('"');
+        out_ += '"';
     }
 
 private:
-    Out& out_;
+    std::string& out_;
 };
 
 // The option with a space on each side, then each entry of the list and a space; nothing for an
@@ -130,27 +127,20 @@ std::string shellWord(std::string_view word)
     };
     if (!word.empty() && std::all_of(word.begin(), word.end(), plain))
         return std::string(word);
-    struct Out {
-        std::string text;
-        void put(char c) { text += c; }
-        void put(std::string_view part) { text += part; }
-    } out;
-    out.text.reserve(word.size() + 2);
-    out.put('"');
+    std::string out = "\"";
     putEscaped(out, word);
-    out.put('"');
-    return std::move(out.text);
+    out += '"';
+    return out;
 }
 
 std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
                         const ListBox& patches, const std::string& parameters)
 {
-    return sizedText([&](auto& out) {
-        out.put(kScriptStart);
-        ScriptLine line(out);
-        putLine(line, executable, iwad, pwads, patches, parameters);
-        out.put('\n');
-    });
+    std::string out(kScriptStart);
+    ScriptLine line(out);
+    putLine(line, executable, iwad, pwads, patches, parameters);
+    out += '\n';
+    return out;
 }
 
 std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,

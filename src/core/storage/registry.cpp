@@ -45,16 +45,20 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
     const std::string index = paddedNumber(selected);
     const std::string count = paddedNumber(static_cast<int>(names.size()));
     std::string flat;
-    return linesText([&](auto line) {
-        line(index);
-        line(count);
-        for (size_t i = 0; i < names.size(); ++i) {
-            // A name pasted with line breaks into the name box would otherwise become two lines.
-            line(oneLine(names[i], flat));
-            // A project without a file name is written with an empty one, as Combo2.List gives it.
-            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
-        }
-    });
+    std::string out;
+    const auto line = [&out](std::string_view text) {
+        out += text;
+        out += kLineEnd;
+    };
+    line(index);
+    line(count);
+    for (size_t i = 0; i < names.size(); ++i) {
+        // A name pasted with line breaks into the name box would otherwise become two lines.
+        line(oneLine(names[i], flat));
+        // A project without a file name is written with an empty one, as Combo2.List gives it.
+        line(i < files.size() ? std::string_view(files[i]) : std::string_view());
+    }
+    return out;
 }
 
 void Form1::Form_Load()
