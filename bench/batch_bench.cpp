@@ -27,10 +27,9 @@ void BM_BatchLine(benchmark::State& state)
     ScriptedServices services;
     Form1 form(services, services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            batchScript(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
-    }
+    const Game game = form.currentGame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(batchScript(game));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BatchLine)
@@ -48,10 +47,9 @@ void BM_BatchFile(benchmark::State& state)
     Form1 form(services, services);
     fillBatchProject(form, static_cast<int>(state.range(0)));
     const std::string path = dir.file("deathmatch.bat");
+    const Game game = form.currentGame();
     for (auto _ : state)
-        replaceFile(path,
-                    batchScript(form.exePath.Text, form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text),
-                    FileKind::Script);
+        replaceFile(path, batchScript(game), FileKind::Script);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(readBytes(path).size()));
 }
 BENCHMARK(BM_BatchFile)->Arg(32767)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

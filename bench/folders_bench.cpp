@@ -73,29 +73,64 @@ EveryFolder& everyFolder()
     return folders;
 }
 
-// Times one search, which must find every folder there is.
-void timeSearch(benchmark::State& state, std::vector<std::string> (*search)(System&), size_t folders)
+// Times one search on a machine, which must find the number of folders given.
+void timeSearch(benchmark::State& state, System& machine, std::vector<std::string> (*search)(System&), size_t folders)
 {
-    EveryFolder& machine = everyFolder();
     for (auto _ : state) {
-        const std::vector<std::string> found = search(machine.services);
+        const std::vector<std::string> found = search(machine);
         if (found.size() != folders)
-            state.SkipWithError("not every folder was found");
+            state.SkipWithError("another number of folders was found");
         benchmark::DoNotOptimize(found);
     }
 }
 
 void BM_IwadFolders(benchmark::State& state)
 {
-    timeSearch(state, iwadFolders, 20);
+    timeSearch(state, everyFolder().services, iwadFolders, 20);
 }
 
 void BM_PortFolders(benchmark::State& state)
 {
-    timeSearch(state, portFolders, 8);
+    timeSearch(state, everyFolder().services, portFolders, 8);
+}
+
+// A DOOMWADPATH of 20,000 folders, each holding a WAD or none holding one.
+class LongWadPath {
+public:
+    explicit LongWadPath(bool withWads)
+    {
+        services.sandbox = dir.file("root");
+        std::string path;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string folder = "/wads/" + std::to_string(i);
+            fs::create_directories(services.sandbox + folder);
+            test::writeBytes(services.sandbox + folder + (withWads ? "/map.wad" : "/readme.txt"), "x");
+            path += (i == 0 ? "" : ":") + folder;
+        }
+        services.environment = {{"HOME", "/home/player"}, {"DOOMWADPATH", path}, {"XDG_DATA_DIRS", "/nowhere"}};
+    }
+
+    test::TempDir dir;
+    test::ScriptedServices services;
+};
+
+// The list is full after the first 32 folders: the other 19,968 are never read.
+void BM_IwadFolders20000EachWithAWad(benchmark::State& state)
+{
+    static LongWadPath machine(true);
+    timeSearch(state, machine.services, iwadFolders, kMostGameFolders);
+}
+
+// No folder holds a WAD: each of the 20,000 is read, and none is listed.
+void BM_IwadFolders20000NoneWithAWad(benchmark::State& state)
+{
+    static LongWadPath machine(false);
+    timeSearch(state, machine.services, iwadFolders, 0);
 }
 
 BENCHMARK(BM_IwadFolders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IwadFolders20000EachWithAWad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IwadFolders20000NoneWithAWad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortFolders)->Unit(benchmark::kMillisecond);
 
 } // namespace

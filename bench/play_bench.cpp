@@ -44,8 +44,9 @@ void BM_WriteResponseFile(benchmark::State& state)
     PlayBench bench(static_cast<int>(state.range(0)));
     const Form1& form = bench.form();
     const std::string path = form.programFile(kResponseFileName);
+    const Game game = form.currentGame();
     for (auto _ : state)
-        replaceFile(path, responseFileText(form.IWAD.Text, form.wadlist[0], form.wadlist[1], form.Text1.Text));
+        replaceFile(path, responseFileText(game));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_WriteResponseFile)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

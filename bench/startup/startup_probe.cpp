@@ -55,13 +55,9 @@ public:
                 else
                     std::printf("%lld\n", ns);
                 std::fflush(stdout);
-                // The folder is given up as at a normal end (the socket first), so that every run finds it free.
-                if (guard_ != nullptr) {
-                    for (const QString& path : {guard_->socketPath(), guard_->fallbackLockPath(), guard_->lockPath()}) {
-                        if (!path.isEmpty())
-                            QFile::remove(path);
-                    }
-                }
+                // The socket goes as at a normal end; the kernel lets the folder's lock go with the process.
+                if (guard_ != nullptr && !guard_->socketPath().isEmpty())
+                    QFile::remove(guard_->socketPath());
                 std::_Exit(0);
             });
         }

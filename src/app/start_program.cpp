@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 
@@ -14,11 +15,13 @@
 
 #include "gui/main_window.h"
 #include "gui/port_watch.h"
+#include "gui/qt_messages.h"
 #include "gui/qt_services.h"
 #include "gui/session_end.h"
 #include "gui/single_instance.h"
 #include "platform/end_signals.h"
 #include "platform/instance_socket.h"
+#include "platform/own_lines.h"
 #include "platform/posix_platform.h"
 #include "storage/startup_files.h"
 #include "window/form1.h"
@@ -29,7 +32,9 @@ namespace kw {
 std::optional<int> answerWithoutStarting(int argc, char* argv[], unsigned closedAtStart)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    // Answered before Qt looks for a display and before any settings file is read.
+    // Answered before Qt looks for a display and before any settings file is read. Plain writes:
+    // nothing is unsaved yet and a signal still ends the program at once, and the text asked for
+    // is waited for rather than dropped.
     if (const auto answer = commandLineAnswer(arguments)) {
         // Into the /dev/null that stands for a closed standard output (descriptor 1), nothing is written.
         const bool written =
@@ -52,62 +57,50 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     const QByteArray activationToken = qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")
                                            ? qgetenv("DESKTOP_STARTUP_ID")
                                            : qgetenv("XDG_ACTIVATION_TOKEN");
-    // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does.
+    // From here on a SIGTERM, SIGHUP or SIGINT waits for the window to close as Exit does, so
+    // nothing written to our output may wait for it.
     holdEndSignals();
+    routeQtMessages();
+    // The folder is held before anything in it is read (another copy could be writing there), and
+    // a start that hands over to the copy open there ends before Qt starts.
+    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
+                         QString::fromLocal8Bit(userInstanceFolder()));
+    const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
+    for (const std::string& notice : guard.notices())
+        writeOwnLine(STDERR_FILENO, notice);
+    if (claimed == SingleInstance::Claim::Activated)
+        return 0;
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
     // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).
     std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
+    // The settings are read meanwhile too: at the largest project that pays (docs/performance.md).
+    std::future<StartupRead> readAhead;
+    if (claimed != SingleInstance::Claim::NoAnswer)
+        readAhead = std::async(std::launch::async,
+                               [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+                                   return readStartup(directory, executable);
+                               });
 
-    // The lock records the application's name.
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
-    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
-                         QString::fromLocal8Bit(userInstanceFolder()));
-    // The folder is taken while Qt starts (its lock is flushed to disk, which takes milliseconds),
-    // and only once it is held are the settings read there: a second copy could be writing them.
-    std::future<std::optional<StartupFiles>> readAhead =
-        std::async(std::launch::async,
-                   [&guard, directory = system.ProgramDirectory(),
-                    executable = system.ExecutablePath()]() -> std::optional<StartupFiles> {
-                       if (!guard.lockFolder())
-                           return std::nullopt;
-                       return readStartupFiles(directory, executable);
-                   });
-
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("kestrune-wadbrook"));
     QtServices dialogs;
     // Before any widget asks for a font, so that the configuration is never loaded twice at once.
     fonts.wait();
-    // Building the window reads no settings: the folder is waited for only once it stands.
-    Form1 form(dialogs, system);
-    MainWindow window(form, dialogs);
-    std::optional<StartupFiles> files = readAhead.get();
-    const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
-    for (const std::string& notice : guard.notices())
-        std::fprintf(stderr, "%s\n", notice.c_str());
-    switch (claimed) {
-    case SingleInstance::Claim::Activated:
-        return 0;
-    case SingleInstance::Claim::NoAnswer: {
+    if (claimed == SingleInstance::Claim::NoAnswer) {
         QApplication::setWindowIcon(programIcon());
         // Ended from outside (timeout, Ctrl+C), the message closes as after its OK.
         SessionEnd endSignals(dialogs);
         dialogs.MsgBox(alreadyOpenMessage(system.ProgramDirectory()), vbExclamation, kAppTitle);
         return 1;
     }
-    case SingleInstance::Claim::Held:
-    case SingleInstance::Claim::Unguarded:
-        break;
-    }
+    Form1 form(dialogs, system);
+    MainWindow window(form, dialogs);
     guard.bringToFrontOnRequest(&window);
     SessionEnd sessionEnd(window);
     PortWatch portWatch(system, window);
-    window.run([&form, &guard, &files] {
-        // Read ahead only where this copy held the folder from the start; else read now.
-        if (files)
-            form.Form_Load(std::move(*files));
-        else
-            form.Form_Load();
+    window.run([&form, &guard, &readAhead] {
+        form.Form_Load(std::move(readAhead));
         // What a killed save left behind is removed only where no other copy can be saving.
         if (guard.holdsFolder())
             form.removeLeftoverTemporaryFiles();

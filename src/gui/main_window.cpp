@@ -358,7 +358,7 @@ void MainWindow::runWhenIdle(std::function<void()> handler)
 
 void MainWindow::showUncaught(const std::string& message)
 {
-    // Once the session ends the dialogs service writes it to standard error instead.
+    // Once the session ends the dialogs service holds it for standard error instead.
     services_.MsgBox(message, vbCritical, kAppTitle);
 }
 
@@ -580,6 +580,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (!closed_) {
         closed_ = true;
         run([this] { form_.Form_Unload(); });
+        services_.writeHeldLines();
     }
     event->accept();
 }

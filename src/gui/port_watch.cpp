@@ -16,12 +16,11 @@ PortWatch::~PortWatch()
     system_.watchDescriptors(nullptr);
 }
 
-void PortWatch::watch(int fd, Ready ready, std::function<void()> whenReady)
+void PortWatch::watch(int fd, std::function<void()> whenReadable)
 {
     unwatch(fd);
-    auto* notifier =
-        new QSocketNotifier(fd, ready == Ready::ToRead ? QSocketNotifier::Read : QSocketNotifier::Write, this);
-    connect(notifier, &QSocketNotifier::activated, this, [whenReady = std::move(whenReady)] { whenReady(); });
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [whenReadable = std::move(whenReadable)] { whenReadable(); });
     notifiers_[fd] = notifier;
 }
 

@@ -14,8 +14,8 @@ namespace kw {
 class MainWindow;
 
 // Watches the ports that Play started from the window's event loop, one QSocketNotifier for each
-// descriptor the platform names: their output is relayed as it comes, and each port's end reaches
-// Form1::Port_Ended once no command is running.
+// descriptor the platform names (a port's relay tells its end and last lines through one): each
+// port's end reaches Form1::Port_Ended once no command is running.
 class PortWatch : public QObject, private DescriptorWatch {
     Q_OBJECT
 public:
@@ -23,7 +23,7 @@ public:
     ~PortWatch() override;
 
 private:
-    void watch(int fd, Ready ready, std::function<void()> whenReady) override;
+    void watch(int fd, std::function<void()> whenReadable) override;
     void unwatch(int fd) override;
     void endingsWaiting() override;
     void handEndingsOn();

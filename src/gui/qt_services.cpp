@@ -1,6 +1,8 @@
 #include "qt_services.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,10 +10,14 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
 
@@ -19,6 +25,7 @@
 
 #include "window/dialog_rules.h"
 #include "base/errors.h"
+#include "platform/own_lines.h"
 #include "window/file_types.h"
 
 namespace kw {
@@ -51,6 +58,63 @@ void keepQtSettingsNowhere()
         return true;
     }();
     static_cast<void>(done);
+}
+
+QLineEdit* nameBoxOf(QFileDialog& dialog)
+{
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// The text the dialog puts into its name box for the list's selection: the chosen files' names, each
+// in quotes when there are several; folders are left out.
+QString selectionText(const QItemSelectionModel& selection, const QFileSystemModel& files, const FileTypeFilter& shown)
+{
+    QStringList names;
+    for (const QModelIndex& row : selection.selectedRows()) {
+        if (!files.isDir(shown.mapToSource(row)))
+            names << row.data().toString();
+    }
+    if (names.size() > 1) {
+        for (QString& name : names)
+            name = QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+// Qt's dialog answers with its list's selection and reads the name box into it at each change, but
+// it compares the list's rows, mapped by the file type proxy, with its model's: each key typed
+// toggled the names before it. It also read back the text it made of a selection, where a name
+// holding '"' left an empty piece that named the folder, which Open then entered. The selection
+// follows the typed names instead, in their order; a name the list does not show selects nothing,
+// so that the dialog reads its name box itself (and refuses a missing file).
+void selectTypedNames(QFileDialog& dialog, FileTypeFilter& shown)
+{
+    QLineEdit* nameBox = nameBoxOf(dialog);
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!nameBox || !list)
+        return;
+    if (dialog.metaObject()->indexOfSlot("_q_autoCompleteFileName(QString)") >= 0)
+        QObject::disconnect(nameBox, SIGNAL(textChanged(QString)), &dialog, SLOT(_q_autoCompleteFileName(QString)));
+    QObject::connect(nameBox, &QLineEdit::textChanged, &dialog, [&dialog, &shown, list](const QString& text) {
+        auto* files = qobject_cast<QFileSystemModel*>(shown.sourceModel());
+        QItemSelectionModel* selection = list->selectionModel();
+        if (!files || !selection || text == selectionText(*selection, *files, shown))
+            return;
+        QItemSelection typed;
+        for (const std::string& name : typedFileNames(text.toLocal8Bit().toStdString())) {
+            const QString path = dialog.directory().absoluteFilePath(QString::fromLocal8Bit(name));
+            const QModelIndex row = shown.mapFromSource(files->index(path));
+            if (!row.isValid()) {
+                selection->clearSelection();
+                return;
+            }
+            typed.select(row, row);
+        }
+        if (typed.isEmpty())
+            selection->clearSelection();
+        else
+            selection->select(typed, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 }
 
 } // namespace
@@ -113,8 +177,19 @@ int QtServices::MsgBoxWithDetails(const std::string& prompt, int style, const st
         return answer;
     const AbandonedMessage abandoned = abandonedMessage(style);
     if (abandoned.toBeTold)
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), messageText(prompt).toLocal8Bit().constData());
+        heldLines_.push_back(title + ": " + messageText(prompt).toLocal8Bit().toStdString());
     return abandoned.answer;
+}
+
+QtServices::~QtServices()
+{
+    writeHeldLines();
+}
+
+void QtServices::writeHeldLines()
+{
+    for (const std::string& line : std::exchange(heldLines_, {}))
+        writeOwnLine(STDERR_FILENO, line);
 }
 
 std::optional<std::string> QtServices::InputBox(const std::string& prompt, const std::string& title)
@@ -163,6 +238,7 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
     // The detail view, given the proxy, would sort by its header's default, names descending.
     if (auto* details = fileDialog.findChild<QTreeView*>())
         details->sortByColumn(0, Qt::AscendingOrder);
+    selectTypedNames(fileDialog, *types);
     const QStringList filters = nameFiltersOf(dialog.Filter);
     const std::vector<FilterEntry> entries = filterEntries(dialog.Filter);
     const auto useFilter = [&](const QString& chosen) {
@@ -190,8 +266,13 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
     }
     fileDialog.setSidebarUrls(places);
     fileDialog.setDirectory(start.folder.empty() ? QDir::currentPath() : QString::fromLocal8Bit(start.folder));
-    if (!start.name.empty())
-        fileDialog.selectFile(QString::fromLocal8Bit(start.name));
+    // A name offered with its folder stays so in the name box (selectFile would show it bare), so that
+    // it still names that file after the user browses elsewhere.
+    const QString offered = QString::fromLocal8Bit(start.name);
+    if (QLineEdit* nameBox = nameBoxOf(fileDialog); nameBox && offered.contains(QLatin1Char('/')))
+        nameBox->setText(offered);
+    else if (!offered.isEmpty())
+        fileDialog.selectFile(offered);
 
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;
@@ -214,8 +295,13 @@ int QtServices::execMessageBox(const std::string& prompt, int style, const std::
     // Shown as written, never as markup: a message can carry a port's own lines or a file's name.
     box.setTextFormat(Qt::PlainText);
     box.setText(messageText(prompt));
-    if (!details.empty())
+    if (!details.empty()) {
         box.setDetailedText(messageText(details));
+        // A port's last lines matter most: the details open at their end, where the text edit shows
+        // its cursor when first shown.
+        if (auto* text = box.findChild<QTextEdit*>())
+            text->moveCursor(QTextCursor::End);
+    }
     switch (style & kMsgBoxIcon) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);

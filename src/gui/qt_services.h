@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,12 @@ namespace kw {
 // user sees the state that a question is about.
 class QtServices : public Dialogs {
 public:
+    QtServices() = default;
+    // Writes what is still held.
+    ~QtServices() override;
+    QtServices(const QtServices&) = delete;
+    QtServices& operator=(const QtServices&) = delete;
+
     bool ShowOpen(CommonDialog& dialog, const DialogStart& start) override;
     bool ShowSave(CommonDialog& dialog, const DialogStart& start) override;
     int MsgBox(const std::string& prompt, int style, const std::string& title) override;
@@ -29,8 +37,11 @@ public:
 
     // The session is ending: every open dialog closes, and from now on each dialog answers at once
     // without showing, as the core says an abandoned dialog answers (window/dialog_rules.h); an OK
-    // box's text goes to standard error instead.
+    // box's text is held for standard error instead.
     void abandonDialogs();
+    // Writes the held texts to standard error, never waiting for it: called once the closing has
+    // saved, so that an output nobody reads can't come before the save.
+    void writeHeldLines();
     // True while one of the dialogs runs its own event loop.
     bool dialogOpen() const { return dialogsOpen_ > 0; }
 
@@ -51,6 +62,8 @@ private:
 
     QWidget* window_ = nullptr;
     bool abandoned_ = false;
+    // "title: text" of each abandoned OK box, in order.
+    std::vector<std::string> heldLines_;
     int dialogsOpen_ = 0;
 };
 

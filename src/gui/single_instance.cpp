@@ -1,17 +1,16 @@
 #include "single_instance.h"
 
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QSocketNotifier>
-#include <QSysInfo>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
-#include "storage/registry.h"
 #include "base/paths.h"
 #include "x11_activation.h"
 
@@ -23,28 +22,57 @@ std::string local(const QString& text)
     return QFile::encodeName(text).toStdString();
 }
 
-QString inFolder(const QString& folder, const std::string& name)
-{
-    return QFile::decodeName(QByteArray::fromStdString(joinPath(local(folder), name)));
-}
-
 // The start of each line the guard writes on standard error.
 std::string notice(const std::string& text)
 {
     return "kestrune-wadbrook: " + text;
 }
 
-bool ownerIsGone(QLockFile& lock)
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
-    return processIsGone(pid);
-}
+// How long a later start's connection may stay without its request answered.
+constexpr std::chrono::milliseconds kConnectionLifetime {2000};
+
+// One later start's connection, read as its bytes come; it ends with the answer to its line, at
+// anything else, or once its time is up.
+class Connection : public QObject {
+public:
+    Connection(int fd, QObject* parent, std::function<void(const QByteArray& token)> raise)
+        : QObject(parent), fd_(fd), raise_(std::move(raise))
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
+        QTimer::singleShot(kConnectionLifetime, this, [this] { end(); });
+    }
+    ~Connection() override
+    {
+        if (fd_ >= 0)
+            closeConnection(fd_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+private:
+    void read()
+    {
+        const RequestRead found = readRequest(fd_, received_);
+        if (found == RequestRead::Waiting)
+            return;
+        if (found == RequestRead::Line) {
+            raise_(QByteArray::fromStdString(received_).trimmed());
+            answerRaised(fd_);
+        }
+        end();
+    }
+    void end()
+    {
+        notifier_.setEnabled(false);
+        closeConnection(std::exchange(fd_, -1));
+        deleteLater();
+    }
+
+    int fd_;
+    std::string received_;
+    std::function<void(const QByteArray& token)> raise_;
+    QSocketNotifier notifier_ {static_cast<qintptr>(fd_), QSocketNotifier::Read, this};
+};
 
 } // namespace
 
@@ -55,157 +83,79 @@ std::string alreadyOpenMessage(const std::string& programDirectory)
 }
 
 SingleInstance::SingleInstance(QString programDirectory, QString instanceFolder)
-    : programDirectory_(std::move(programDirectory)), instanceFolder_(std::move(instanceFolder))
+    : programDirectory_(local(programDirectory)), instanceFolder_(local(instanceFolder))
 {
-    lockPath_ = inFolder(programDirectory_, kLockFileName);
     // Named by what the folder is, not by the path that reached it: a start through a link or a
-    // bind mount, or with another environment, meets the same files.
-    const std::string identity = folderIdentity(local(programDirectory_));
-    if (!identity.empty() && !instanceFolder_.isEmpty()) {
-        fallbackLockPath_ = inFolder(instanceFolder_, identity + ".lock");
-        socketPath_ = inFolder(instanceFolder_, identity + ".socket");
-    }
+    // bind mount, or with another environment, meets the same socket.
+    const std::string identity = folderIdentity(programDirectory_);
+    if (!identity.empty() && !instanceFolder_.empty())
+        socketPath_ = joinPath(instanceFolder_, identity + ".socket");
 }
 
 SingleInstance::~SingleInstance()
 {
-    delete requestNotifier_;
-    // The socket goes before the locks: a start that finds the locks free never meets an old socket.
-    listener_.reset();
-}
-
-SingleInstance::Lock SingleInstance::tryLock(std::unique_ptr<QLockFile>& lock, const QString& path,
-                                             const QString& folder)
-{
-    lock = std::make_unique<QLockFile>(path);
-    // A copy that still runs keeps its lock file locked, however old it is; one that was killed
-    // leaves a lock whose process is gone, and Qt takes that over at once.
-    if (lock->tryLock(0))
-        return Lock::Held;
-    // A folder that can't be written (or is full) holds no lock, or holds one left by a copy that
-    // is gone and can't be removed there.
-    const bool cantHoldIt =
-        lock->error() != QLockFile::LockFailedError || (!canMakeFilesIn(local(folder)) && ownerIsGone(*lock));
-    lock.reset();
-    return cantHoldIt ? Lock::Nowhere : Lock::HeldByAnother;
-}
-
-SingleInstance::Lock SingleInstance::takeLock()
-{
-    if (!folderChecked_ && !fallbackLockPath_.isEmpty())
-        folderProblem_ = usePrivateFolder(local(instanceFolder_));
-    folderChecked_ = true;
-    // Both places, whichever can be made: a copy that could hold only one of them (the program
-    // directory was full or read-only, or the instance folder unusable) still keeps out every later
-    // start, whichever of the two that one can make.
-    const Lock inProgramDirectory = tryLock(lock_, lockPath_, programDirectory_);
-    const Lock inInstanceFolder =
-        inProgramDirectory == Lock::HeldByAnother || !folderProblem_.empty() || fallbackLockPath_.isEmpty()
-            ? Lock::Nowhere
-            : tryLock(fallbackLock_, fallbackLockPath_, instanceFolder_);
-    if (inProgramDirectory == Lock::HeldByAnother || inInstanceFolder == Lock::HeldByAnother) {
-        lock_.reset();
-        fallbackLock_.reset();
-        return Lock::HeldByAnother;
-    }
-    held_ = inProgramDirectory == Lock::Held || inInstanceFolder == Lock::Held;
-    if (held_)
-        return Lock::Held;
-    const std::string why = folderProblem_.empty() ? std::string() : " (" + folderProblem_ + ")";
-    notices_.push_back(
-        notice("no lock could be made in " + local(programDirectory_) + " nor in " + local(instanceFolder_) + why +
-               ": this copy runs unguarded, and another one started for these settings would run beside it"));
-    return Lock::Nowhere;
-}
-
-bool SingleInstance::lockFolder()
-{
-    locked_ = takeLock();
-    // Making the socket is a file system write too, which waits behind other programs' flushes.
-    if (locked_ == Lock::Held)
-        openSocket();
-    return locked_ != Lock::HeldByAnother;
+    // Unwatched before the socket (a member) closes it.
+    delete accepting_;
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, const QByteArray& activationToken)
 {
-    Lock taken = locked_ ? *std::exchange(locked_, std::nullopt) : takeLock();
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (taken == Lock::HeldByAnother) {
-        if (!socketPath_.isEmpty() && askToComeToTheFront(local(socketPath_), activationToken.toStdString(), deadline))
+    while (lock_.take(programDirectory_) == FolderLock::State::HeldByAnother) {
+        if (!socketPath_.empty() && askToComeToTheFront(socketPath_, activationToken.toStdString(), deadline))
             return Claim::Activated;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Claim::NoAnswer;
         // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
-        taken = takeLock();
-        if (taken == Lock::HeldByAnother) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return Claim::NoAnswer;
-            QThread::msleep(50);
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (taken == Lock::Nowhere)
+    if (lock_.state() == FolderLock::State::Refused) {
+        notices_.push_back(notice("the folder " + programDirectory_ + " can't be locked (" + lock_.problem() +
+                                  "): this copy runs unguarded, and another one started for these settings "
+                                  "would run beside it"));
         return Claim::Unguarded;
-    listen();
+    }
+    openSocket();
     return Claim::Held;
 }
 
 bool SingleInstance::holdsFolder() const
 {
-    return held_;
+    return lock_.state() == FolderLock::State::Held;
 }
 
 void SingleInstance::openSocket()
 {
-    if (socketTried_)
-        return;
-    socketTried_ = true;
     const std::string consequence = ": a later start for these settings will say this copy does not answer";
-    if (socketPath_.isEmpty() || !folderProblem_.empty()) {
-        notices_.push_back(notice("no socket in " + local(instanceFolder_) + " (" +
-                                  (folderProblem_.empty() ? "the program directory can't be read" : folderProblem_) +
+    const std::string folderProblem = socketPath_.empty() ? std::string() : usePrivateFolder(instanceFolder_);
+    if (socketPath_.empty() || !folderProblem.empty()) {
+        notices_.push_back(notice("no socket in " + instanceFolder_ + " (" +
+                                  (folderProblem.empty() ? "the program directory can't be read" : folderProblem) +
                                   ")" + consequence));
         return;
     }
-    auto listener = std::make_unique<InstanceListener>();
-    const std::string failed = listener->listen(local(socketPath_));
-    if (!failed.empty()) {
-        notices_.push_back(notice("can't listen at " + local(socketPath_) + " (" + failed + ")" + consequence));
-        return;
-    }
-    listener_ = std::move(listener);
+    if (const std::string failed = socket_.listen(socketPath_); !failed.empty())
+        notices_.push_back(notice("can't listen at " + socketPath_ + " (" + failed + ")" + consequence));
 }
 
-// Qt's own local sockets live in Qt Network, whose libraries (Kerberos and proxy support among
-// them) would cost every start some milliseconds to load: the platform's plain Unix socket does
-// the little that is needed here.
-void SingleInstance::listen()
-{
-    openSocket();
-    if (!listener_ || requestNotifier_ != nullptr)
-        return;
-    requestNotifier_ = new QSocketNotifier(listener_->descriptor(), QSocketNotifier::Read, this);
-    connect(requestNotifier_, &QSocketNotifier::activated, this, [this] { takeRequests(); });
-}
-
-void SingleInstance::takeRequests()
-{
-    for (InstanceListener::Request& request : listener_->takeRequests())
-        waiting_.push_back(std::move(request));
-    if (window_ == nullptr)
-        return;
-    // Requests that came before there was a window to raise are answered with the first after it.
-    const std::vector<InstanceListener::Request> requests = std::move(waiting_);
-    waiting_.clear();
-    for (const InstanceListener::Request& request : requests) {
-        bringToFront(QByteArray::fromStdString(request.token).trimmed());
-        listener_->answerRaised(request.id);
-    }
-}
-
+// Qt's own local sockets live in Qt Network, whose libraries cost a start 1.06 to 1.09 times as long
+// offscreen to load (docs/performance.md): the platform's plain Unix socket, watched by Qt's event
+// loop, does the little that is needed here.
 void SingleInstance::bringToFrontOnRequest(QWidget* window)
 {
     window_ = window;
-    if (listener_)
-        takeRequests();
+    if (socket_.descriptor() < 0 || accepting_ != nullptr)
+        return;
+    accepting_ = new QSocketNotifier(socket_.descriptor(), QSocketNotifier::Read, this);
+    connect(accepting_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+    // Starts that asked while this one was starting wait in the queue already.
+    acceptConnections();
+}
+
+void SingleInstance::acceptConnections()
+{
+    for (int fd; (fd = socket_.accept()) >= 0;)
+        new Connection(fd, this, [this](const QByteArray& token) { bringToFront(token); });
 }
 
 void SingleInstance::bringToFront(const QByteArray& token)

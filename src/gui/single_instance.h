@@ -1,8 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,28 +8,28 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/folder_lock.h"
 #include "platform/instance_socket.h"
 
-class QLockFile;
 class QSocketNotifier;
 class QWidget;
 
 namespace kw {
 
-// One copy of the program per program directory. The copy that starts first holds a lock file in
-// the program directory and one in the user's instance folder (userInstanceFolder()), whichever it
-// can make, and listens on a socket there; a later start for the same folder, by whatever path,
-// finds one of the locks held, asks it to come to the front and ends. A copy that crashed leaves
-// locks whose process is gone: the next start takes them.
 // What a start says when the copy open for these settings did not come to the front.
 std::string alreadyOpenMessage(const std::string& programDirectory);
 
+// One copy of the program per program directory. The copy that starts first holds the folder's lock
+// (FolderLock) and listens on a socket in the user's instance folder (userInstanceFolder()); a later
+// start for the same folder, by whatever path, finds the folder held, asks that copy to come to the
+// front and ends. The kernel lets the lock go with the process, so a copy that was killed keeps
+// nobody out.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
         Held,      // no other copy is open: this one holds the folder
-        Unguarded, // no lock could be made anywhere: the program runs as it would without the guard
+        Unguarded, // the folder can't be locked: the program runs as it would without the guard
         Activated, // another copy holds the folder and has come to the front
         NoAnswer,  // another copy holds the folder and did not answer in time
     };
@@ -42,55 +40,33 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Takes the folder's locks and, once they are held, binds the socket that later starts call; true
-    // unless another copy holds the folder. It may run on a thread of its own while the caller goes
-    // on building the application (the lock file is flushed to disk, which takes milliseconds), as
-    // long as claim() is called only after it. The application name must be set before: the lock
-    // records it.
-    bool lockFolder();
-    // Takes the folder (with what lockFolder() found, if it ran), or asks the copy that holds it to
-    // come to the front, waiting at most that long for its answer. The token is the desktop's
-    // activation token of this start, if any.
+    // Takes the folder, or asks the copy that holds it to come to the front, waiting at most that
+    // long for its answer. The token is the desktop's activation token of this start, if any. Needs
+    // no application object: a start that hands over ends before the toolkit starts.
     Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
     bool holdsFolder() const;
-    // From now on each later start's request raises and activates the window.
+    // From now on each later start's request raises and activates the window; until then they wait
+    // in the socket's queue.
     void bringToFrontOnRequest(QWidget* window);
     // What the start has to say on standard error once claimed, a line each (without its end): a
     // socket it could not open, or that it runs unguarded.
     const std::vector<std::string>& notices() const { return notices_; }
 
-    // The lock in the program directory, the one in the instance folder, and the socket's path.
-    QString lockPath() const { return lockPath_; }
-    QString fallbackLockPath() const { return fallbackLockPath_; }
-    QString socketPath() const { return socketPath_; }
+    QString socketPath() const { return QString::fromLocal8Bit(socketPath_); }
 
 private:
-    enum class Lock { Held, HeldByAnother, Nowhere };
-    Lock takeLock();
-    Lock tryLock(std::unique_ptr<QLockFile>& lock, const QString& path, const QString& folder);
-    // Binds the socket that later starts call (any thread); listen() then watches it (the Qt thread).
     void openSocket();
-    void listen();
-    void takeRequests();
+    void acceptConnections();
     void bringToFront(const QByteArray& token);
 
-    QString programDirectory_;
-    QString instanceFolder_;
-    QString lockPath_;
-    QString fallbackLockPath_;
-    QString socketPath_;
-    // Why the instance folder can't be used; empty when it can.
-    std::string folderProblem_;
-    bool folderChecked_ = false;
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLockFile> fallbackLock_;
-    // What lockFolder() found, for claim() to take.
-    std::optional<Lock> locked_;
-    bool held_ = false;
-    bool socketTried_ = false;
-    std::unique_ptr<InstanceListener> listener_;
-    QSocketNotifier* requestNotifier_ = nullptr;
-    std::vector<InstanceListener::Request> waiting_;
+    std::string programDirectory_;
+    std::string instanceFolder_;
+    std::string socketPath_;
+    // Declared before the socket, so that the socket goes first at the end: a start that finds the
+    // folder free never meets an old socket.
+    FolderLock lock_;
+    InstanceSocket socket_;
+    QSocketNotifier* accepting_ = nullptr;
     QWidget* window_ = nullptr;
     std::vector<std::string> notices_;
 };

@@ -1,11 +1,8 @@
 #include "instance_socket.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,9 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 // What the open copy answers once its window is at the front.
 constexpr char kRaised[] = "raised\n";
-// How long accepting rests after the system refused a connection a descriptor (or memory), so
-// that a full descriptor table never keeps the window's thread busy.
-constexpr std::chrono::milliseconds kAcceptPause {100};
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -59,6 +53,11 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
             continue;
         return polled == 1 && (ready.revents & events) != 0;
     }
+}
+
+bool fitsSocketAddress(const std::string& path)
+{
+    return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path) && path.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -106,21 +105,6 @@ std::string folderIdentity(const std::string& folder)
     return name;
 }
 
-bool fitsSocketAddress(const std::string& path)
-{
-    return !path.empty() && path.size() < sizeof(sockaddr_un::sun_path) && path.find('\0') == std::string::npos;
-}
-
-bool canMakeFilesIn(const std::string& folder)
-{
-    return ::access(folder.c_str(), W_OK) == 0;
-}
-
-bool processIsGone(long long processId)
-{
-    return processId > 0 && ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
-}
-
 bool askToComeToTheFront(const std::string& path, const std::string& token, Clock::time_point deadline)
 {
     if (!fitsSocketAddress(path))
@@ -134,7 +118,7 @@ bool askToComeToTheFront(const std::string& path, const std::string& token, Cloc
     // The request is one line; a token that would not fit is left out, and the window still comes up.
     std::string line = token;
     std::erase(line, '\n');
-    if (line.size() + 1 > InstanceListener::kMaxRequest)
+    if (line.size() + 1 > kMaxRequest)
         line.clear();
     line += '\n';
     std::string answer;
@@ -167,27 +151,21 @@ bool askToComeToTheFront(const std::string& path, const std::string& token, Cloc
     return answer == kRaised;
 }
 
-InstanceListener::~InstanceListener()
+InstanceSocket::~InstanceSocket()
 {
-    while (!connections_.empty())
-        close(connections_.size() - 1);
-    if (timerFd_ >= 0)
-        ::close(timerFd_);
-    if (eventFd_ >= 0)
-        ::close(eventFd_);
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
         ::unlink(path_.c_str());
     }
 }
 
-std::string InstanceListener::listen(const std::string& path)
+std::string InstanceSocket::listen(const std::string& path)
 {
-    if (listenFd_ >= 0)
+    if (fd_ >= 0)
         return {};
     if (!fitsSocketAddress(path))
         return "the path is too long for a socket's address";
-    // A socket left by a copy that was killed: whoever holds the lock owns the socket's name.
+    // A socket left by a copy that was killed: whoever holds the folder owns the socket's name.
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
         ::unlink(path.c_str());
@@ -201,164 +179,64 @@ std::string InstanceListener::listen(const std::string& path)
         ::close(fd);
         return std::strerror(error);
     }
-    eventFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (::listen(fd, static_cast<int>(kMaxConnections)) != 0 || eventFd_ < 0 || timerFd_ < 0) {
+    if (::listen(fd, SOMAXCONN) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        for (int* made : {&eventFd_, &timerFd_}) {
-            if (*made >= 0)
-                ::close(*made);
-            *made = -1;
-        }
         return std::strerror(error);
     }
-    listenFd_ = fd;
+    fd_ = fd;
     path_ = path;
-    watch(timerFd_, true);
-    rearm(Clock::now());
     return {};
 }
 
-void InstanceListener::watch(int fd, bool on)
+int InstanceSocket::accept()
 {
-    epoll_event event {};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    ::epoll_ctl(eventFd_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd, &event);
-}
-
-std::vector<InstanceListener::Request> InstanceListener::takeRequests()
-{
-    std::vector<Request> complete;
-    if (listenFd_ < 0)
-        return complete;
-    epoll_event events[kMaxConnections + 2];
-    const int ready = ::epoll_wait(eventFd_, events, static_cast<int>(std::size(events)), 0);
-    for (int i = 0; i < ready; ++i) {
-        const int fd = events[i].data.fd;
-        if (fd == timerFd_) {
-            uint64_t expirations = 0;
-            [[maybe_unused]] const ssize_t n = ::read(timerFd_, &expirations, sizeof expirations);
-        } else if (fd != listenFd_) {
-            const auto at = std::find_if(connections_.begin(), connections_.end(),
-                                         [fd](const Connection& connection) { return connection.fd == fd; });
-            if (at != connections_.end() && !read(*at, complete))
-                close(static_cast<size_t>(at - connections_.begin()));
-        }
-    }
-    const auto now = Clock::now();
-    for (size_t i = connections_.size(); i-- > 0;) {
-        if (connections_[i].expires <= now)
-            close(i);
-    }
-    // Accepted last, so that a connection closed above makes room at once.
-    acceptConnections(now);
-    rearm(now);
-    return complete;
-}
-
-void InstanceListener::acceptConnections(Clock::time_point now)
-{
-    while (connections_.size() < kMaxConnections && now >= acceptPausedUntil_) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            // No descriptor or memory left: the queued connection stays readable, so accepting
-            // rests a moment instead of being asked again at once.
-            if (errno != EAGAIN)
-                acceptPausedUntil_ = now + kAcceptPause;
-            return;
-        }
-        if (!peerIsThisUser(fd)) {
-            ::close(fd);
+    for (;;) {
+        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0 && (errno == EINTR || errno == ECONNABORTED))
             continue;
-        }
-        Connection& connection = connections_.emplace_back();
-        connection.fd = fd;
-        connection.id = nextId_++;
-        connection.expires = now + kConnectionLifetime;
-        watch(fd, true);
+        if (fd < 0 || peerIsThisUser(fd))
+            return fd;
+        ::close(fd);
     }
 }
 
-bool InstanceListener::read(Connection& connection, std::vector<Request>& complete)
+RequestRead readRequest(int connection, std::string& received)
 {
-    if (connection.complete)
-        return true;
     // One byte past the limit is enough to tell an over-long request.
     char buffer[kMaxRequest + 1];
     for (;;) {
-        const size_t room = kMaxRequest + 1 - connection.received.size();
-        const ssize_t n = ::recv(connection.fd, buffer, room, 0);
+        const ssize_t n = ::recv(connection, buffer, kMaxRequest + 1 - received.size(), 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
-            break;
+            return RequestRead::Waiting;
         // The start that asked has gone, or the connection broke, before its line was whole.
         if (n <= 0)
-            return false;
-        connection.received.append(buffer, static_cast<size_t>(n));
-        if (connection.received.find('\n') != std::string::npos || connection.received.size() > kMaxRequest)
-            break;
+            return RequestRead::Broken;
+        received.append(buffer, static_cast<size_t>(n));
+        const size_t end = received.find('\n');
+        if (end != std::string::npos) {
+            // Anything after the line end is no request of this program's.
+            if (end + 1 != received.size())
+                return RequestRead::Broken;
+            received.pop_back();
+            return RequestRead::Line;
+        }
+        if (received.size() >= kMaxRequest)
+            return RequestRead::Broken;
     }
-    const size_t end = connection.received.find('\n');
-    if (end == std::string::npos)
-        return connection.received.size() < kMaxRequest;
-    // Anything after the line end is no request of this program's.
-    if (end + 1 != connection.received.size())
-        return false;
-    connection.complete = true;
-    watch(connection.fd, false);
-    complete.push_back({connection.id, connection.received.substr(0, end)});
-    return true;
 }
 
-void InstanceListener::answerRaised(unsigned long long id)
+void answerRaised(int connection)
 {
-    const auto at = std::find_if(connections_.begin(), connections_.end(),
-                                 [id](const Connection& connection) { return connection.id == id; });
-    if (at == connections_.end())
-        return;
-    ::send(at->fd, kRaised, std::strlen(kRaised), MSG_NOSIGNAL | MSG_DONTWAIT);
-    close(static_cast<size_t>(at - connections_.begin()));
-    const auto now = Clock::now();
-    acceptConnections(now);
-    rearm(now);
+    ::send(connection, kRaised, std::strlen(kRaised), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void InstanceListener::close(size_t index)
+void closeConnection(int connection)
 {
-    Connection& connection = connections_[index];
-    if (!connection.complete)
-        watch(connection.fd, false);
-    ::close(connection.fd);
-    connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void InstanceListener::rearm(Clock::time_point now)
-{
-    const bool room = connections_.size() < kMaxConnections && now >= acceptPausedUntil_;
-    if (room != listenWatched_) {
-        watch(listenFd_, room);
-        listenWatched_ = room;
-    }
-    Clock::time_point next = Clock::time_point::max();
-    for (const Connection& connection : connections_)
-        next = std::min(next, connection.expires);
-    if (now < acceptPausedUntil_)
-        next = std::min(next, acceptPausedUntil_);
-    itimerspec timer {};
-    if (next != Clock::time_point::max()) {
-        // At least a nanosecond: a zero value would disarm the timer instead.
-        const auto wait = std::max<Clock::duration>(next - now, std::chrono::nanoseconds(1));
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-        timer.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        timer.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    }
-    ::timerfd_settime(timerFd_, 0, &timer, nullptr);
+    ::close(connection);
 }
 
 } // namespace kw

@@ -1,82 +1,41 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kw {
 
-// One relayed stream of a port (its standard output or error), as the relay has passed it on.
-struct RelayedStream {
-    // Unique among the streams relayed by one program.
-    uint64_t id = 0;
-    // The stream's current line is being dropped: it began when the output had no room.
-    bool dropping = false;
-    // The last byte passed on was not a line end.
-    bool midLine = false;
+// How many of a port's last lines its relay keeps, and the most it keeps of one line.
+inline constexpr size_t kRelayLinesKept = 200;
+inline constexpr size_t kRelayLineKept = 4096;
+
+// What the relay of one started port is given; the program's copies are closed once it runs.
+struct RelayDescriptors {
+    // The read ends of the port's standard output and standard error.
+    int pipes[2] = {-1, -1};
+    // The port's pidfd: readable once the port has ended.
+    int portEnded = -1;
+    // Where the relay reports the port's last lines at its end.
+    int report = -1;
 };
 
-// This program's own standard output or error as the relay writes to it: never waiting, whatever
-// stands there (a terminal nobody reads, a stalled ssh link, a pipe), and dropping what the
-// output can't take now at line ends only, so that a relayed line is never torn.
+// Starts the relay of one port: a process of its own (our child, in a session of its own, so
+// that it outlives this program) that copies the port's standard output and error on to this
+// program's descriptors 1 and 2 with ordinary writes, byte for byte, keeps the last lines of both
+// in the order it read them whole, and once the port has ended sends them through the report
+// descriptor; it ends, and its report closes, once the port has ended and its pipes have closed.
+// An output that doesn't read stalls the relay, and through its pipes the port, as it would stall
+// a port started from that shell; one that fails is passed over, and the port's pipes are still
+// read. Returns the relay's process id, or -1 with errno set.
 //
-// A terminal, pipe or FIFO is written through a description of its own, opened again through
-// /proc/self/fd (or, for another user's controlling terminal, /dev/tty) with O_NONBLOCK: setting
-// O_NONBLOCK on the description we were given would change it for the shell and every other
-// process sharing it, and a blocking write to a terminal can stop even after poll promised room.
-// Where no description of our own can be had, a pipe is written PIPE_BUF bytes at a time once
-// poll says it has room, which Linux takes whole; a terminal gets nothing. A socket is sent to
-// with MSG_DONTWAIT; a regular file or a device is written as it is, as it never waits for a
-// reader.
-//
-// A line whose start went out is finished: what the output could not take of it yet is held
-// (at most kHeld bytes of it; a longer line loses its middle) and written when there is room,
-// and the streams' lines that come meanwhile are dropped whole. Lines of two ports that write
-// at the same time can still meet mid-line, as on any shared output.
-//
-// Only open() may allocate or wait: relay and flush call write, send and poll alone, so the
-// drain process that a fork leaves runs them too.
-class OwnOutput {
-public:
-    static constexpr size_t kHeld = 16384;
+// The relay is forked from this program and runs no exec: until it ends it calls only what is
+// safe after fork in a threaded program (poll, read, write, close, fcntl, sigaction), and keeps
+// its lines in storage of its own that this program never touches.
+long startRelay(const RelayDescriptors& descriptors);
 
-    OwnOutput() = default;
-    ~OwnOutput();
-    OwnOutput(const OwnOutput&) = delete;
-    OwnOutput& operator=(const OwnOutput&) = delete;
-
-    // Takes this program's descriptor 1 or 2 as the output; done once, before the first relay.
-    void open(int standardDescriptor);
-    // What poll or epoll watches for room while held() is true.
-    int descriptor() const { return fd_; }
-    // Holds the rest of a started line that waits for room.
-    bool held() const { return heldSize_ > 0; }
-
-    // Passes on what the stream wrote, as much as the output takes now.
-    void relay(RelayedStream& stream, const char* data, size_t size);
-    // Writes what is held, as much as the output takes now; true once nothing is held.
-    bool flush();
-
-private:
-    enum class How {
-        Unopened,
-        Discarded,   // closed, or broken by a failed write: taken and dropped
-        Whole,       // a regular file or a device
-        NonBlocking, // a description of our own with O_NONBLOCK
-        Socket,      // send with MSG_DONTWAIT
-        Polled,      // another user's pipe, shared and blocking: poll, then PIPE_BUF bytes at most
-    };
-
-    // Writes from data what the output takes now; what a broken output refuses counts as taken.
-    size_t writeSome(const char* data, size_t size);
-    // Holds the rest of the stream's line from data; returns where that line ends in data.
-    const char* hold(RelayedStream& stream, const char* data, const char* end);
-
-    How how_ = How::Unopened;
-    int fd_ = -1;
-    bool ownDescription_ = false;
-    uint64_t holder_ = 0;
-    size_t heldSize_ = 0;
-    char held_[kHeld];
-};
+// The lines of a relay's report, oldest first, without their line ends, once all of them are in.
+std::optional<std::vector<std::string>> reportedLines(const std::string& report);
 
 } // namespace kw

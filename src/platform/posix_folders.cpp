@@ -1,4 +1,4 @@
-// The environment and the folders, as the search for game folders reads them.
+// The environment, the folders and the files, as the pickers and the search for game folders read them.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +55,16 @@ FolderLook PosixPlatform::LookInFolder(const std::string& folder, const FileType
     }
     ::closedir(entries);
     return look;
+}
+
+PathKind PosixPlatform::KindOfPath(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return PathKind::Missing;
+    if (S_ISDIR(status.st_mode))
+        return PathKind::Folder;
+    return S_ISREG(status.st_mode) && userMayExecute(path) ? PathKind::Program : PathKind::OtherFile;
 }
 
 } // namespace kw

@@ -1,8 +1,6 @@
 #include "posix_platform.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -21,6 +19,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
+#include "output_relay.h"
 
 namespace kw {
 
@@ -50,85 +49,17 @@ int enteringFails(const std::string& folder)
     return ::access(folder.c_str(), X_OK) == 0 ? 0 : errno;
 }
 
-// The most a port's line keeps, and how many of its last lines are kept.
-constexpr size_t kLineKept = 4096;
-constexpr size_t kLinesKept = 200;
-// What one call reads from one pipe at the most, so that a port writing without pause cannot hold
-// the window: the rest waits for the next call.
-constexpr size_t kReadPerCall = 1 << 20;
-
-// A pipe that the drain process copies on, the port's stream it carries and our output it goes to.
-struct Drained {
-    int fd;
-    RelayedStream* stream;
-    OwnOutput* output;
-};
-
-// The detached process that copies the pipes on until every one has closed and our outputs have
-// taken the rests of lines they held; it takes no signal of the session (it has its own) and
-// calls nothing but what is safe after fork. polled has room for the pipes and the two outputs.
-[[noreturn]] void drain(Drained* pipes, size_t count, OwnOutput* outputs, struct pollfd* polled, const int* keep,
-                        size_t kept)
+void closeEnd(int& fd)
 {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
-        ::sigaction(number, &ignore, nullptr);
-    // Nothing else of this program stays open in it (the display's connection, settings files).
-    unsigned int from = 0;
-    for (size_t i = 0; i < kept; ++i) {
-        const auto fd = static_cast<unsigned int>(keep[i]);
-        if (fd > from)
-            ::close_range(from, fd - 1, 0);
-        from = fd + 1;
-    }
-    ::close_range(from, ~0U, 0);
-
-    char buffer[16384];
-    for (;;) {
-        bool waiting = false;
-        for (size_t i = 0; i < count; ++i) {
-            polled[i] = {pipes[i].fd, POLLIN, 0};
-            waiting = waiting || pipes[i].fd >= 0;
-        }
-        for (size_t which = 0; which < 2; ++which) {
-            // A negative descriptor is left out of the poll.
-            polled[count + which] = {outputs[which].held() ? outputs[which].descriptor() : -1, POLLOUT, 0};
-            waiting = waiting || outputs[which].held();
-        }
-        if (!waiting)
-            break;
-        if (::poll(polled, count + 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (size_t which = 0; which < 2; ++which) {
-            if (polled[count + which].revents != 0)
-                outputs[which].flush();
-        }
-        for (size_t i = 0; i < count; ++i) {
-            if (pipes[i].fd < 0 || polled[i].revents == 0)
-                continue;
-            const ssize_t got = ::read(pipes[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                pipes[i].output->relay(*pipes[i].stream, buffer, static_cast<size_t>(got));
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                ::close(pipes[i].fd);
-                pipes[i].fd = -1;
-            }
-        }
-    }
-    ::_exit(0);
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 void closeBoth(int ends[2])
 {
-    for (int i = 0; i < 2; ++i) {
-        if (ends[i] >= 0)
-            ::close(ends[i]);
-        ends[i] = -1;
-    }
+    closeEnd(ends[0]);
+    closeEnd(ends[1]);
 }
 
 // What the arguments and the environment take of the room the system gives a new program: every
@@ -158,7 +89,7 @@ PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
 {
     if (output_ != PortOutput::Relayed)
         return;
-    // Relaying to an output whose reader has gone must fail the write, not end this program.
+    // A write of ours to an output whose reader has gone must fail, not end this program.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
@@ -166,64 +97,29 @@ PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
 
 PosixPlatform::~PosixPlatform()
 {
-    handOverOutput();
-    for (auto& [serial, port] : ports_)
-        closeWatched(port.pidfd);
+    // A relay still running goes on without us; its report has no reader now.
+    for (auto& [serial, port] : ports_) {
+        if (port.report >= 0) {
+            if (watch_ != nullptr)
+                watch_->unwatch(port.report);
+            ::close(port.report);
+        }
+    }
 }
 
 void PosixPlatform::watchDescriptors(DescriptorWatch* watch)
 {
-    if (watch_ != nullptr) {
-        for (auto& [serial, port] : ports_) {
-            for (const int fd : {port.pipes[0], port.pipes[1], port.pidfd}) {
-                if (fd >= 0)
-                    watch_->unwatch(fd);
-            }
-        }
-        for (int which = 0; which < 2; ++which) {
-            if (watchingOutput_[which])
-                watch_->unwatch(outputs_[which].descriptor());
-            watchingOutput_[which] = false;
-        }
+    for (auto& [serial, port] : ports_) {
+        if (port.report < 0)
+            continue;
+        if (watch_ != nullptr)
+            watch_->unwatch(port.report);
+        if (watch != nullptr)
+            watch->watch(port.report, [this, serial = serial] { readReport(serial); });
     }
     watch_ = watch;
-    if (watch_ == nullptr)
-        return;
-    for (auto& [serial, port] : ports_)
-        watchPort(serial, port);
-    watchOutputs();
-    if (!endings_.empty())
+    if (watch_ != nullptr && !endings_.empty())
         watch_->endingsWaiting();
-}
-
-void PosixPlatform::watchPort(uint64_t serial, Port& port)
-{
-    if (watch_ == nullptr)
-        return;
-    for (int which = 0; which < 2; ++which) {
-        if (port.pipes[which] < 0)
-            continue;
-        watch_->watch(port.pipes[which], DescriptorWatch::Ready::ToRead, [this, serial, which] {
-            const auto it = ports_.find(serial);
-            if (it == ports_.end())
-                return;
-            readPipe(it->second, which);
-            forget(serial);
-        });
-    }
-    // Readable once the port has ended: the reaping takes it.
-    if (port.pidfd >= 0)
-        watch_->watch(port.pidfd, DescriptorWatch::Ready::ToRead, [this] { reapEnded(); });
-}
-
-void PosixPlatform::closeWatched(int& fd)
-{
-    if (fd < 0)
-        return;
-    if (watch_ != nullptr)
-        watch_->unwatch(fd);
-    ::close(fd);
-    fd = -1;
 }
 
 std::string runningExecutable()
@@ -304,111 +200,79 @@ std::string PosixPlatform::ProgramFile(const std::string& program, const std::st
     return target;
 }
 
-void PosixPlatform::keepLine(Port& port, std::string line)
+bool PosixPlatform::reap(Port& port)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    port.lastLines.push_back(std::move(line));
-    if (port.lastLines.size() > kLinesKept)
-        port.lastLines.pop_front();
+    if (port.ended)
+        return true;
+    pid_t result = 0;
+    do
+        result = ::waitpid(static_cast<pid_t>(port.processId), &port.waitStatus, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    // Reaped now, or no longer ours to wait for: ended either way.
+    if (result < 0)
+        port.waitStatus = 0;
+    port.ended = result != 0;
+    return port.ended;
 }
 
-void PosixPlatform::closePipe(Port& port, int which)
+void PosixPlatform::readReport(uint64_t serial)
 {
-    closeWatched(port.pipes[which]);
-}
-
-void PosixPlatform::readPipe(Port& port, int which)
-{
-    const int fd = port.pipes[which];
-    if (fd < 0)
+    const auto it = ports_.find(serial);
+    if (it == ports_.end() || it->second.report < 0)
         return;
+    Port& port = it->second;
     char buffer[65536];
-    size_t taken = 0;
-    while (taken < kReadPerCall) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    bool closed = false;
+    for (;;) {
+        const ssize_t got = ::read(port.report, buffer, sizeof buffer);
+        if (got > 0) {
+            port.reported.append(buffer, static_cast<size_t>(got));
+            continue;
+        }
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 && errno == EAGAIN)
-            break;
-        if (got <= 0) {
-            closePipe(port, which);
-            break;
+        closed = got == 0 || errno != EAGAIN;
+        break;
+    }
+    // The relay reports once the port has ended, so it can be reaped now; where it can't, the
+    // relay has failed its port, and there is no end to tell.
+    if (!port.told) {
+        if (std::optional<std::vector<std::string>> lines = reportedLines(port.reported)) {
+            port.told = true;
+            std::string().swap(port.reported);
+            if (reap(port)) {
+                PortEnding ending;
+                ending.processId = port.processId;
+                ending.program = port.program;
+                ending.signalled = WIFSIGNALED(port.waitStatus);
+                ending.status = ending.signalled ? WTERMSIG(port.waitStatus) : WEXITSTATUS(port.waitStatus);
+                if (ending.signalled) {
+                    if (const char* name = ::strsignal(ending.status))
+                        ending.signalName = name;
+                }
+                ending.lastLines = std::move(*lines);
+                endings_.push_back(std::move(ending));
+                if (watch_ != nullptr)
+                    watch_->endingsWaiting();
+            }
         }
-        taken += static_cast<size_t>(got);
-        outputs_[which].relay(port.relayed[which], buffer, static_cast<size_t>(got));
-        std::string& partial = port.partial[which];
-        const char* next = buffer;
-        const char* const end = buffer + got;
-        while (next < end) {
-            const char* newline = static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(end - next)));
-            const char* stop = newline ? newline : end;
-            partial.append(next,
-                           std::min(static_cast<size_t>(stop - next), kLineKept - std::min(kLineKept, partial.size())));
-            if (!newline)
-                break;
-            keepLine(port, std::move(partial));
-            partial.clear();
-            next = newline + 1;
-        }
     }
-    watchOutputs();
-}
-
-void PosixPlatform::watchOutputs()
-{
-    if (!outputs_ || watch_ == nullptr)
+    if (!closed)
         return;
-    for (int which = 0; which < 2; ++which) {
-        const bool wanted = outputs_[which].held();
-        if (wanted == watchingOutput_[which])
-            continue;
-        if (wanted)
-            watch_->watch(outputs_[which].descriptor(), DescriptorWatch::Ready::ToWrite, [this, which] {
-                outputs_[which].flush();
-                watchOutputs();
-            });
-        else
-            watch_->unwatch(outputs_[which].descriptor());
-        watchingOutput_[which] = wanted;
-    }
-}
-
-void PosixPlatform::reaped(Port& port, int status)
-{
-    port.ended = true;
-    closeWatched(port.pidfd);
-    if (output_ != PortOutput::Relayed)
-        return;
-    // What the port wrote before it ended is in the pipes now: its last lines come with its end.
-    for (int which = 0; which < 2; ++which)
-        readPipe(port, which);
-    PortEnding ending;
-    ending.processId = port.processId;
-    ending.program = port.program;
-    ending.signalled = WIFSIGNALED(status);
-    ending.status = ending.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-    if (ending.signalled) {
-        if (const char* name = ::strsignal(ending.status))
-            ending.signalName = name;
-    }
-    ending.lastLines.assign(port.lastLines.begin(), port.lastLines.end());
-    for (int which = 0; which < 2; ++which) {
-        if (!port.partial[which].empty())
-            ending.lastLines.push_back(port.partial[which]);
-    }
-    if (ending.lastLines.size() > kLinesKept)
-        ending.lastLines.erase(ending.lastLines.begin(),
-                               ending.lastLines.begin() + static_cast<long>(ending.lastLines.size() - kLinesKept));
-    endings_.push_back(std::move(ending));
     if (watch_ != nullptr)
-        watch_->endingsWaiting();
+        watch_->unwatch(port.report);
+    ::close(port.report);
+    port.report = -1;
+    // The report closes as the relay ends: it is reaped at once.
+    while (::waitpid(static_cast<pid_t>(port.relayId), nullptr, 0) < 0 && errno == EINTR) {
+    }
+    forget(serial);
 }
 
 void PosixPlatform::forget(uint64_t serial)
 {
     const auto it = ports_.find(serial);
-    if (it != ports_.end() && it->second.ended && it->second.pipes[0] < 0 && it->second.pipes[1] < 0)
+    if (it != ports_.end() && it->second.ended && it->second.report < 0)
         ports_.erase(it);
 }
 
@@ -416,18 +280,8 @@ void PosixPlatform::reapEnded()
 {
     std::vector<uint64_t> done;
     for (auto& [serial, port] : ports_) {
-        if (port.ended)
-            continue;
-        int status = 0;
-        pid_t result = 0;
-        do
-            result = ::waitpid(static_cast<pid_t>(port.processId), &status, WNOHANG);
-        while (result < 0 && errno == EINTR);
-        // Reaped now, or no longer ours to wait for: ended either way.
-        if (result != 0) {
-            reaped(port, result > 0 ? status : 0);
+        if (!port.ended && reap(port))
             done.push_back(serial);
-        }
     }
     for (const uint64_t serial : done)
         forget(serial);
@@ -444,59 +298,7 @@ bool PosixPlatform::IsRunning(long processId)
 
 std::vector<PortEnding> PosixPlatform::takeEndings()
 {
-    reapEnded();
     return std::exchange(endings_, {});
-}
-
-void PosixPlatform::handOverOutput()
-{
-    if (output_ != PortOutput::Relayed || !outputs_)
-        return;
-    std::vector<Drained> pipes;
-    for (auto& [serial, port] : ports_) {
-        for (int which = 0; which < 2; ++which) {
-            readPipe(port, which);
-            if (port.pipes[which] >= 0)
-                pipes.push_back({port.pipes[which], &port.relayed[which], &outputs_[which]});
-        }
-    }
-    if (pipes.empty() && !outputs_[0].held() && !outputs_[1].held())
-        return;
-    std::vector<struct pollfd> polled(pipes.size() + 2);
-    std::vector<int> keep {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-    for (const auto& pipe : pipes)
-        keep.push_back(pipe.fd);
-    for (int which = 0; which < 2; ++which) {
-        if (outputs_[which].descriptor() >= 0)
-            keep.push_back(outputs_[which].descriptor());
-    }
-    std::sort(keep.begin(), keep.end());
-    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-
-    // Twice forked: the drain is nobody's child here and outlives this program in a session of its own.
-    const pid_t middle = ::fork();
-    if (middle == 0) {
-        ::setsid();
-        if (::fork() == 0)
-            drain(pipes.data(), pipes.size(), outputs_.get(), polled.data(), keep.data(), keep.size());
-        ::_exit(0);
-    }
-    if (middle > 0) {
-        int status = 0;
-        while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    for (auto& [serial, port] : ports_) {
-        for (int which = 0; which < 2; ++which)
-            closePipe(port, which);
-    }
-    // What they held is the drain's to write now.
-    for (int which = 0; which < 2; ++which) {
-        if (watchingOutput_[which] && watch_ != nullptr)
-            watch_->unwatch(outputs_[which].descriptor());
-        watchingOutput_[which] = false;
-    }
-    outputs_.reset();
 }
 
 long PosixPlatform::Shell(const ProcessStart& start)
@@ -537,25 +339,25 @@ long PosixPlatform::Shell(const ProcessStart& start)
     ::posix_spawn_file_actions_init(&actions);
     if (!start.workingDirectory.empty())
         ::posix_spawn_file_actions_addchdir_np(&actions, start.workingDirectory.c_str());
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
     const bool relayed = output_ == PortOutput::Relayed;
-    if (relayed && !outputs_) {
-        outputs_ = std::make_unique<OwnOutput[]>(2);
-        outputs_[0].open(STDOUT_FILENO);
-        outputs_[1].open(STDERR_FILENO);
-    }
+    // The port's standard output and error, and its relay's report: each a read and a write end.
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    const auto closePipes = [&pipes] {
+        for (auto& ends : pipes)
+            closeBoth(ends);
+    };
     if (relayed) {
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-            const int reason = errno;
-            closeBoth(out);
-            closeBoth(err);
-            ::posix_spawn_file_actions_destroy(&actions);
-            ::posix_spawnattr_destroy(&attributes);
-            throw errorFromErrno(reason, start.program);
+        for (auto& ends : pipes) {
+            if (::pipe2(ends, O_CLOEXEC) != 0) {
+                const int reason = errno;
+                closePipes();
+                ::posix_spawn_file_actions_destroy(&actions);
+                ::posix_spawnattr_destroy(&attributes);
+                throw errorFromErrno(reason, start.program);
+            }
         }
-        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
     }
 
     pid_t processId = 0;
@@ -566,35 +368,46 @@ long PosixPlatform::Shell(const ProcessStart& start)
                : ::posix_spawn(&processId, start.program.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
-
-    Port port;
-    port.processId = processId;
-    port.program = start.program;
-    if (relayed) {
-        ::close(out[1]);
-        ::close(err[1]);
-        port.pipes[0] = out[0];
-        port.pipes[1] = err[0];
-    }
+    // Only the port writes into its pipes.
+    closeEnd(pipes[0][1]);
+    closeEnd(pipes[1][1]);
     if (failure != 0) {
-        closeBoth(port.pipes);
+        closePipes();
         // A file standing where a folder of the path should be is as good as a missing program.
         if (failure == ENOTDIR)
             throw VbError(errFileNotFound, std::strerror(failure), start.program);
         throw errorFromErrno(failure, start.program);
     }
-    const uint64_t serial = ++lastSerial_;
+    long relayId = -1;
     if (relayed) {
-        for (int which = 0; which < 2; ++which) {
-            port.relayed[which].id = serial * 2 + static_cast<uint64_t>(which);
-            ::fcntl(port.pipes[which], F_SETFL, ::fcntl(port.pipes[which], F_GETFL) | O_NONBLOCK);
-        }
         // By number: the C library of Debian 12 declares pidfd_open without C linkage for C++.
-        port.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
+        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, processId, 0));
+        if (pidfd >= 0)
+            relayId = startRelay({{pipes[0][0], pipes[1][0]}, pidfd, pipes[2][1]});
+        const int relayFailure = relayId < 0 ? errno : 0;
+        closeEnd(pidfd);
+        closeEnd(pipes[0][0]);
+        closeEnd(pipes[1][0]);
+        closeEnd(pipes[2][1]);
+        if (relayFailure != 0) {
+            // Unrelayed, the port would stop once its pipes are full, and its end would go untold.
+            ::kill(processId, SIGKILL);
+            while (::waitpid(processId, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            closePipes();
+            throw errorFromErrno(relayFailure, start.program);
+        }
+        ::fcntl(pipes[2][0], F_SETFL, ::fcntl(pipes[2][0], F_GETFL) | O_NONBLOCK);
     }
-    Port& started = ports_.emplace(serial, std::move(port)).first->second;
-    if (relayed)
-        watchPort(serial, started);
+    const uint64_t serial = ++lastSerial_;
+    Port port;
+    port.processId = processId;
+    port.program = start.program;
+    port.report = pipes[2][0];
+    port.relayId = relayId;
+    ports_.emplace(serial, std::move(port));
+    if (relayed && watch_ != nullptr)
+        watch_->watch(pipes[2][0], [this, serial] { readReport(serial); });
     return processId;
 }
 

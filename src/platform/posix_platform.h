@@ -1,33 +1,28 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "output_relay.h"
 #include "window/services.h"
 
 namespace kw {
 
 // Where a started port writes.
 enum class PortOutput {
-    Relayed,   // into pipes that this program reads, relays to its own output and keeps the end of
+    Relayed,   // into pipes that a relay of its own copies on to our own output, keeping its last lines
     Inherited, // to this program's own standard output and error, unwatched
 };
 
-// The event loop that watches the relayed ports' descriptors (the window's, in the program): the
-// platform names each descriptor to watch and what to call once it is ready, and does that work
-// without ever waiting.
+// The event loop that watches the relayed ports (the window's, in the program): the platform names
+// each descriptor to watch and what to call once it is readable, and that call never waits.
 class DescriptorWatch {
 public:
-    enum class Ready { ToRead, ToWrite };
-    // From now on calls whenReady, on the loop's thread, whenever the descriptor is ready.
-    virtual void watch(int fd, Ready ready, std::function<void()> whenReady) = 0;
+    // From now on calls whenReadable, on the loop's thread, whenever the descriptor is readable.
+    virtual void watch(int fd, std::function<void()> whenReadable) = 0;
     // No more calls for the descriptor, which is about to be closed.
     virtual void unwatch(int fd) = 0;
     // A port's end has been found: the loop calls takeEndings soon (not from inside this call).
@@ -55,59 +50,43 @@ public:
     // In posix_folders.cpp.
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
+    PathKind KindOfPath(const std::string& path) override;
 
-    // The loop that watches the relayed ports' pipes and pidfds, and our outputs while they hold the
-    // rest of a line; what it calls relays what the ports wrote to this program's standard output
-    // and error, line for line as they wrote it, without ever waiting (the lines an output has no
-    // room for are dropped whole: OwnOutput). Watched from now on, and what is open already; none
-    // (nullptr) stops it, and the loop must be set so before it goes.
+    // The loop that watches each relayed port's one descriptor, through which its relay tells the
+    // port's end and last lines (output_relay.h). Watched from now on, and what is open already;
+    // none (nullptr) stops it, and the loop must be set so before it goes.
     void watchDescriptors(DescriptorWatch* watch);
-    // How each port that ended since the last call ended. A port's last lines are those read by then.
+    // How each port that ended since the last call ended, with the last lines its relay kept.
     std::vector<PortEnding> takeEndings();
-    // At this program's end: the output pipes of ports still writing go to a detached process of
-    // their own that copies them on to this program's standard output and error until they close,
-    // so that a port never meets a full or broken pipe; it also writes the rest of a line that an
-    // output held. Also run by the destructor.
-    void handOverOutput();
 
 private:
-    // One start: a process id may come again while an ended port's pipes are still open (a child
-    // that left for a session of its own holds them), so each start is its own entry, under a
+    // One start: a process id may come again while an ended port's relay still runs (a child that
+    // left for a session of its own holds its pipes), so each start is its own entry, under a
     // serial number.
     struct Port {
         long processId = 0;
         std::string program;
-        int pidfd = -1;
-        // Standard output and standard error, -1 once closed.
-        int pipes[2] = {-1, -1};
-        RelayedStream relayed[2];
-        std::string partial[2];
-        std::deque<std::string> lastLines;
+        // The port's relay and its report, -1 once the relay has ended; what it sent so far.
+        long relayId = -1;
+        int report = -1;
+        std::string reported;
+        // The relay has reported the port's end.
+        bool told = false;
         bool ended = false;
+        int waitStatus = 0;
     };
 
-    // Reaps every started port that has ended, so none lingers as a zombie; its ending is kept.
+    // Reaps every started port that has ended, so none lingers as a zombie.
     void reapEnded();
-    void reaped(Port& port, int status);
-    // Watches the port's pipes and pidfd.
-    void watchPort(uint64_t serial, Port& port);
-    // Reads what is waiting in the pipe, relays it and keeps its lines; closes it at its end.
-    void readPipe(Port& port, int which);
-    void keepLine(Port& port, std::string line);
-    void closePipe(Port& port, int which);
-    // Drops the entry once the port has ended and both its pipes have closed.
+    bool reap(Port& port);
+    // Reads what the relay sent: once its report is whole, tells the port's end; once it closes,
+    // reaps the relay.
+    void readReport(uint64_t serial);
+    // Drops the entry once the port and its relay have ended.
     void forget(uint64_t serial);
-    // Watches each of our outputs for room while it holds the rest of a line, and only then.
-    void watchOutputs();
-
-    // Stops watching the descriptor and closes it.
-    void closeWatched(int& fd);
 
     PortOutput output_;
     DescriptorWatch* watch_ = nullptr;
-    // This program's standard output and error as the relay writes them, opened at the first start.
-    std::unique_ptr<OwnOutput[]> outputs_;
-    bool watchingOutput_[2] = {false, false};
     // Ports started here that have not been forgotten, by serial number from 1: only those not
     // ended count as running, so a process that later gets an ended port's id is never taken for it.
     std::map<uint64_t, Port> ports_;

@@ -29,6 +29,14 @@ void fill(ListBox& list, const std::vector<ListBox::Entry>& entries)
     }
 }
 
+ListBox::Entries entriesOf(const std::vector<ListBox::Entry>& entries)
+{
+    ListBox::Entries list;
+    for (const auto& entry : entries)
+        list.push_back(entry);
+    return list;
+}
+
 std::set<std::string> namesIn(const std::string& folder)
 {
     std::set<std::string> names;
@@ -73,11 +81,11 @@ struct SpacingCase {
 
 std::string scriptOf(const SpacingCase& c)
 {
-    ListBox pwads;
-    ListBox patches;
-    fill(pwads, c.pwads);
-    fill(patches, c.patches);
-    return batchScript(c.executable, c.iwad, pwads, patches, c.parameters);
+    return batchScript({.executable = c.executable,
+                        .iwad = c.iwad,
+                        .pwads = entriesOf(c.pwads),
+                        .patches = entriesOf(c.patches),
+                        .parameters = c.parameters});
 }
 
 class BatchTest : public FormTest {
@@ -136,7 +144,8 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
 
 // Catches a spacing rule of the script's line gone wrong in one of the cases it spells out, a stored
 // path that the shell would change (a variable expanded, a command run, a backslash or quote eaten),
-// and other text or the parameters escaped when they must stand as typed.
+// other text or the parameters escaped when they must stand as typed, and a port's own words after
+// its stored path taken into the path (its quotes escaped).
 TEST(BatchScript, TheLineIsItsPiecesWithOnlyStoredPathsEscaped)
 {
     const std::vector<SpacingCase> cases = {
@@ -177,6 +186,14 @@ TEST(BatchScript, TheLineIsItsPiecesWithOnlyStoredPathsEscaped)
          .patches = {{"\"/$(x)\\\\.deh\"", false}},
          .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
                      "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
+        {.name = "the port's own words after its stored path stand as typed",
+         .executable = "\"/g $x/port\" -config \"my dir/a.cfg\"",
+         .iwad = "",
+         .expected = "\"/g \\$x/port\" -config \"my dir/a.cfg\" -iwad "},
+        {.name = "a quote inside the port's stored path leaves it one path",
+         .executable = "\"/games/we\" ird/port\"",
+         .iwad = "",
+         .expected = "\"/games/we\\\" ird/port\" -iwad "},
         {.name = "text not in stored-path form stands as typed",
          .executable = "$HOME/port",
          .iwad = "\"/i",
@@ -209,18 +226,18 @@ TEST(BatchScript, EscapesAtEveryLengthAndPosition)
                 for (const char c : inside)
                     escaped += (c == 'a' || c == 'x') ? std::string(1, c) : std::string {'\\', c};
                 const std::string stored = "\"" + inside + "\"";
-                ASSERT_EQ(batchScript(stored, "", {}, {}, ""), "#!/bin/sh\n\"" + escaped + "\" -iwad \n")
+                ASSERT_EQ(batchScript({.executable = stored}), "#!/bin/sh\n\"" + escaped + "\" -iwad \n")
                     << "size " << size << ", position " << at << ", character " << special;
             }
         }
     }
     // A long run of characters to escape, each one doubled.
-    ListBox pwads;
-    pwads.AddItem("\"" + std::string(300, '$') + "\"");
+    Game game;
+    game.pwads.push_back("\"" + std::string(300, '$') + "\"");
     std::string escaped;
     for (int i = 0; i < 300; ++i)
         escaped += "\\$";
-    EXPECT_EQ(batchScript("", "", pwads, {}, ""), "#!/bin/sh\n -iwad  -file \"" + escaped + "\" \n");
+    EXPECT_EQ(batchScript(game), "#!/bin/sh\n -iwad  -file \"" + escaped + "\" \n");
 }
 
 // Catches a saved script that the system can't start, or one through which the port gets other
@@ -601,8 +618,7 @@ TEST_F(BatchTest, ReplacedScriptsAreExecutableAndWrittenWhereTheyLive)
     };
     const mode_t savedMask = ::umask(022);
     fillExample();
-    const std::string script =
-        batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text);
+    const std::string script = batchScript(form->currentGame());
     ::chmod(dir->path().c_str(), 0777);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

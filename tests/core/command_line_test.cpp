@@ -75,4 +75,24 @@ TEST(CheckProgramPath, RefusesAQuoteInsideThePathOnly)
     }
 }
 
+// Catches the copied line's words quoted with double quotes again, a ' that ends its quotes, an
+// empty argument dropped, and words that need no quotes (paths, options) quoted all the same.
+TEST(CommandLineText, QuotesOnlyTheWordsThatNeedItWithSingleQuotes)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string text;
+    } cases[] = {
+        {{"-iwad", "/usr/share/games/doom/freedoom2.wad", "-skill", "4", "+set=1"},
+         "/usr/games/woof -iwad /usr/share/games/doom/freedoom2.wad -skill 4 '+set=1'"},
+        {{"/my maps/it's.wad", "", "'", "a!#b", "$HOME", "`x`", "\\", "\"q\"", "~", "#x", "%1"},
+         R"(/usr/games/woof '/my maps/it'\''s.wad' '' ''\''' 'a!#b' '$HOME' '`x`' '\' '"q"' '~' '#x' '%1')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(commandLineText({.program = "/usr/games/woof", .arguments = c.arguments, .workingDirectory = {}}),
+                  c.text);
+    }
+}
+
 } // namespace kw::test

@@ -43,6 +43,35 @@ TEST(DialogStart, OpensInTheFirstFolderGivenAndOffersTheBareName)
     }
 }
 
+// Catches typed names lost, merged, reordered or split at a quote inside a name (the dialog joins a
+// chosen "q"x.wad" so), an empty pair of quotes taken for a name (it would name the folder), and a
+// name without a leading quote cut at a quote inside it, which would name another file.
+TEST(TypedFileNames, QuotedNamesInOrderAndAnyOtherTextAsOneName)
+{
+    using Names = std::vector<std::string>;
+    const std::pair<const char*, Names> cases[] = {
+        {"", {}},
+        {"a.wad", {"a.wad"}},
+        {"my map.wad", {"my map.wad"}},
+        {"/maps/a.wad", {"/maps/a.wad"}},
+        {"q\"x.wad", {"q\"x.wad"}},
+        {"a.wad \"b.wad\"", {"a.wad \"b.wad\""}},
+        {"\"tweak.deh\" \"second.bex\"", {"tweak.deh", "second.bex"}},
+        {"\"second.bex\" \"tweak.deh\"", {"second.bex", "tweak.deh"}},
+        {"  \"b map.wad\"   \"a.wad\"", {"b map.wad", "a.wad"}},
+        {"\"a1.wad\" \"a2.wad\" \"q\"x.wad\"", {"a1.wad", "a2.wad", "q\"x.wad"}},
+        {"\"a.wad\" \"a.wad\"", {"a.wad", "a.wad"}},
+        {"\"a.wad\" \"", {"a.wad"}},
+        {"\"a.wad\" \"be", {"a.wad", "be"}},
+        {"\"\"", {}},
+        {"\"a.wad\" junk \"b.wad\"", {"a.wad", "b.wad"}},
+    };
+    for (const auto& [text, names] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(typedFileNames(text), names);
+    }
+}
+
 // Catches a filter's patterns read otherwise than where they were written: letter case minded,
 // "*.*" taken for "has a dot", "*" or "?" matching too little or too much (a "*" that does not
 // take up a run it must backtrack over), "*.exe" not standing for programs, the first filter

@@ -327,6 +327,34 @@ TEST_F(FormTest, AHardLinkToAnOwnFileIsSavedAsAProjectOfItsOwn)
     }
 }
 
+using ProjectFileLinks = FormTest;
+
+// Catches a project file refused at load as another name of launch.ini saved over, once the list
+// is replaced by a file of its own, without a copy of what it held: whatever that was, the window
+// never showed it.
+TEST_F(ProjectFileLinks, AProjectFileHardLinkedToTheListIsKeptBeforeItIsFirstSavedOver)
+{
+    const std::string listed = crlf({" 0 ", " 2 ", "Linked", "linked.cfg", "Other", "other.cfg"});
+    writeBytes(dir->file("launch.ini"), listed);
+    writeBytes(dir->file("other.cfg"), kProject);
+    fs::create_hard_link(dir->file("launch.ini"), dir->file("linked.cfg"));
+
+    form->Form_Load();
+    ASSERT_EQ(promptsOf(services.messages), "\"I had a problem loading the config file you specified.\"");
+    services.messages.clear();
+    form->Text1.Text = "-typed";
+    form->Form_Unload();
+
+    EXPECT_EQ(promptsOf(services.messages), "none");
+    EXPECT_EQ(readBytes(dir->file("launch.ini")), listed);
+    EXPECT_EQ(readBytes(dir->file("linked.cfg.bak")), listed);
+    EXPECT_NE(readBytes(dir->file("linked.cfg")).find("\r\n-typed\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::equivalent(dir->file("launch.ini"), dir->file("linked.cfg")));
+    // Kept once: the next save is over the window's own file.
+    form->Form_Unload();
+    EXPECT_FALSE(fileExists(dir->file("linked.cfg.bak.1")));
+}
+
 // Catches the own-file check deciding by the name's text alone, or refusing a project file that only
 // resembles one: the response file reached under another spelling through a symbolic link is
 // refused, while links to other files, other names of an own file's inode and names that merely

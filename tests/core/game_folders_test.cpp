@@ -182,6 +182,45 @@ TEST_F(GameFolders, PortFoldersHoldAProgram)
     }
 }
 
+// Catches a list longer than kMostGameFolders (a sidebar of thousands of DOOMWADPATH folders keeps
+// the window busy for minutes), one that keeps other folders than the first found in the search's
+// order (a folder with no WAD is no place in it), and a search that goes on reading folders once
+// the list is full.
+TEST_F(GameFolders, AtMostTheFirst32FoldersAreListedAndNoFolderAfterThemIsRead)
+{
+    struct CountingServices : ScriptedServices {
+        FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override
+        {
+            ++looks;
+            return ScriptedServices::LookInFolder(folder, types);
+        }
+        int looks = 0;
+    };
+    CountingServices counting;
+    counting.sandbox = services.sandbox;
+    file("/wads/dir/doom2.wad");
+    file("/usr/share/games/doom/freedoom2.wad");
+    std::string path;
+    std::vector<std::string> expected = {"/wads/dir"};
+    for (int i = 0; i < 100; ++i) {
+        const std::string folder = "/wads/" + std::to_string(i);
+        path += (i == 0 ? "" : ":") + folder;
+        // Every third folder holds no WAD, and is not listed.
+        if (i % 3 == 2) {
+            file(folder + "/readme.txt", "not a WAD");
+            continue;
+        }
+        file(folder + "/map.wad");
+        if (expected.size() < kMostGameFolders)
+            expected.push_back(folder);
+    }
+    counting.environment = {{"HOME", "/home/me"}, {"DOOMWADDIR", "/wads/dir"}, {"DOOMWADPATH", path}};
+    EXPECT_EQ(iwadFolders(counting), expected);
+    // DOOMWADDIR, then the path's folders up to the last one listed ("/wads/45"), and no further.
+    EXPECT_EQ(expected.back(), "/wads/45");
+    EXPECT_EQ(counting.looks, 1 + 46);
+}
+
 // Catches a folder that can't be read failing the search or being listed: where file permissions
 // hold, it is passed over without a word and the next folder is found.
 TEST_F(GameFolders, AFolderThatCannotBeReadIsPassedOver)

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 
-#include "storage/startup_files.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
 #include "support/unprivileged.h"
@@ -88,7 +87,7 @@ TEST_F(LoadFaults, AFileLargerThan512MiBIsRefusedUnreadAndItsCopyIsTheFileRename
             writeBytes(dir->file("other.cfg"), kOther);
             const struct stat before = statusOf(big);
             if (readAhead)
-                form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+                form->Form_Load(readStartupAhead(services));
             else
                 form->Form_Load();
             ASSERT_EQ(services.messages.size(), 1u);
@@ -144,7 +143,7 @@ TEST_F(LoadFaults, ALoadThatRunsOutOfMemoryIsAFailedLoadAndTheFileIsKept)
         const ScenarioResult result = runInChild(limitMemory, [&]() -> std::string {
             try {
                 if (readAhead)
-                    form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+                    form->Form_Load(readStartupAhead(services));
                 else
                     form->Form_Load();
             } catch (const std::exception& error) {

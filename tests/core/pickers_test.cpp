@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "editing/game_folders.h"
 #include "support/fixture.h"
 
 namespace kw::test {
@@ -90,22 +91,97 @@ TEST_F(Pickers, CancelLeavesTheFieldAsItWas)
     EXPECT_TRUE(services.messages.empty());
 }
 
-// Catches the executable picker clearing the file name: right after the IWAD picker it must offer
-// the IWAD just chosen, and confirming that offer stores the IWAD's path in exePath.
-TEST_F(Pickers, ExecutablePickerOffersTheLastFileName)
+// Catches the executable picker clearing the file name, or offering it without its folder: right
+// after the IWAD picker it offers the IWAD just chosen, by its full path; the IWAD picker clears it.
+TEST_F(Pickers, ExecutablePickerOffersTheLastFileWithItsFolder)
 {
     services.fileAnswers = {"/iwads/doom2.wad"};
     form->Command10_Click();
-    services.onDialog = [](const DialogShown& shown) { EXPECT_EQ(shown.fileName, "/iwads/doom2.wad"); };
-    services.fileAnswers = {"/iwads/doom2.wad"};
+    services.onDialog = [](const DialogShown& shown) {
+        EXPECT_EQ(shown.fileName, "/iwads/doom2.wad");
+        EXPECT_EQ(shown.offered, "/iwads/doom2.wad");
+        EXPECT_EQ(shown.folder, "/iwads");
+    };
+    services.fileAnswers = {"/games/zdoom.exe"};
     form->Command1_Click();
-    EXPECT_EQ(form->exePath.Text, "\"/iwads/doom2.wad\"");
+    EXPECT_EQ(form->exePath.Text, "\"/games/zdoom.exe\"");
 
     // The IWAD picker clears what the executable picker left.
-    services.onDialog = [](const DialogShown& shown) { EXPECT_EQ(shown.fileName, ""); };
+    services.onDialog = [](const DialogShown& shown) {
+        EXPECT_EQ(shown.fileName, "");
+        EXPECT_EQ(shown.offered, "");
+    };
     services.fileAnswers = {std::nullopt};
     form->Command10_Click();
     ASSERT_EQ(services.dialogs.size(), 3u);
+}
+
+// Catches the EXE picker taking as the port what is no program, which fails only at Play (a WAD, a
+// project file, a folder), or refusing what its filter stands for: a file the user may run, also
+// through a link, and .exe and .bat files whatever their permissions. A refused file is named in
+// one message, the dialog opens again where it lies, and the field keeps its value.
+TEST_F(Pickers, ExecutablePickerRefusesWhatIsNoProgramAndAsksAgain)
+{
+    namespace fs = std::filesystem;
+    const auto make = [this](const char* name, mode_t mode) {
+        fs::create_directories(fs::path(dir->file(name)).parent_path());
+        writeBytes(dir->file(name), "#!/bin/sh\n");
+        ::chmod(dir->file(name).c_str(), mode);
+        return dir->file(name);
+    };
+    make("ports/port", 0755);
+    make("ports/setup.EXE", 0644);
+    make("ports/start.bat", 0644);
+    make("wads/freedoom2.wad", 0644);
+    make("projects/freedoom2.cfg", 0644);
+    make("wads/not yours", 0644);
+    fs::create_symlink(dir->file("ports/port"), dir->file("ports/link to port"));
+    fs::create_directory(dir->file("odd.exe"));
+    struct Case {
+        const char* chosen;
+        bool taken;
+        const char* what = "The file\r"; // how a refusal names it
+    };
+    const Case cases[] = {
+        {.chosen = "ports/port", .taken = true},
+        {.chosen = "ports/link to port", .taken = true},
+        {.chosen = "ports/setup.EXE", .taken = true},
+        {.chosen = "ports/start.bat", .taken = true},
+        // Gone since the dialog listed it: left to Play, which says it can't find it.
+        {.chosen = "ports/gone", .taken = true},
+        {.chosen = "wads/freedoom2.wad", .taken = false},
+        {.chosen = "projects/freedoom2.cfg", .taken = false},
+        {.chosen = "wads/not yours", .taken = false},
+        {.chosen = "ports", .taken = false, .what = "The folder\r"},
+        {.chosen = "odd.exe", .taken = false, .what = "The folder\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        const std::string chosen = dir->file(c.chosen);
+        form->exePath.Text = "\"/games/old port\"";
+        services.dialogs.clear();
+        services.messages.clear();
+        services.fileAnswers = {chosen, std::nullopt};
+        form->Command1_Click();
+        if (c.taken) {
+            EXPECT_EQ(form->exePath.Text, storedPath(chosen));
+            EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+            EXPECT_EQ(services.dialogs.size(), 1u);
+            services.fileAnswers.clear();
+            continue;
+        }
+        EXPECT_EQ(form->exePath.Text, "\"/games/old port\"");
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt,
+                  c.what + chosen +
+                      "\ris no program, so it can't be the port. Choose the port itself: a file you may run, or an "
+                      ".exe or .bat file.");
+        EXPECT_EQ(services.messages[0].style, vbCritical);
+        ASSERT_EQ(services.dialogs.size(), 2u);
+        EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
+        EXPECT_EQ(services.dialogs[1].offered, chosen);
+        EXPECT_EQ(services.dialogs[1].folder, std::string(folderOfPath(chosen)));
+    }
 }
 
 // Catches the working directory not starting where the program was started, not following a
@@ -146,8 +222,9 @@ struct OpenCase {
     std::string field;            // the picker's field
     std::string offered = {};     // the file name the dialog offers (the EXE picker keeps it)
     std::string initDir = {};
-    bool nothingFound = false; // the machine has none of the folders
-    const char* folder = {};   // where it opens: in the program directory, or from '/' on
+    bool nothingFound = false;  // the machine has none of the folders
+    const char* folder = {};    // where it opens: in the program directory, or from '/' on
+    const char* offeredAs = {}; // the name its name box offers, in the program directory; none
 };
 
 // Catches a picker's dialog opening in a folder that holds nothing to pick (the IWAD dialog in the
@@ -168,6 +245,8 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
     make(root + "/usr/share/games/doom/freedoom2.wad");
     make(root + "/usr/games/woof");
     ::chmod((root + "/usr/games/woof").c_str(), 0755);
+    make(root + "/usr/games/freedoom2");
+    ::chmod((root + "/usr/games/freedoom2").c_str(), 0755);
     make(root + "/home/me/.local/bin/crispy-doom");
     ::chmod((root + "/home/me/.local/bin/crispy-doom").c_str(), 0755);
     fs::create_directories(dir->file("empty root"));
@@ -229,7 +308,16 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
          .workingDirectory = "nothing",
          .field = "",
          .offered = dir->file("iwad dir/doom2.wad"),
-         .folder = "iwad dir"},
+         .folder = "iwad dir",
+         .offeredAs = "iwad dir/doom2.wad"},
+        // Among the ports a bare name would name their program of that name.
+        {.what = "EXE: a bare name offered where it was read, though it opens among the ports",
+         .picker = Picker::Exe,
+         .workingDirectory = "nothing",
+         .field = "",
+         .offered = "freedoom2",
+         .folder = "/usr/games",
+         .offeredAs = "nothing/freedoom2"},
         {.what = "EXE: InitDir",
          .picker = Picker::Exe,
          .workingDirectory = "nothing",
@@ -256,12 +344,41 @@ TEST_F(Pickers, OpenWhereTheirKindOfFileIsKept)
         const std::string folder = std::string(c.folder).starts_with('/') ? c.folder : dir->file(c.folder);
         EXPECT_EQ(services.dialogs[0].folder, folder);
         EXPECT_FALSE(services.dialogs[0].severalFiles);
+        EXPECT_EQ(services.dialogs[0].offered, c.offeredAs ? dir->file(c.offeredAs) : std::string());
         const std::vector<std::string> places = c.nothingFound ? std::vector<std::string> {}
                                                 : c.picker == Picker::Iwad
                                                     ? std::vector<std::string> {"/wads", "/usr/share/games/doom"}
                                                     : std::vector<std::string> {"/usr/games", "/home/me/.local/bin"};
         EXPECT_EQ(services.dialogs[0].places, places);
     }
+}
+
+// Catches the IWAD dialog of a DOOMWADPATH of many folders opening anywhere but in the first one
+// that holds a WAD, or with a sidebar that is not the first kMostGameFolders of them in order.
+TEST_F(Pickers, AManyFolderPathOpensInItsFirstIwadFolderWithTheFirst32InTheSidebar)
+{
+    namespace fs = std::filesystem;
+    services.sandbox = dir->file("root");
+    std::string path = "/wads/none";
+    fs::create_directories(services.sandbox + "/wads/none");
+    std::vector<std::string> places;
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = "/wads/" + std::to_string(i);
+        fs::create_directories(services.sandbox + folder);
+        writeBytes(services.sandbox + folder + "/map.wad", "PWAD");
+        path += ":" + folder;
+        if (places.size() < kMostGameFolders)
+            places.push_back(folder);
+    }
+    services.environment = {{"DOOMWADPATH", path}, {"XDG_DATA_DIRS", "/nowhere"}};
+    fs::create_directories(dir->file("nothing"));
+    form->workingDirectory = dir->file("nothing");
+    services.fileAnswers = {std::nullopt};
+
+    form->Command10_Click();
+    ASSERT_EQ(services.dialogs.size(), 1u);
+    EXPECT_EQ(services.dialogs[0].folder, "/wads/0");
+    EXPECT_EQ(services.dialogs[0].places, places);
 }
 
 // Catches the pickers' rule reaching the other dialogs: Add, New's project file and Save to Batch

@@ -507,8 +507,7 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         form->play_click();
         ASSERT_EQ(ids.size(), 1u);
         ASSERT_TRUE(waitForEnd(services, ids[0], 10s));
-        EXPECT_EQ(readBytes(responseFile()),
-                  responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text));
+        EXPECT_EQ(readBytes(responseFile()), responseFileText(form->currentGame()));
         const std::vector<std::string> played = recordedArguments(out());
         if (!c.argumentList) {
             EXPECT_EQ(played, std::vector<std::string> {responseArgument()});
@@ -527,8 +526,7 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
         EXPECT_EQ(played, expected);
 
         // The saved script, run by its shell, gives the port the same words.
-        writeBytes(dir->file("game.bat"), batchScript(form->exePath.Text, form->IWAD.Text, form->wadlist[0],
-                                                      form->wadlist[1], form->Text1.Text));
+        writeBytes(dir->file("game.bat"), batchScript(form->currentGame()));
         // The recording port ends with a failing copy: it finds no "@" argument.
         std::system(("/bin/sh " + shellQuote(dir->file("game.bat")) + " 2>/dev/null").c_str());
         EXPECT_EQ(recordedArguments(out()), played);
@@ -538,9 +536,9 @@ TEST_F(Play, PortsOfTheTableGetTheSavedScriptsArgumentsOthersTheResponseFile)
 
 // Catches Play's tooltip showing another command than Play starts: its line, run by /bin/sh, must
 // give the recording port exactly the arguments Play gave it (paths with spaces, quotes, "$", "`"
-// and "\\", the executable field's own arguments, the parameters' words), and, for a port that
-// gets the response file, its lines must be the file Play writes. Also a tooltip or a copy that
-// writes anything, and a copy that is cut or differs from the line.
+// and "\\", the executable field's own arguments, for a port of the table too, the parameters'
+// words), and, for a port that gets the response file, its lines must be the file Play writes.
+// Also a tooltip or a copy that writes anything, and a copy that is cut or differs from the line.
 TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
 {
     fs::create_directories(dir->file("my ports"));
@@ -555,8 +553,10 @@ TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
     form->wadlist[1].AddItem(stored("/my patches/a.deh"));
     form->Text1.Text = "-nosound -timedemo \"demo dir/demo1.lmp\"  -skill 4 +set=$x";
 
-    for (const std::string& field : {stored(dir->file("my ports/woof")), stored(dir->file("my ports/port wrapper.sh")),
-                                     stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
+    for (const std::string& field :
+         {stored(dir->file("my ports/woof")), stored(dir->file("my ports/woof")) + " -config \"my dir/a.cfg\"",
+          stored(dir->file("my ports/port wrapper.sh")),
+          stored(dir->file("my ports/port wrapper.sh")) + " -config \"my dir/a.cfg\""}) {
         SCOPED_TRACE(field);
         writeRecordingPort(std::string(portStart(field, {}).program), out());
         form->exePath.Text = field;
@@ -591,6 +591,97 @@ TEST_F(Play, TheCommandLineShownIsTheOnePlayStarts)
                      " 2>/dev/null")
                         .c_str());
         EXPECT_EQ(recordedArguments(out()), played);
+    }
+    EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
+}
+
+// Catches a copied command line that a shell acts on when it is pasted: double quotes, where $, `
+// and \\ act and interactive bash expands "!" ("b!-1.wad" became the line before it), a ' that ends
+// its quotes, a word split at a space or tab, "#", "~" or "-" at a word's start, an empty word lost.
+// The line, pasted into bash --norc -i (as a terminal pastes it, between the bracketed-paste marks,
+// and as typed) and fed to sh, must give the port exactly Play's arguments and create no file, for a
+// port of the table and for one that gets the response file.
+TEST_F(Play, ThePastedCommandLineGivesThePortPlaysArgumentsAndRunsNothing)
+{
+    const std::string names[] = {
+        "a!#;touch PWNED;#.wad",
+        "b!-1.wad",
+        "!!.wad",
+        "$(touch PWNED).wad",
+        "`touch PWNED`.wad",
+        "it's 'quoted'.wad",
+        "say \"hi\".wad",
+        "two words.wad",
+        "tab\there.wad",
+        "semi;touch PWNED.wad",
+        "x && touch PWNED.wad",
+        "-warp.wad",
+        "#comment.wad",
+        "~",
+        "back\\slash $HOME * ?.wad",
+    };
+    const struct {
+        const char* shell;
+        const char* before;
+        const char* after;
+    } shells[] = {
+        {"TERM=xterm HISTFILE= setsid -w bash --norc -i", "\033[200~", "\033[201~\n"},
+        {"TERM=xterm HISTFILE= setsid -w bash --norc -i", "", "\n"},
+        {"sh", "", "\n"},
+    };
+    fs::create_directories(out());
+    const std::string pasteFile = dir->file("paste");
+    const std::string emptyFolder = dir->file("cwd");
+    fs::create_directories(emptyFolder);
+    form->workingDirectory = emptyFolder;
+    std::vector<ProcessStart> started;
+    services.shell = [&started](const ProcessStart& start) {
+        started.push_back(start);
+        return 4242L;
+    };
+    services.isRunning = [](long) { return false; };
+
+    for (const std::string& name : names) {
+        // A quote inside the port's own path names another program: Play refuses it.
+        const std::string portFolder = dir->file(name.find('"') == std::string::npos ? "ports " + name : "ports");
+        fs::create_directories(portFolder);
+        form->IWAD.Text = stored(dir->file("iwads/" + name));
+        form->wadlist[0].Clear();
+        form->wadlist[0].AddItem(stored(dir->file("maps/" + name)));
+        // Relative, as a project file edited by hand may hold it: the name starts a word.
+        form->wadlist[0].AddItem(stored(name));
+        form->wadlist[1].Clear();
+        form->wadlist[1].AddItem(stored(dir->file("patches/" + name)));
+        const std::string configWord = "-config \"" + (name.find('"') == std::string::npos ? name : "x") + "\"";
+        form->Text1.Text = "-skill 4 \"\" " + configWord;
+        for (const std::string& port : {portFolder + "/woof", portFolder + "/my port"}) {
+            SCOPED_TRACE(port);
+            writeRecordingPort(port, out());
+            // The field's own words reach the line of a port that gets the response file.
+            form->exePath.Text = stored(port) + (port.ends_with("woof") ? "" : " " + configWord);
+            const Form1::PlayCommandLine line = form->playCommandLine();
+            ASSERT_TRUE(line.startable) << line.commandLine;
+            started.clear();
+            form->play_click();
+            ASSERT_EQ(started.size(), 1u);
+            for (const auto& [shell, before, after] : shells) {
+                const std::string input = before + line.commandLine + after;
+                // Typed, a tab is the shell's completion key, whatever quotes it is in.
+                if (!*before && std::string_view(shell).find("bash") != std::string_view::npos &&
+                    name.find('\t') != std::string::npos)
+                    continue;
+                SCOPED_TRACE(shell + (" < " + input));
+                writeBytes(pasteFile, input);
+                fs::remove(out() + "/args");
+                std::system(("cd " + shellQuote(emptyFolder) + " && " + shell + " < " + shellQuote(pasteFile) +
+                             " >/dev/null 2>&1")
+                                .c_str());
+                EXPECT_EQ(recordedArguments(out()), started[0].arguments);
+                EXPECT_TRUE(fs::is_empty(emptyFolder));
+                fs::remove_all(emptyFolder);
+                fs::create_directories(emptyFolder);
+            }
+        }
     }
     EXPECT_TRUE(services.messages.empty()) << promptsOf(services.messages);
 }
@@ -640,8 +731,7 @@ TEST_F(Play, TooManyFilesForTheCommandLineAreToldAndNothingStarts)
               "woof gets the project's files on its command line, and 65535 files are more than the system "
               "allows there.\rNothing was started: remove some PWADs or patches to play.");
     // The response file was written as in every case.
-    EXPECT_EQ(readBytes(responseFile()).size(),
-              responseFileText(form->IWAD.Text, form->wadlist[0], form->wadlist[1], form->Text1.Text).size());
+    EXPECT_EQ(readBytes(responseFile()).size(), responseFileText(form->currentGame()).size());
 }
 
 // Catches closing that remembers only the last port Play started: an earlier port still reading

@@ -143,7 +143,7 @@ TEST(PortEnd, ControlCharactersAreShownAsATerminalLeavesTheLine)
         {"caf\xC3\xA9\b\be!", "cae!"},
         {"\xE2\x82\xAC\b$", "$"},
         {"a\tb", "a\tb"},
-        {"\x1B[31mred\x1B[0m bell\x07 nul" + std::string(1, '\0') + " del\x7F", "[31mred[0m bell nul del"},
+        {"bell\x07 nul" + std::string(1, '\0') + " del\x7F esc\x1B", "bell nul del esc"},
         {"latin-1 caf\xE9\b!", "latin-1 caf!"},
         {"plain", "plain"},
     };
@@ -156,6 +156,41 @@ TEST(PortEnd, ControlCharactersAreShownAsATerminalLeavesTheLine)
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->prompt.substr(message->prompt.rfind('\r') + 1), "100%");
     EXPECT_EQ(message->details, "a\rb\rc\r100%");
+}
+
+// Catches a port's colours and titles reaching the box as text ("[31mred[0m"): each terminal
+// control sequence goes whole, whatever its parameters and ending, one the line cuts short too,
+// while the text around it, and a return's effect across it, stay.
+TEST(PortEnd, TerminalControlSequencesAreLeftOut)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1B[31mred\x1B[0m", "red"},
+        {"\x1B[1;32mbold green\x1B[m plain", "bold green plain"},
+        {"\x1B[38;5;196mpalette\x1B[39m", "palette"},
+        {"\x1B[?25lno cursor\x1B[?25h", "no cursor"},
+        {"\x1B[2 qshaped", "shaped"},
+        {"\x1B]0;window title\x07text", "text"},
+        {"\x1B]2;title\x1B\\text", "text"},
+        {"\x1B]8;;http://example.org/\x1B\\link\x1B]8;;\x1B\\", "link"},
+        {"\x1BP1$r0m\x1B\\after a string", "after a string"},
+        {"\x1B(Bcharset \x1B"
+         "7saved\x1B"
+         "8 \x1B=keypad \x1B"
+         "creset",
+         "charset saved keypad reset"},
+        {"\x1B\x1B[31mtwo escapes", "two escapes"},
+        {"cut short \x1B[3", "cut short "},
+        {"title cut short \x1B]0;never ends", "title cut short "},
+        {"broken \x1B[3\xC3\xA9!", "broken \xC3\xA9!"},
+        {"loading 10%\r\x1B[K20%", "20%"},
+        {"done\x1B[K\r", "done"},
+        {"caf\xC3\xA9\x1B[0m\b!", "caf!"},
+        {"\x1B[1m\xE2\x82\xAC\x1B[0m 5", "\xE2\x82\xAC 5"},
+    };
+    for (const auto& [line, shown] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(shownOutputLine(line), shown);
+    }
 }
 
 // Catches the port's end shown in another box than the critical one, or a message for a port

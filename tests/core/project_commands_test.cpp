@@ -475,9 +475,10 @@ TEST_F(ProjectsTest, NewSetsTheDialogAndResetsItsInitialDirectory)
     EXPECT_EQ(wizard.initDir, dir->path());
     EXPECT_EQ(wizard.flags, cdlHideReadOnly | cdlNoChangeDir | cdlShowHelp);
     EXPECT_EQ(wizard.fileName, "/left/by/last.wad");
-    // The pickers run after the reset: the executable picker offers the project file just chosen.
+    // The pickers run after the reset: the executable picker offers the project file just chosen,
+    // which lies in the program directory.
     EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
-    EXPECT_EQ(services.dialogs[1].fileName, games.file("new.cfg"));
+    EXPECT_EQ(services.dialogs[1].fileName, dir->file("new.cfg"));
     EXPECT_EQ(services.dialogs[1].initDir, "");
     EXPECT_EQ(services.dialogs[2].title, "Set the IWAD for the game");
     EXPECT_EQ(services.dialogs[2].initDir, "");
@@ -490,6 +491,38 @@ TEST_F(ProjectsTest, NewSetsTheDialogAndResetsItsInitialDirectory)
     form->Command8_Click();
     EXPECT_EQ(form->loader.InitDir, "");
     EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
+}
+
+// Catches New's executable picker offering the project file's bare name without its extension (in
+// a folder holding a program of that name, Return picked that program), and taking an IWAD chosen
+// there as the port, which failed only at Play: the offer names the project file in the program
+// directory, the IWAD is refused with its message, and the dialog opens again for the port.
+TEST_F(ProjectsTest, NewOffersItsProjectFileToThePickerAndRefusesAnIwadAsThePort)
+{
+    startWithABC(1);
+    writeBytes(games.file("freedoom2.wad"), "IWAD");
+    writeBytes(games.file("port"), "#!/bin/sh\n");
+    ::chmod(games.file("port").c_str(), 0755);
+    services.inputAnswers = {"New"};
+    services.fileAnswers = {games.file("freedoom2"), games.file("freedoom2.wad"), games.file("port"),
+                            games.file("freedoom2.wad")};
+
+    form->Command8_Click();
+
+    ASSERT_EQ(services.dialogs.size(), 4u);
+    EXPECT_EQ(services.dialogs[1].title, "Choose the ZDoom EXE or Batch");
+    EXPECT_EQ(services.dialogs[1].offered, dir->file("freedoom2.cfg"));
+    EXPECT_EQ(services.dialogs[1].folder, dir->path());
+    ASSERT_EQ(services.messages.size(), 1u) << promptsOf(services.messages);
+    EXPECT_EQ(services.messages[0].prompt.substr(0, services.messages[0].prompt.find("\ris no program")),
+              "The file\r" + games.file("freedoom2.wad"));
+    EXPECT_EQ(services.dialogs[2].title, "Choose the ZDoom EXE or Batch");
+    EXPECT_EQ(services.dialogs[2].offered, games.file("freedoom2.wad"));
+    EXPECT_EQ(services.dialogs[3].title, "Set the IWAD for the game");
+    EXPECT_EQ(names(), (std::vector<std::string> {"A", "B", "C", "New"}));
+    EXPECT_EQ(files(), (std::vector<std::string> {"a.cfg", "b.cfg", "c.cfg", "freedoom2.cfg"}));
+    EXPECT_EQ(form->exePath.Text, storedPath(games.file("port")));
+    EXPECT_EQ(form->IWAD.Text, storedPath(games.file("freedoom2.wad")));
 }
 
 struct FileNameCase {

@@ -9,7 +9,6 @@
 
 #include "storage/padded_number.h"
 #include "storage/registry.h"
-#include "storage/startup_files.h"
 #include "storage/text_file.h"
 #include "support/fixture.h"
 
@@ -754,7 +753,7 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
                 writeBytes(dir->file(name), bytes);
             }
             if (ahead)
-                form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
+                form->Form_Load(readStartupAhead(services));
             else
                 form->Form_Load();
             states[ahead ? 1 : 0] = stateAfterStartUp(*form, services, *dir);
@@ -762,25 +761,6 @@ TEST_F(Registry, AStartUpFromFilesReadAheadEndsAsOneThatReadsThem)
         EXPECT_TRUE(states[0] == states[1]) << "prompts without: " << ::testing::PrintToString(states[0].prompts)
                                             << "\nwith: " << ::testing::PrintToString(states[1].prompts);
     }
-}
-
-// Catches a read-ahead served for a program directory other than the one read, or served to a later
-// load: a project changed on disk after start-up is loaded as it is then.
-TEST_F(Registry, AReadAheadServesOnlyItsOwnFilesAndOnlyStartUp)
-{
-    writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 1 ", "A", "a.cfg"}));
-    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-first", "", ""}));
-    TempDir elsewhere;
-    writeBytes(elsewhere.file("launch.ini"), crlf({" 0 ", " 1 ", "Other", "a.cfg"}));
-    writeBytes(elsewhere.file("a.cfg"), crlf({"Version  2. 7. 0", "-elsewhere", "", ""}));
-    form->Form_Load(readStartupFiles(elsewhere.path(), services.ExecutablePath()));
-    EXPECT_EQ(form->Combo1.items(), std::vector<std::string> {"A"});
-    EXPECT_EQ(form->Text1.Text, "-first");
-
-    form->Form_Load(readStartupFiles(services.ProgramDirectory(), services.ExecutablePath()));
-    writeBytes(dir->file("a.cfg"), crlf({"Version  2. 7. 0", "-changed", "", ""}));
-    form->LoadProject();
-    EXPECT_EQ(form->Text1.Text, "-changed");
 }
 
 } // namespace

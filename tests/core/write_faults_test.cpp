@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "storage/text_file.h"
 #include "support/fixture.h"
@@ -284,15 +288,16 @@ void handToScenario(const std::vector<std::string>& paths)
         ::chown(path.c_str(), 65534, 65534);
 }
 
-// Unlocks the folder a scenario locked, then closes the window: closing there shows nothing.
-std::string closesQuietlyOnceUnlocked(Form1& window, ScriptedServices& services, const std::string& folder)
+// Unlocks the folder (or file) a scenario locked, then closes the window: closing then shows nothing.
+std::string closesQuietlyOnceUnlocked(Form1& window, ScriptedServices& services, const std::string& locked,
+                                      mode_t unlocked = 0755)
 {
-    if (::chmod(folder.c_str(), 0755) != 0)
-        return "the folder could not be unlocked";
+    if (::chmod(locked.c_str(), unlocked) != 0)
+        return "the lock could not be undone";
     services.messages.clear();
     window.Form_Unload();
     if (!services.messages.empty())
-        return "closing in the writable folder showed: " + promptsOf(services.messages);
+        return "closing once unlocked showed: " + promptsOf(services.messages);
     return {};
 }
 
@@ -345,48 +350,219 @@ TEST_F(WriteFaults, AReadOnlyBackupGetsTheCopyUnderTheNextFreeNameAndTheSaveGoes
     }
 }
 
-// Catches a copy that can't be made at all reported again at every save point, a save that no
-// longer reports its own failure, or a mark dropped while the file is still there to keep.
-TEST_F(WriteFaults, NoCopyInAnUnwritableFolderIsToldOnceAndMadeOnceTheFolderIsWritable)
+// What the save of a project file that may not be written over before its copy says when no copy
+// can be made.
+std::string copyRefused(const std::string& path, const std::string& reason)
 {
-    writeBytes(dir->file("launch.ini"), kRegistry);
-    writeBytes(dir->file("mine.cfg"), kDamaged);
-    handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg")});
-    const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
-        Form1& window = restart();
-        window.Form_Load();
-        window.Text1.Text = "-edited";
-        if (::chmod(dir->path().c_str(), 0555) != 0)
-            return "the folder could not be locked";
-        services.messages.clear();
-        services.fileAnswers = {std::nullopt};
-        window.exePath.Text = "\"/doom/port\"";
-        window.batch_click();
-        window.play_click();
-        window.Form_Unload();
-        std::vector<std::string> prompts;
-        for (const auto& message : services.messages)
-            prompts.push_back(message.prompt);
-        const bool told =
-            services.messages.size() == 4 && prompts[0] == "I couldn't keep a copy of " + dir->file("mine.cfg") +
-                                                               " before saving over it.\rPermission denied";
-        bool eachSaveReported = true;
-        for (size_t i = 1; i < prompts.size(); ++i)
-            eachSaveReported =
-                eachSaveReported && prompts[i].find("I couldn't save " + dir->file("mine.cfg")) != std::string::npos;
-        if (!told || !eachSaveReported)
-            return "instead of the copy's failure once, then each save's, the messages were: " +
-                   promptsOf(services.messages);
-        if (!services.started.empty())
-            return "Play started the port although its project was not saved";
-        return closesQuietlyOnceUnlocked(window, services, dir->path());
-    });
-    ::chmod(dir->path().c_str(), 0755);
-    ASSERT_TRUE(result.ran) << "could not drop privileges";
-    EXPECT_EQ(result.failure, "");
-    EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
-    EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
-    EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));
+    return "I couldn't save " + path +
+           "\rIt holds settings the window doesn't show, and I couldn't keep a copy of it "
+           "first: " +
+           reason;
+}
+
+struct CopyBlock {
+    const char* what;
+    const char* locked; // the file or folder whose mode keeps the copy from being made
+    mode_t lockedMode;
+    mode_t unlockedMode;
+};
+
+// Catches a save that writes over a file that failed to load once its copy can't be made (the
+// project lost), a save point that does not report the refusal in its one message, a port started
+// or a switch made after it, and a copy not made first at the save after the cause is gone.
+TEST_F(WriteFaults, NoSavePointWritesOverAFileThatFailedToLoadUntilItsCopyIsMade)
+{
+    const CopyBlock cases[] = {
+        {"a project file that may be written but not read", "mine.cfg", 0200, 0600},
+        {"a program directory that can't be written", "", 0555, 0755},
+    };
+    for (const CopyBlock& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshRun();
+        writeBytes(dir->file("launch.ini"), crlf({" 0 ", " 2 ", "Mine", "mine.cfg", "Other", "other.cfg"}));
+        writeBytes(dir->file("mine.cfg"), kDamaged);
+        writeBytes(dir->file("other.cfg"), kProject);
+        handToScenario({dir->path(), dir->file("launch.ini"), dir->file("mine.cfg"), dir->file("other.cfg")});
+        const std::string locked = c.locked[0] == '\0' ? dir->path() : dir->file(c.locked);
+        const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
+            Form1& window = restart();
+            if (::chmod(locked.c_str(), c.lockedMode) != 0)
+                return "the copy could not be blocked";
+            window.Form_Load();
+            window.Text1.Text = "-edited";
+            services.messages.clear();
+            services.fileAnswers = {std::nullopt};
+            window.exePath.Text = "\"/doom/port\"";
+            window.batch_click();
+            window.play_click();
+            window.Combo1.setListIndex(1);
+            if (window.CurrentProject != 0 || window.Combo1.ListIndex() != 0 || window.Text1.Text != "-edited")
+                return "the switch left the project whose save was refused";
+            window.Form_Unload();
+            const std::string refused = copyRefused(dir->file("mine.cfg"), "Permission denied");
+            bool eachSaveReported = services.messages.size() == 4;
+            for (const MessageShown& message : services.messages)
+                eachSaveReported = eachSaveReported && message.style == vbCritical &&
+                                   message.prompt.find(refused) != std::string::npos;
+            if (!eachSaveReported)
+                return "instead of the refusal at Save to Batch, Play, the switch and closing, the messages were: " +
+                       promptsOf(services.messages);
+            if (!services.started.empty())
+                return "Play started the port although its project was not saved";
+            // The copy, made once the cause is gone, shows the file as it was until then.
+            return closesQuietlyOnceUnlocked(window, services, locked, c.unlockedMode);
+        });
+        ::chmod(locked.c_str(), c.unlockedMode);
+        ASSERT_TRUE(result.ran) << "could not drop privileges";
+        EXPECT_EQ(result.failure, "");
+        EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), kDamaged);
+        EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-edited\r\n"), std::string::npos);
+        EXPECT_FALSE(fileExists(dir->file("mine.cfg.bak.1")));
+    }
+}
+
+// Runs the scenario in a child process with a mount namespace of its own, where a tmpfs of the size
+// given stands over the folder; nothing is checked (ran is false) where the system allows neither.
+ScenarioResult runOnSmallTmpfs(const std::string& folder, const std::string& size,
+                               const std::function<std::string()>& scenario)
+{
+    return runInChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        },
+        scenario);
+}
+
+// Fills the file system that holds the file with it but for the bytes given; false when it can't.
+bool fillAllBut(const std::string& path, off_t left)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::string block(size_t {64} << 10, 'f');
+    off_t size = 0;
+    for (;;) {
+        const ssize_t n = ::write(fd, block.data(), block.size());
+        if (n <= 0)
+            break;
+        size += n;
+    }
+    const bool full = errno == ENOSPC && size > left && ::ftruncate(fd, size - left) == 0;
+    ::close(fd);
+    return full;
+}
+
+// The names in a folder.
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A comment line that makes a file far larger than the project the window saves in its place.
+const std::string kBulk = ";" + std::string(size_t {1} << 20, 'x') + "\r\n";
+
+struct KeptFileCase {
+    const char* what;
+    const char* kept;                                         // the file whose content the window does not hold
+    std::function<void(const TempDir&)> write;                // the program directory's files before start-up
+    std::function<void(Form1&, ScriptedServices&)> then = {}; // what the user does after start-up
+};
+
+// Catches a nearly full disk that lets the closing save (what the end of the session runs) write the
+// window over a project file whose copy could not be made: the file lost, or cut to the project the
+// window holds. The file must keep its bytes, the one message name it and the reason, and the first
+// closing once space is freed make the copy before the save.
+TEST_F(WriteFaults, OnAFullDiskAFileThatIsNotShownIsNotSavedOverUntilItsCopyIsMade)
+{
+    std::string pwads;
+    for (int i = 0; i <= kMaxListEntries; ++i)
+        pwads += "\"/maps/a.wad\"\r\n";
+    const KeptFileCase cases[] = {
+        {"written by another version", "mine.cfg",
+         [](const TempDir& d) {
+             writeBytes(d.file("launch.ini"), kRegistry);
+             writeBytes(d.file("mine.cfg"), kDamaged + kBulk);
+         }},
+        {"a PWAD list past the most a list holds", "mine.cfg",
+         [&pwads](const TempDir& d) {
+             writeBytes(d.file("launch.ini"), kRegistry);
+             writeBytes(d.file("mine.cfg"), crlf({"Version  2. 7. 0", "", "", "", "end"}) + pwads + kBulk);
+         }},
+        {"refused as another name of launch.ini, then a file of its own", "mine.cfg",
+         [](const TempDir& d) {
+             writeBytes(d.file("launch.ini"), kRegistry + kBulk);
+             std::filesystem::create_hard_link(d.file("launch.ini"), d.file("mine.cfg"));
+         }},
+        {"the built-in project's, after a launch.ini start-up could not read", "doom.cfg",
+         [](const TempDir& d) {
+             writeBytes(d.file("launch.ini"), "not a list\r\n");
+             writeBytes(d.file("doom.cfg"), kProject + kBulk);
+         }},
+        {"taken over by New, which empties its lists", "old.cfg",
+         [](const TempDir& d) {
+             writeBytes(d.file("launch.ini"), kRegistry);
+             writeBytes(d.file("mine.cfg"), kProject);
+             writeBytes(d.file("old.cfg"), kProject + kBulk);
+         },
+         [](Form1& window, ScriptedServices& services) {
+             services.inputAnswers = {"Old"};
+             services.fileAnswers = {joinPath(services.programDirectory, "old.cfg"), std::nullopt, std::nullopt};
+             window.Command8_Click();
+         }},
+    };
+    for (const KeptFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshRun();
+        const ScenarioResult result = runOnSmallTmpfs(dir->path(), "8m", [&]() -> std::string {
+            c.write(*dir);
+            const std::string kept = dir->file(c.kept);
+            const std::string original = readBytes(kept);
+            // Room for the project the window saves, not for a copy of the file.
+            if (!fillAllBut(dir->file("filler"), off_t {640} << 10))
+                return "the tmpfs could not be filled";
+            Form1& window = restart();
+            window.Form_Load();
+            if (c.then)
+                c.then(window, services);
+            if (window.Combo2.List(window.CurrentProject) != c.kept)
+                return "the project shown is not the one of " + std::string(c.kept);
+            window.Text1.Text = "-edited";
+            services.messages.clear();
+            const std::set<std::string> before = namesIn(dir->path());
+            window.Form_Unload();
+            const std::string expected =
+                copyRefused(kept, std::strerror(ENOSPC)) + "\rThe copy on disk, if there was one, is unchanged.";
+            if (readBytes(kept) != original)
+                return std::string(c.kept) + " was written over without its copy";
+            if (services.messages.size() != 1 || services.messages[0].prompt != expected ||
+                services.messages[0].style != vbCritical)
+                return "closing showed, instead of the one refusal naming " + std::string(c.kept) + ": " +
+                       promptsOf(services.messages);
+            if (namesIn(dir->path()) != before)
+                return "closing left a file or took one away";
+
+            // Space freed: the next closing keeps the copy, then saves.
+            ::unlink(dir->file("filler").c_str());
+            services.messages.clear();
+            window.Form_Unload();
+            if (!services.messages.empty())
+                return "closing once space was freed showed: " + promptsOf(services.messages);
+            if (!fileExists(kept + ".bak") || readBytes(kept + ".bak") != original)
+                return "the copy is not the file as it was";
+            if (readBytes(kept).find("\r\n-edited\r\n") == std::string::npos)
+                return "the edit was not saved once the copy was made";
+            if (fileExists(kept + ".bak.1"))
+                return "a second copy was made";
+            return {};
+        });
+        if (!result.ran)
+            GTEST_SKIP() << "this machine does not let the test mount a small tmpfs in a mount namespace of its own";
+        EXPECT_EQ(result.failure, "");
+    }
 }
 
 // Catches an unreadable launch.ini written over although no copy of it could be kept (a read-only

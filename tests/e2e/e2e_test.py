@@ -6,6 +6,7 @@ and on the windows it shows. A real port (Chocolate Doom with Freedoom) plays wh
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import shutil
@@ -200,6 +201,18 @@ class Case(unittest.TestCase):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
 
+    def type_into_text1(self, program, text):
+        """Types the additional parameters and returns once the program has taken every key."""
+        self.click_control(program, TEXT1)
+        program.type(text)
+        # xdotool returns once the keys are sent, not once the program has read them: a signal sent
+        # at once could close the window before the last ones. The program takes X events in order,
+        # so once the Info box that Alt+I opens is up, every key before it is in the field.
+        program.key("alt+i")
+        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
+        DESKTOP.key(box, "Escape")
+        program.wait_gone(box)
+
 
 def _children(parent):
     found = []
@@ -235,8 +248,8 @@ class StartAndClose(Case):
         main = program.wait_main()
         program.assert_no_dialog()
         self.assertEqual(read(self.prog_file("launch.ini")), FIRST_RUN_REGISTRY)
-        # The mark of the open copy stands beside the settings while it runs.
-        self.assertEqual(sorted(os.listdir(self.prog_dir)), [".kestrune-wadbrook.lock", "kestrune-wadbrook", "launch.ini"])
+        # The open copy's lock is on the folder itself: nothing of it stands beside the settings.
+        self.assertEqual(sorted(os.listdir(self.prog_dir)), ["kestrune-wadbrook", "launch.ini"])
         _, _, width, height = DESKTOP.geometry(main)
         self.assertEqual(width, 483)
         self.assertGreater(height, CLIENT_HEIGHT)
@@ -312,16 +325,8 @@ class EndOfTheSession(Case):
         write(self.prog_file("launch.ini"), self.listed)
 
     def type_parameters(self, program):
-        self.click_control(program, TEXT1)
-        program.type("-typed -skill 4")
+        self.type_into_text1(program, "-typed -skill 4")
         self.settings["params"] = "-typed -skill 4"
-        # xdotool returns once the keys are sent, not once the program has read them: a signal sent
-        # at once could close the window before the last ones. The program takes X events in order,
-        # so once the Info box that Alt+I opens is up, every key before it is in the field.
-        program.key("alt+i")
-        box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
-        DESKTOP.key(box, "Escape")
-        program.wait_gone(box)
 
     def end_with(self, program, number):
         program.signal(number)
@@ -457,7 +462,7 @@ class OneCopyPerFolder(Case):
         files_before = _folder_bytes(self.prog_dir)
         runtime_before = sorted(os.listdir(first.runtime_dir()))
         key = _instance_files(self.prog_dir)[0].split(".")[0]
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         self.assertEqual(stat.S_IMODE(os.stat(_instance_folder()).st_mode), 0o700)
 
         again = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
@@ -470,7 +475,7 @@ class OneCopyPerFolder(Case):
         self.assertEqual(self.main_windows(), sorted([first.main, elsewhere.main]))
         self.assertEqual(_folder_bytes(self.prog_dir), files_before)
         self.assertEqual(sorted(os.listdir(first.runtime_dir())), runtime_before)
-        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.lock", f"{key}.socket"])
+        self.assertEqual(_instance_files(self.prog_dir), [f"{key}.socket"])
         DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "second-start.png"))
 
         version = subprocess.run([first.path, "--version"], env=first.environment(), capture_output=True, timeout=5)
@@ -521,13 +526,14 @@ class OneCopyPerFolder(Case):
         if not mounted:
             self.skipTest("no bind mount could be made here (it needs root)")
 
-    # Catches a copy killed with SIGKILL leaving a mark that keeps the next start from opening, and
-    # leftovers of a killed save kept (or a hidden file of the user's removed with them: ".launch.ini.backup").
+    # Catches a copy killed with SIGKILL leaving a lock or a socket that keeps the next start from
+    # opening, and leftovers of a killed save kept (or a hidden file of the user's removed with them:
+    # ".launch.ini.backup").
     def test_a_killed_copy_blocks_nothing_and_its_leftovers_go(self):
         first = self.start()
         first.wait_main()
         first.stop()
-        self.assertTrue(os.path.exists(self.prog_file(".kestrune-wadbrook.lock")))
+        self.assertEqual(len(_instance_files(self.prog_dir)), 1)
         write(self.prog_file(".launch.ini.kw-k1LL3d"), "half a save")
         for name in (".notes.txt.kw-k1LL3d", ".launch.ini.backup", ".doom.cfg.before"):
             write(self.prog_file(name), "not the program's")
@@ -1319,20 +1325,57 @@ class FindsWhatAPlayerHas(Case):
         self.close(program)
         self.assertProject(self.prog_file("find.cfg"), exe=stored(PORTS["chocolate-doom"]), iwad=stored(iwad))
 
-    # Catches Add taking one file of several typed in its name box, or appending them in another
-    # order than typed.
+    # Catches Add taking one file of several typed in its name box, adding the first twice, or
+    # appending them in another order than typed: both orders, into both lists, in the folder the
+    # dialog shows (where the dialog's own reading of its name box went wrong).
     def test_add_with_two_quoted_names_adds_both_in_order(self):
-        first = self.game_file("first map.wad", pwad("KWFIRST", b"first"))
-        second = self.game_file("second map.wad", pwad("KWSECOND", b"second"))
+        maps = {n: self.game_file(n, pwad("KW" + n[:4].upper(), n.encode())) for n in ("gamma.wad", "beta.wad")}
+        patches = {n: self.game_file(n, dehacked(n)) for n in ("tweak.deh", "second.bex")}
+        for first, second in ((0, 1), (1, 0)):
+            with self.subTest(order=(first, second)):
+                self.one_project()
+                # Started among the files, so that Add's dialog opens there.
+                program = self.start(work_dir=self.files)
+                program.wait_main()
+                wads = [list(maps)[first], list(maps)[second]]
+                debs = [list(patches)[first], list(patches)[second]]
+                program.key("alt+1")
+                program.answer_file_dialog("Set PWAD/additional file for the game", '"%s" "%s"' % tuple(wads))
+                program.key("alt+6")
+                program.answer_file_dialog("Set the DeHackEd Patch for the game", '"%s" "%s"' % tuple(debs))
+                program.assert_no_dialog(0.3)
+                self.close(program)
+                self.assertProject(self.prog_file("find.cfg"), pwads=[stored(maps[n]) for n in wads],
+                                   patches=[stored(patches[n]) for n in debs])
+
+    # Catches Open doing nothing, with no word, when the files selected with Ctrl+A include names a
+    # project file can't keep: the others are added and the skipped ones named in one message.
+    # Leaves the screenshot of that message over the window.
+    def test_select_all_with_names_a_project_cant_keep(self):
+        kept = [self.game_file(n, pwad("KWKEPT", n.encode())) for n in ("a1.wad", "a2.wad")]
+        for name in ('q"x.wad', 'say "hi".wad'):
+            self.game_file(name, pwad("KWSKIP", b"skipped"))
         self.one_project()
-        # Started among the PWADs, so that Add's dialog opens there.
         program = self.start(work_dir=self.files)
         program.wait_main()
         program.key("alt+1")
-        program.answer_file_dialog("Set PWAD/additional file for the game", '"second map.wad" "first map.wad"')
+        dialog = program.wait_dialog("Set PWAD/additional file for the game")
+        time.sleep(0.5)  # the folder is read in the background
+        # A click in the list gives it the focus; Ctrl+A selects every file, Alt+O is Open.
+        DESKTOP.click(dialog, 200, 150)
+        DESKTOP.key(dialog, "ctrl+a")
+        time.sleep(0.3)
+        DESKTOP.key(dialog, "alt+o")
+        program.wait_gone(dialog)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        time.sleep(0.3)
+        DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "add-skipped-names.png"))
+        self.assertGreater(DESKTOP.icon_colours(box)[0], 50, "the critical icon")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
         program.assert_no_dialog(0.3)
         self.close(program)
-        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(second), stored(first)])
+        self.assertProject(self.prog_file("find.cfg"), pwads=[stored(p) for p in kept])
 
     # Catches Play's tooltip not showing, and its copy not holding the command line Play would start
     # (the port of the table with -iwad and the IWAD's path): the copy is pasted into the parameters,
@@ -1364,18 +1407,22 @@ class FindsWhatAPlayerHas(Case):
         program.key("ctrl+a", "ctrl+v")
         time.sleep(0.3)
         self.close(program)
-        command = f'"{port}" -iwad "{FREEDOOM2}"'
+        # The port's folder holds a space, so its word is single-quoted; the IWAD's path stays bare.
+        command = f"'{port}' -iwad {FREEDOOM2}"
         self.assertProject(self.prog_file("find.cfg"), exe=stored(port), iwad=stored(FREEDOOM2), params=command)
         self.assertFalse(os.path.exists(self.prog_file(RESPONSE)), "the tooltip or the copy wrote the response file")
 
     # Catches a failed port's box that shows every line the port wrote (50 here), one without a
-    # Details button or whose details do not open, and output relayed otherwise than byte for byte
-    # (the progress line with its backspaces). Leaves screenshots of the box and of its details.
+    # Details button or whose details do not open, its colour codes shown as text, and output relayed
+    # otherwise than byte for byte (the colours, the progress line with its backspaces). The details'
+    # text, selected, copied and pasted into the parameters, reaches the project file. Leaves
+    # screenshots of the box and of its details, which open at their last line.
     def test_a_port_that_writes_50_lines_and_exits_3_has_details(self):
         progress = "R_Init: Init DOOM refresh daemon - [     ]" + "\b" * 6 + "....."
         printed = progress.replace("\b", "\\b")
         port = self.game_file("noisy port", "#!/bin/sh\n"
-                                            "i=1; while [ $i -le 49 ]; do echo \"W_Init: line $i\"; i=$((i+1)); done\n"
+                                            "i=1; while [ $i -le 49 ]; do "
+                                            "printf '\\033[32mW_Init: line %d\\033[0m\\n' $i; i=$((i+1)); done\n"
                                             "printf '" + printed + "\\n'\nexit 3\n")
         os.chmod(port, 0o755)
         self.one_project(exe=stored(port), iwad=stored(FREEDOOM2))
@@ -1390,35 +1437,77 @@ class FindsWhatAPlayerHas(Case):
         # From OK, the default button, to "Show Details...".
         DESKTOP.key(box, "Tab", "space")
         wait_until(lambda: DESKTOP.geometry(box)[3] > closed + 60, "the details to open")
+        time.sleep(0.3)
         DESKTOP.screenshot(box, os.path.join(ARTIFACTS, "port-failed-details.png"))
+        # The opened details hold the focus: their text, selected and copied, as a user would.
+        DESKTOP.key(box, "ctrl+a", "ctrl+c")
         DESKTOP.key(box, "Escape")
         program.wait_gone(box)
+        self.click_control(program, TEXT1)
+        program.key("ctrl+a", "ctrl+v")
+        time.sleep(0.3)
         self.close(program)
         log = read(program.log)
         self.assertIn((progress + "\n").encode(), log)
         for i in range(1, 50):
-            self.assertIn(f"W_Init: line {i}\n".encode(), log)
+            self.assertIn(f"\033[32mW_Init: line {i}\033[0m\n".encode(), log)
+        lines = read(self.prog_file("find.cfg")).split(b"\r\n")
+        copied = lines[lines.index(b";Additional Parameters") + 1]
+        self.assertTrue(copied.endswith(b"W_Init: line 49 R_Init: Init DOOM refresh daemon - [....."), copied)
+        self.assertNotIn(b"\033", copied)
+        self.assertNotIn(b"[32m", copied)
 
 
 class OwnDescriptors(Case):
     """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
 
     def chatty_port(self, lines):
-        """A project whose port prints lines to its standard output, then to its standard error,
-        and leaves a record once it is done."""
-        done = self.record("done")
+        """A project whose port leaves a record as it starts, prints lines to its standard output,
+        then to its standard error, and leaves a record once it is done."""
+        started, done = self.record("started"), self.record("done")
         printing = f"awk 'BEGIN {{ for (i = 1; i <= {lines}; i++) print \"line \" i \" of the port\" }}'"
-        port = self.game_file("chatty port", f"#!/bin/sh\n{printing}\n{printing} >&2\ntouch '{done}'\n")
+        port = self.game_file("chatty port", f"#!/bin/sh\ntouch '{started}'\n{printing}\n{printing} >&2\n"
+                                             f"touch '{done}'\n")
         os.chmod(port, 0o755)
         write(self.prog_file("chatty.cfg"), project(exe=stored(port), iwad=stored(FREEDOOM2)))
         write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
-        return done
+        return started, done
+
+    @contextlib.contextmanager
+    def played_on_a_terminal_nobody_reads(self, started, fill=False):
+        """Starts the program with its standard output and error on a pseudo-terminal that nobody
+        reads, plays, and waits for the port's record that it has started; with fill, the case
+        then writes into the terminal until it takes no more, as output nobody reads leaves it."""
+        master, terminal = pty.openpty()
+        program = None
+        try:
+            program = self.start(output=terminal)
+            program.wait_main()
+            program.key("alt+p")
+            wait_until(lambda: os.path.exists(started), "the port to start", 60)
+            if fill:
+                filler = os.open(os.ttyname(terminal), os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+                try:
+                    while True:
+                        os.write(filler, b"x" * 4096)
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.close(filler)
+            yield program
+        finally:
+            # A failed case leaves no copy behind for the next one; a relay stalled on the terminal
+            # fails its writes once the terminal has gone, and reads its port on to the end.
+            if program:
+                program.stop()
+            os.close(terminal)
+            os.close(master)
 
     # Catches a descriptor of the program's own landing on a closed standard one: the end-signal
     # pipe there took what was written to "stderr" (or a port's relayed line) for an end signal,
     # and the window closed by itself.
     def test_started_with_standard_descriptors_closed(self):
-        done = self.chatty_port(3)
+        _, done = self.chatty_port(3)
         for closed in ((1, 2), (0, 1)):
             with self.subTest(closed=closed):
                 if os.path.exists(done):
@@ -1432,26 +1521,60 @@ class OwnDescriptors(Case):
                 self.close(program)
 
     # Catches the window's thread stopping in a write to the program's own output when that is a
-    # terminal nobody reads (a stalled ssh link): the port's pipes filled and it stopped too, and
-    # a second start found the window not answering.
+    # terminal nobody reads (a stalled ssh link): a second start found the window not answering.
+    # The port waits for that terminal, as it would started from it, and goes on to its end once the
+    # terminal has gone.
     def test_a_terminal_that_nobody_reads(self):
-        done = self.chatty_port(20000)
-        master, terminal = pty.openpty()
-        try:
-            program = self.start(output=terminal)
-            program.wait_main()
-            program.key("alt+p")
-            wait_until(lambda: os.path.exists(done), "the port to end", 60)
+        started, done = self.chatty_port(20000)
+        with self.played_on_a_terminal_nobody_reads(started) as program:
             program.key("alt+i")
             box = program.wait_dialog("Kestrune Wadbrook v2.7.0")
             DESKTOP.screenshot(None, os.path.join(ARTIFACTS, "info-over-a-stalled-terminal.png"))
             DESKTOP.key(box, "Return")
             program.wait_gone(box)
             self.close(program)
-        finally:
-            # A drain holding the rest of a line for the terminal ends with it.
-            os.close(terminal)
-            os.close(master)
+            self.assertFalse(os.path.exists(done), "the port went on as if the terminal had read its output")
+        wait_until(lambda: os.path.exists(done), "the port to end once the terminal had gone", 60)
+
+    # Catches a line of the program's own that waits for a terminal nobody reads: at SIGTERM the
+    # abandoned box's text went to standard error with a write that never returned, the closing
+    # save never ran (the typed parameters lost) and only kill -9 ended the program. The terminal
+    # is full before the port fails: a port that filled it itself would wait for it, and fail
+    # only once it had gone.
+    def test_sigterm_over_a_terminal_that_nobody_reads_saves_the_edit(self):
+        go = self.record("go")
+        started = self.record("started")
+        port = self.game_file("failing port", f"""#!/bin/sh
+touch '{started}'
+while [ ! -e '{go}' ]; do sleep 0.05; done
+exit 3
+""")
+        os.chmod(port, 0o755)
+        for open_box in ("the failed port's box", "Info"):
+            with self.subTest(open_box):
+                for record in (go, started):
+                    if os.path.exists(record):
+                        os.remove(record)
+                settings = dict(params="-old", exe=stored(port), iwad=stored(FREEDOOM2))
+                write(self.prog_file("chatty.cfg"), project(**settings))
+                write(self.prog_file("launch.ini"), registry(0, [("Chatty", "chatty.cfg")]))
+                with self.played_on_a_terminal_nobody_reads(started, fill=True) as program:
+                    if open_box == "Info":
+                        write(go, "")
+                        failed = program.wait_dialog("Kestrune Wadbrook")
+                        DESKTOP.key(failed, "Return")
+                        program.wait_gone(failed)
+                    self.type_into_text1(program, "-typed after the port")
+                    if open_box == "Info":
+                        program.key("alt+i")
+                        program.wait_dialog("Kestrune Wadbrook v2.7.0")
+                    else:
+                        write(go, "")
+                        program.wait_dialog("Kestrune Wadbrook")
+                    program.signal(signal.SIGTERM)
+                    self.assertEqual(program.wait_exit(2), 0)
+                    settings["params"] = "-typed after the port"
+                    self.assertProject(self.prog_file("chatty.cfg"), **settings)
 
 
 class MissingFiles(Case):

@@ -48,14 +48,7 @@ protected:
         std::filesystem::create_directory(folder);
         services.script.workingDirectory = folder;
         start(real);
-        // A dialog left open by a test gone wrong is closed, so the test fails instead of hanging.
-        QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                ADD_FAILURE() << "a dialog was left open: " << dialog->windowTitle().toStdString();
-                dialog->reject();
-            }
-        });
-        watchdog.start(20000);
+        closeDialogsLeftOpen(watchdog, 20000);
         form->exePath.Text = "\"/Doom/port.exe\"";
         form->Text1.Text = "-warp 1 1";
     }

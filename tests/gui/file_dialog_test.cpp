@@ -258,11 +258,17 @@ TEST_F(FileDialog, SidebarListsThePlacesAndAddTakesSeveralTypedNames)
 }
 
 // Catches the pickers failing on the real dialog: a confirmed pick stores the path and moves the
-// working directory, the executable picker then offers that file, and a cancel changes nothing.
+// working directory, and a cancel changes nothing. Also the EXE picker's offer naming another file
+// once the user browses: offered bare, the IWAD's name in a folder holding a program of that name
+// picked that program. Offered with its folder, it still names the IWAD, which is refused with a
+// message naming it, and the dialog opens again.
 TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
 {
     fs::create_directories(dir.file("iwad dir"));
     writeBytes(dir.file("iwad dir/doom2.wad"), "IWAD");
+    fs::create_directories(dir.file("games"));
+    writeBytes(dir.file("games/doom2.wad"), "#!/bin/sh\n");
+    ::chmod(dir.file("games/doom2.wad").c_str(), 0755);
     Form1 form(services, system);
     form.exePath.Text = "\"/games/old port\"";
 
@@ -274,13 +280,27 @@ TEST_F(FileDialog, PickersWorkThroughTheRealDialog)
     EXPECT_EQ(form.IWAD.Text, "\"" + dir.file("iwad dir/doom2.wad") + "\"");
     EXPECT_EQ(fs::path(form.workingDirectory), fs::path(dir.file("iwad dir")));
 
+    QString refusal;
     whenFocused([&](QFileDialog& dialog) {
-        EXPECT_EQ(nameBox(dialog).text(), QStringLiteral("doom2.wad"));
+        EXPECT_EQ(nameBox(dialog).text(), qs(dir.file("iwad dir/doom2.wad")));
         EXPECT_EQ(dialog.directory().absolutePath(), qs(dir.file("iwad dir")));
-        dialog.reject();
+        // As a click on the sidebar's folder does, then Return on the name offered.
+        dialog.setDirectory(qs(dir.file("games")));
+        QApplication::processEvents();
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            refusal = box->text();
+            whenFocused([&](QFileDialog& again) {
+                EXPECT_EQ(nameBox(again).text(), qs(dir.file("iwad dir/doom2.wad")));
+                again.reject();
+            });
+            box->accept();
+        });
+        QTest::keyClick(&nameBox(dialog), Qt::Key_Return);
     });
     form.Command1_Click();
     EXPECT_EQ(form.exePath.Text, "\"/games/old port\"");
+    EXPECT_TRUE(refusal.contains(qs("\n" + dir.file("iwad dir/doom2.wad") + "\nis no program")))
+        << refusal.toStdString();
 }
 
 // Catches the pickers hiding Linux ports (no extension) or listing plain files as programs, "*.*"

@@ -86,6 +86,19 @@ void whenShown(std::function<void(T*)> act)
     timer->start(10);
 }
 
+// From the time on, a modal dialog still open when the watchdog fires fails the test and is closed,
+// so a test that took a wrong turn ends instead of hanging.
+inline void closeDialogsLeftOpen(QTimer& watchdog, int milliseconds)
+{
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a dialog was left open: " << dialog->windowTitle().toStdString();
+            dialog->reject();
+        }
+    });
+    watchdog.start(milliseconds);
+}
+
 // The real window over a Form1 in a fresh program directory, with scripted dialogs.
 class WindowTest : public ::testing::Test {
 protected:

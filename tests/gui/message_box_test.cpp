@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -92,6 +95,39 @@ TEST(QtMessageBox, DetailsStayBehindTheirButton)
         box->button(QMessageBox::Ok)->click();
     });
     services.MsgBox("No details.", vbCritical, "Kestrune Wadbrook");
+}
+
+// Catches "Show Details..." opening at the first of a failed port's 200 lines, where the last ones
+// are what matter: once opened, the details show their last line at the bottom.
+TEST(QtMessageBox, DetailsOpenAtTheirLastLine)
+{
+    QString details;
+    for (int i = 1; i <= 200; ++i)
+        details += QStringLiteral("line %1%2").arg(i).arg(i < 200 ? QStringLiteral("\r") : QString());
+    QtServices services;
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        const QList<QAbstractButton*> buttons = box->buttons();
+        const auto toggle = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton* button) {
+            return button->text().startsWith(QStringLiteral("Show Details"));
+        });
+        auto* text = box->findChild<QTextEdit*>();
+        if (toggle == buttons.end() || !text) {
+            ADD_FAILURE() << "no details to open";
+            box->reject();
+            return;
+        }
+        (*toggle)->click();
+        QScrollBar* bar = text->verticalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && bar->maximum() > 0; }, 2000));
+        QTest::qWait(50);
+        const int left = 4;
+        EXPECT_EQ(text->cursorForPosition(QPoint(left, text->viewport()->height() - 4)).block().text(),
+                  QStringLiteral("line 200"));
+        EXPECT_NE(text->cursorForPosition(QPoint(left, 4)).block().text(), QStringLiteral("line 1"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.MsgBoxWithDetails("The Doom executable /games/port ended with exit status 1.", vbCritical,
+                               "Kestrune Wadbrook", details.toStdString());
 }
 
 // Catches an input box that shows a default text, that returns the typed text when cancelled, or

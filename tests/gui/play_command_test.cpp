@@ -58,8 +58,8 @@ TEST_F(PlayCommandWindow, TheTooltipShowsTheCommandLineAndTheResponseFile)
     form->IWAD.Text = storedPath("/iwads/<b>doom2</b>.wad");
     form->wadlist[0].AddItem(storedPath("/maps/a map.wad"));
     form->Text1.Text = "-warp 1 1";
-    EXPECT_EQ(hoverPlay(), QStringLiteral("\"/games/my port\" \"@") + QString::fromLocal8Bit(dir->path()) +
-                               QStringLiteral("/whatever.rsp\"\n-iwad \"/iwads/<b>doom2</b>.wad\"\n"
+    EXPECT_EQ(hoverPlay(), QStringLiteral("'/games/my port' '@") + QString::fromLocal8Bit(dir->path()) +
+                               QStringLiteral("/whatever.rsp'\n-iwad \"/iwads/<b>doom2</b>.wad\"\n"
                                               "-file \"/maps/a map.wad\"\n-warp 1 1"));
     form->exePath.Text.clear();
     EXPECT_EQ(hoverPlay(), QStringLiteral("No Doom executable is chosen yet: choose one with the EXE button."));
@@ -77,8 +77,7 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
         form->wadlist[0].AddItem(storedPath("/maps/map" + std::to_string(i) + ".wad"));
     const QString tip = hoverPlay();
     EXPECT_LE(tip.size(), 1004);
-    EXPECT_TRUE(
-        tip.startsWith(QStringLiteral("\"/usr/games/woof\" -iwad \"/iwads/doom2.wad\" -file \"/maps/map0.wad\"")))
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("/usr/games/woof -iwad /iwads/doom2.wad -file /maps/map0.wad ")))
         << tip.left(100).toStdString();
     EXPECT_TRUE(tip.endsWith(QStringLiteral(" ..."))) << tip.right(100).toStdString();
 
@@ -92,7 +91,7 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
     });
     const std::string copied = QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(copied, form->playCommandLine().commandLine);
-    EXPECT_TRUE(copied.ends_with(" \"/maps/map4999.wad\"")) << copied.substr(copied.size() - 60);
+    EXPECT_TRUE(copied.ends_with(" /maps/map4999.wad")) << copied.substr(copied.size() - 60);
 
     // Nothing to copy without a port.
     form->exePath.Text.clear();

@@ -1,6 +1,10 @@
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,7 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "gui/qt_messages.h"
 #include "gui_fixture.h"
+#include "support/standard_error.h"
 
 namespace kw::test {
 namespace {
@@ -152,6 +158,64 @@ TEST_F(SessionEndTest, DuringClosingEndsTheOpenMessageAndClosesOnce)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(fileExists(dir->file("launch.ini")));
+}
+
+// Catches an abandoned box's text written as the box closes, before the closing save, or with a
+// write that waits for standard error: on a terminal nobody reads (a stalled ssh link, Ctrl+S)
+// that write never returned, the parameters typed since the last save were lost and the program
+// had to be killed. An output that takes the text gets it after the save.
+TEST_F(SessionEndTest, AnAbandonedBoxsTextComesAfterTheSaveAndNeverWaits)
+{
+    const PortEnding failed {1, "/games/port", false, 3, "", {"broken"}};
+    const auto failedPortBoxAtTheSessionEnd = [this, &failed] {
+        whenShown<QMessageBox>([this](QMessageBox*) { window->endSession(); });
+        window->run([this, &failed] { form->Port_Ended(failed); });
+    };
+    {
+        SCOPED_TRACE("standard error on a file");
+        const std::string file = dir->file("stderr.txt");
+        const OnStandardError output(file);
+        // Qt's offscreen warnings go there too.
+        const std::string text = "Kestrune Wadbrook: The Doom executable /games/port ended with exit status 3.\n"
+                                 "The last it wrote:\nbroken\n";
+        failedPortBoxAtTheSessionEnd();
+        EXPECT_EQ(readBytes(file).find("Kestrune Wadbrook"), std::string::npos) << "written before the closing save";
+        EXPECT_TRUE(closedAndSaved());
+        EXPECT_NE(readBytes(file).find(text), std::string::npos) << readBytes(file);
+        std::filesystem::remove(file);
+    }
+    TearDown();
+    SetUp();
+    {
+        SCOPED_TRACE("standard error on a terminal nobody reads");
+        // As in the program: Qt's own warnings (offscreen, the dialogs warn) would wait too.
+        routeQtMessages();
+        OnStandardError output(OnStandardError::Output::Terminal);
+        ASSERT_GE(output.ours, 0);
+        output.fill();
+        // Should the write wait, the terminal is closed under it after a while, and the case fails.
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::atomic<bool> unstuck {false};
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+                unstuck = true;
+                ::close(std::exchange(output.reader, -1));
+            }
+        });
+        failedPortBoxAtTheSessionEnd();
+        EXPECT_TRUE(closedAndSaved());
+        {
+            const std::lock_guard lock(mutex);
+            finished = true;
+        }
+        done.notify_one();
+        watchdog.join();
+        qInstallMessageHandler(nullptr);
+        EXPECT_FALSE(unstuck) << "the window waited for the terminal";
+    }
 }
 
 } // namespace kw::test

@@ -1,8 +1,6 @@
-#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,13 +17,14 @@
 #include <thread>
 
 #include <QApplication>
-#include <QLockFile>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "gui/single_instance.h"
+#include "platform/folder_lock.h"
+#include "platform/instance_socket.h"
 #include "support/fixture.h"
 #include "support/unprivileged.h"
 
@@ -52,28 +51,6 @@ std::set<std::string> namesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-// The processor time this process takes while its event loop runs that long with nothing to do.
-std::chrono::microseconds busyWhileWaiting(std::chrono::milliseconds wait)
-{
-    const auto used = [] {
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    };
-    const auto before = used();
-    QTest::qWait(static_cast<int>(wait.count()));
-    return used() - before;
-}
-
-size_t openDescriptors()
-{
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
 }
 
 // A socket of this program's in the abstract namespace, which any local user could have bound first.
@@ -276,7 +253,7 @@ const Place kPlaces[] = {
 };
 
 // Catches a second copy in the same folder that starts anyway or writes something, a copy in
-// another folder kept out, a lock or socket left behind by a copy that ended normally, a socket in
+// another folder kept out, a socket left behind (or the folder still held) once a copy ended normally, a socket in
 // the abstract namespace (which another user can take first), and a socket that could not be made
 // without a word on standard error.
 TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
@@ -291,7 +268,8 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
             std::filesystem::create_directory(local(first->socketPath()));
         ASSERT_EQ(first->claim(1s), Claim::Held);
         EXPECT_TRUE(first->holdsFolder());
-        EXPECT_TRUE(fileExists(local(first->lockPath())));
+        // The lock is on the folder itself: nothing is made in it.
+        EXPECT_TRUE(namesIn(program.path()).empty());
         EXPECT_FALSE(abstractSocketListed());
         if (place.notice == nullptr) {
             EXPECT_TRUE(first->notices().empty()) << first->notices().front();
@@ -319,61 +297,55 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
 
         first.reset();
         EXPECT_TRUE(namesIn(program.path()).empty());
-        // Only the other folder's lock and socket stay.
+        // Only the other folder's socket stays, and the folder is free again.
         if (place.notice == nullptr) {
-            EXPECT_EQ(namesIn(local(instanceFolder)).size(), 2u);
+            EXPECT_EQ(namesIn(local(instanceFolder)).size(), 1u);
         }
+        SingleInstance after(qs(program.path()), instanceFolder);
+        EXPECT_EQ(after.claim(1s), Claim::Held);
     }
 }
 
-// Catches a lock left by a copy that was killed (or lost power) blocking every later start, and a
-// copy that does not hold the folder reading its settings ahead.
-TEST_F(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOverAndOnlyItsHolderReadsAhead)
+// Catches a copy that was killed (or lost power) keeping every later start out, through its lock or
+// the socket it left, and a later start that waits on that socket before it takes the folder.
+TEST_F(SingleInstanceTest, ACopyThatWasKilledKeepsNobodyOut)
 {
-    const QString lockPath = guard(program)->lockPath();
+    const std::string socketPath = local(guard(program)->socketPath());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        QLockFile lock(lockPath);
-        if (lock.tryLock(0))
+        FolderLock lock;
+        InstanceSocket socket;
+        if (lock.take(program.path()) == FolderLock::State::Held && socket.listen(socketPath).empty())
             ::raise(SIGKILL);
         ::_exit(1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
-    ASSERT_TRUE(fileExists(lockPath.toStdString()));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the folder";
+    ASSERT_TRUE(fileExists(socketPath));
 
-    // The lock taken on a thread of its own, as the program takes it while Qt starts; start-up's
-    // reads follow on that thread only where it says the folder is this copy's.
-    const auto lockOnAThread = [](SingleInstance& instance) {
-        return std::async(std::launch::async, [&instance] { return instance.lockFolder(); }).get();
-    };
     auto next = guard(program);
-    const bool nextRead = lockOnAThread(*next);
-    EXPECT_EQ(next->claim(1s), Claim::Held);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(next->claim(2s), Claim::Held);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
     EXPECT_TRUE(next->holdsFolder());
-    EXPECT_TRUE(nextRead);
-    auto after = guard(program);
-    const bool afterRead = lockOnAThread(*after);
-    EXPECT_EQ(after->claim(200ms), Claim::NoAnswer);
-    EXPECT_FALSE(afterRead) << "a copy that does not hold the folder read its settings";
+    EXPECT_TRUE(next->notices().empty()) << next->notices().front();
+    EXPECT_EQ(guard(program)->claim(200ms), Claim::NoAnswer);
 }
 
-// Catches a second copy that runs beside the first once the place the first could not use works
-// again: a program directory that was read-only (or full) while the first copy took the instance
-// folder's lock, or an instance folder that could not be used while the first took the program
-// directory's.
-TEST_F(SingleInstanceTest, ACopyThatHeldOneLockPlaceKeepsOutAStartThatCanUseBoth)
+// Catches a folder that can't be held while it is read-only, and a second copy that runs beside
+// the first once the folder can be written again (or once the instance folder, where the first
+// copy could make no socket, can be used again); and a start that leaves a file behind.
+TEST_F(SingleInstanceTest, AReadOnlyFolderIsHeldAndKeepsOutALaterStart)
 {
     struct Case {
         const char* name;
         const TempDir* blocked;
-        const char* where; // the file that holds the first copy's lock
     };
     const Case cases[] = {
-        {"a program directory that could not be written", &program, "instance"},
-        {"an instance folder that could not be written", &instance, "program"},
+        {"a program directory that could not be written", &program},
+        {"an instance folder that could not be written", &instance},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,11 +356,8 @@ TEST_F(SingleInstanceTest, ACopyThatHeldOneLockPlaceKeepsOutAStartThatCanUseBoth
         const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
             ::chmod(c.blocked->path().c_str(), 0500);
             SingleInstance first(qs(program.path()), qs(instance.path()));
-            if (first.claim(1s) != Claim::Held)
+            if (first.claim(1s) != Claim::Held || !first.holdsFolder())
                 return "the first start did not hold the folder";
-            const bool inProgram = !namesIn(program.path()).empty();
-            if (inProgram != (std::string(c.where) == "program"))
-                return std::string("the first copy's lock is not in the ") + c.where + " folder";
             ::chmod(c.blocked->path().c_str(), 0700);
             const auto programBefore = namesIn(program.path());
             const auto instanceBefore = namesIn(instance.path());
@@ -406,13 +375,13 @@ TEST_F(SingleInstanceTest, ACopyThatHeldOneLockPlaceKeepsOutAStartThatCanUseBoth
     }
 }
 
-// Catches a copy that runs unguarded (neither place can hold a lock) without a word, or that says
-// it on more than one line; the start itself goes on.
-TEST_F(SingleInstanceTest, ACopyWithoutAnyLockSaysSoInOneLine)
+// Catches a copy that runs unguarded (the folder can't be locked: here neither opened nor given a
+// lock file) without a word, or that says it on more than one line; the start itself goes on.
+TEST_F(SingleInstanceTest, ACopyWithoutALockSaysSoInOneLine)
 {
-    ::chmod(program.path().c_str(), 0555);
+    ::chmod(program.path().c_str(), 0111);
     const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
-        SingleInstance unguarded(qs(program.path()), qs(instance.file("not makeable/kw")));
+        SingleInstance unguarded(qs(program.path()), qs(instance.path()));
         if (unguarded.claim(1s) != Claim::Unguarded || unguarded.holdsFolder())
             return "the start was not left unguarded";
         std::string said;
@@ -492,55 +461,26 @@ TEST_F(SingleInstanceTest, OnlyOneLineOfAtMost4KiBRaisesTheWindowAndEveryConnect
     }
 }
 
-// Catches an open copy that accepts every connection it is offered (a thousand held open ran it
-// out of descriptors, and then its Exit could not save), and one that spins on the socket while
-// connections wait for room or when the system has no descriptor left for the next one; it
-// answers again once there are.
-TEST_F(SingleInstanceTest, ConnectionsBeyondEightWaitAndNoDescriptorLeftDoesNotSpin)
+// Catches an open copy that serves one connection at a time: a start that connected and sends
+// nothing must not hold up the next one's request.
+TEST_F(SingleInstanceTest, ASilentConnectionDoesNotHoldUpTheNextRequest)
 {
     Windows windows;
     SingleInstance first(qs(program.path()), qs(instance.path()));
     ASSERT_EQ(first.claim(1s), Claim::Held);
     first.bringToFrontOnRequest(&windows.window);
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < 20; ++i)
+        silent.push_back(std::make_unique<Client>(first.socketPath()));
     QTest::qWait(20);
 
-    const size_t before = openDescriptors();
-    std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 40; ++i) {
-        auto client = std::make_unique<Client>(first.socketPath());
-        if (client->connected())
-            clients.push_back(std::move(client));
-        QTest::qWait(2);
-    }
-    EXPECT_LT(busyWhileWaiting(500ms), 250ms) << "busy for half a second while connections wait";
-    EXPECT_GT(clients.size(), 8u);
-    EXPECT_LE(openDescriptors() - before - clients.size(), 8u) << "of " << clients.size() << " connections";
-    clients.clear();
-    QTest::qWait(200);
-
-    // Every descriptor but one taken, which the next connection takes: the open copy can't accept it.
-    rlimit limit {};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    const rlimit saved = limit;
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, openDescriptors() + 64);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    std::vector<int> taken;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(fd);
-    ::close(taken.back());
-    taken.pop_back();
-    Client last(first.socketPath());
-    ASSERT_TRUE(last.connected());
-    const auto busy = busyWhileWaiting(500ms);
-    for (const int fd : taken)
-        ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_LT(busy, 250ms) << "busy for half a second without a descriptor to accept with";
-
-    windows.focusElsewhere();
+    Client asking(first.socketPath());
+    ASSERT_TRUE(asking.connected());
     std::string answer;
-    EXPECT_TRUE(last.exchange("token-1\n", answer, 4s));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(asking.exchange("token-1\n", answer, 4s));
     EXPECT_EQ(answer, "raised\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "answered only once the silent ones were closed";
 }
 
 // Catches a start that hands its token to another user's process listening where the open copy's
@@ -552,8 +492,8 @@ TEST_F(SingleInstanceTest, NeitherEndTalksToAnotherUser)
         GTEST_SKIP() << "another user's process can be made only as root";
     {
         const auto open = guard(program);
-        QLockFile held(open->lockPath());
-        ASSERT_TRUE(held.tryLock(0));
+        FolderLock held;
+        ASSERT_EQ(held.take(program.path()), FolderLock::State::Held);
         ForeignListener theirs(local(open->socketPath()));
         ASSERT_TRUE(theirs.listening());
         EXPECT_EQ(guard(program)->claim(500ms), Claim::NoAnswer);

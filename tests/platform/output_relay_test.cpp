@@ -1,23 +1,21 @@
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <future>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "support/fixture.h"
 #include "support/polled_descriptors.h"
-#include "support/unprivileged.h"
+#include "support/port_scripts.h"
 
 namespace kw::test {
 namespace {
@@ -26,21 +24,16 @@ using namespace std::chrono_literals;
 
 enum class Output { Terminal, Pipe, Socket };
 
-// As nobody, the relay can't open again what root made: a terminal that is its controlling
-// terminal it opens as /dev/tty; any other terminal gets nothing.
-enum class Relay { AsOwner, AsNobody, AsNobodyInTheTerminalsSession };
-
 struct OutputCase {
     const char* name;
     Output output;
-    Relay relay;
 };
 void PrintTo(const OutputCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-// What our descriptors 1 and 2 are put on, and the end a reader reads; neither reaches a port.
+// What our descriptor 1 (or 1 and 2) is put on, and the end a reader reads; neither reaches a port.
 struct OutputEnds {
     int ours = -1;
     int reader = -1;
@@ -62,6 +55,12 @@ OutputEnds makeOutput(Output output)
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
             return ends;
         ends = {::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC), master};
+        // Raw, so that the terminal passes the bytes on as they are (no CR before each LF).
+        termios mode {};
+        if (ends.ours >= 0 && ::tcgetattr(ends.ours, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(ends.ours, TCSANOW, &mode);
+        }
     }
     return ends;
 }
@@ -71,59 +70,43 @@ std::string expectedLine(int number)
     return "line " + std::to_string(number) + " " + std::string(static_cast<size_t>(number % 150), 'x');
 }
 
-constexpr int kLines = 20000;
-
-// A port printing kLines numbered lines of up to 160 bytes (2 MB) to its standard output, then
-// to its standard error too when asked; awk writes them in blocks that end mid-line.
-ProcessStart linePrinter(bool toStandardError)
+std::string expectedLines(int count)
 {
-    const std::string lines = "awk 'BEGIN { for (i = 1; i <= " + std::to_string(kLines) +
-                              "; i++) { s = \"line \" i \" \"; for (j = 0; j < i % 150; j++) s = s \"x\"; print s } }'";
-    return {"/bin/sh", {"-c", toStandardError ? lines + " && " + lines + " >&2" : lines}, {}};
+    std::string lines;
+    for (int i = 1; i <= count; ++i)
+        lines += expectedLine(i) + "\n";
+    return lines;
 }
 
-// With our descriptors 1 and 2 on the output, starts the port and takes endings as the window
-// does until it has ended; then the platform goes (a drain may take what it holds). What failed,
-// or empty text.
-std::string relayThrough(int output, const ProcessStart& port)
+// A port printing the numbered lines of up to 160 bytes to its standard output, then to its
+// standard error; awk writes them in blocks that end mid-line.
+ProcessStart linePrinter(int lines)
 {
-    const int saved[2] = {::dup(STDOUT_FILENO), ::dup(STDERR_FILENO)};
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
-    std::string failure;
-    {
-        PolledDescriptors loop;
-        PosixPlatform system;
-        system.watchDescriptors(&loop);
-        const long id = system.Shell(port);
-        bool ended = false;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!ended && std::chrono::steady_clock::now() < deadline) {
-            loop.runReady(50ms);
-            for (const PortEnding& ending : system.takeEndings()) {
-                ended = ending.processId == id;
-                if (ended &&
-                    (ending.status != 0 || ending.lastLines.empty() || ending.lastLines.back() != expectedLine(kLines)))
-                    failure = "the port's end came with status " + std::to_string(ending.status) + " and " +
-                              std::to_string(ending.lastLines.size()) + " last lines";
-            }
+    const std::string printing =
+        "awk 'BEGIN { for (i = 1; i <= " + std::to_string(lines) +
+        "; i++) { s = \"line \" i \" \"; for (j = 0; j < i % 150; j++) s = s \"x\"; print s } }'";
+    return {"/bin/sh", {"-c", printing + " && " + printing + " >&2"}, {}};
+}
+
+// Runs the loop as the window does until the port's end comes or the time is out.
+std::optional<PortEnding> endOf(long id, PolledDescriptors& loop, PosixPlatform& system,
+                                std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        loop.runReady(50ms);
+        for (PortEnding& ending : system.takeEndings()) {
+            if (ending.processId == id)
+                return std::move(ending);
         }
-        if (!ended)
-            failure = "the port's end never came";
     }
-    ::dup2(saved[0], STDOUT_FILENO);
-    ::dup2(saved[1], STDERR_FILENO);
-    ::close(saved[0]);
-    ::close(saved[1]);
-    return failure;
+    return std::nullopt;
 }
 
 class RelayToAnOutput : public ::testing::TestWithParam<OutputCase> {
 protected:
     void SetUp() override
     {
-        if (GetParam().relay != Relay::AsOwner && ::geteuid() != 0)
-            GTEST_SKIP() << "needs root, to make an output that the relay, running as nobody, can't open again";
         ends = makeOutput(GetParam().output);
         ASSERT_GE(ends.ours, 0);
         ASSERT_GE(ends.reader, 0);
@@ -135,49 +118,20 @@ protected:
                 ::close(fd);
         }
     }
-    bool relaysNothing() const { return GetParam().relay == Relay::AsNobody && GetParam().output == Output::Terminal; }
-
-    // Relays the port on a thread of its own (in a child that has become nobody, where asked).
-    // Should the relay stop in a write, closing the reader's end lets the write fail, and the case fails.
-    std::string relayOrUnstick(const ProcessStart& port)
-    {
-        auto relayed = std::async(std::launch::async, [this, port] {
-            if (GetParam().relay == Relay::AsOwner)
-                return relayThrough(ends.ours, port);
-            const ScenarioResult result = runWithoutPrivileges([this, port] {
-                ::close(ends.reader);
-                if (GetParam().relay == Relay::AsNobodyInTheTerminalsSession &&
-                    (::setsid() < 0 || ::ioctl(ends.ours, TIOCSCTTY, 0) != 0))
-                    return std::string("the terminal could not be made the controlling one: ") + std::strerror(errno);
-                return relayThrough(ends.ours, port);
-            });
-            return result.ran ? result.failure : std::string("the privileges could not be dropped");
-        });
-        if (relayed.wait_for(60s) == std::future_status::ready)
-            return relayed.get();
-        ::close(std::exchange(ends.reader, -1));
-        relayed.get();
-        return "the relay stopped in a write to the output that nobody read";
-    }
 
     OutputEnds ends;
 };
 
-// Catches a relay that waits for room in our output (a write that blocks on a terminal nobody
-// reads, such as a stalled ssh link, stops the window's thread for good).
-TEST_P(RelayToAnOutput, AnOutputThatIsNeverReadNeverStopsIt)
+// Catches bytes lost, torn, reordered or changed on the way to an output that reads slowly (a
+// relay that drops what the output can't take at once), and a stream sent to the other output.
+TEST_P(RelayToAnOutput, ASlowReaderGetsEveryByte)
 {
-    EXPECT_EQ(relayOrUnstick(linePrinter(true)), "");
-}
-
-// Catches lines torn where the relay dropped what a slow output could not take: every line that
-// arrives is whole, in order, and the output ends at a line end.
-TEST_P(RelayToAnOutput, ASlowReaderGetsWholeLinesOnly)
-{
+    constexpr int kLines = 6000;
+    TempDir dir;
+    const std::string errors = dir.file("our stderr");
     std::string received;
-    std::atomic<bool> reading {true};
-    std::thread reader([this, &received, &reading] {
-        char buffer[256];
+    std::thread reader([this, &received] {
+        char buffer[4096];
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         // Until every writer has gone: the end of a pipe or socket, EIO on a terminal.
         while (std::chrono::steady_clock::now() < deadline) {
@@ -186,48 +140,75 @@ TEST_P(RelayToAnOutput, ASlowReaderGetsWholeLinesOnly)
                 continue;
             if (got <= 0)
                 break;
-            // A terminal writes each line end as CR LF.
-            std::copy_if(buffer, buffer + got, std::back_inserter(received), [](char c) { return c != '\r'; });
+            received.append(buffer, static_cast<size_t>(got));
             std::this_thread::sleep_for(2ms);
         }
-        reading = false;
     });
-    const std::string failure = relayOrUnstick(linePrinter(false));
-    // Ours goes, so that the reader meets the end once the drain has written what it held.
+    std::optional<PortEnding> ended;
+    {
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        OurOutputOn on(ends.ours, err);
+        ::close(err);
+        PolledDescriptors loop;
+        PosixPlatform system;
+        system.watchDescriptors(&loop);
+        ended = endOf(system.Shell(linePrinter(kLines)), loop, system, 60s);
+    }
+    // Ours goes, so that the reader meets the end once the relay has gone too.
     ::close(std::exchange(ends.ours, -1));
     reader.join();
-    EXPECT_EQ(failure, "");
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(ended->status, 0);
+    EXPECT_EQ(ended->lastLines.back(), expectedLine(kLines));
+    EXPECT_TRUE(received == expectedLines(kLines)) << received.size() << " bytes received";
+    EXPECT_TRUE(readBytes(errors) == expectedLines(kLines)) << readBytes(errors).size() << " bytes of errors";
+}
 
-    if (relaysNothing()) {
-        EXPECT_EQ(received, "");
-        return;
+// Catches the window's loop stopping in a write to an output that nobody reads (a stalled ssh
+// link, a terminal on hold), a port that goes on as if it had been read (its output dropped), and
+// a port stopped for good once that output has gone (its relay stopping at the failed write), or
+// its last lines lost with it.
+TEST_P(RelayToAnOutput, AnOutputNobodyReadsStallsOnlyThePort)
+{
+    constexpr int kLines = 20000;
+    std::atomic<int> reader {std::exchange(ends.reader, -1)};
+    const auto closeReader = [&reader] {
+        if (const int fd = reader.exchange(-1); fd >= 0)
+            ::close(fd);
+    };
+    auto scenario = std::async(std::launch::async, [this, &closeReader]() -> std::string {
+        OurOutputOn on(ends.ours, ends.ours);
+        PolledDescriptors loop;
+        PosixPlatform system;
+        system.watchDescriptors(&loop);
+        const long id = system.Shell(linePrinter(kLines));
+        if (endOf(id, loop, system, 1s))
+            return "the port ended though nobody read its output";
+        if (!system.IsRunning(id))
+            return "the port was not running";
+        // The output goes away: its writes fail, and the port is read on to its end.
+        closeReader();
+        const std::optional<PortEnding> ended = endOf(id, loop, system, 30s);
+        if (!ended)
+            return "the port's end never came once the output had gone";
+        if (ended->status != 0 || ended->lastLines.size() != 200 || ended->lastLines.back() != expectedLine(kLines))
+            return "the port's end came with status " + std::to_string(ended->status) + " and " +
+                   std::to_string(ended->lastLines.size()) + " last lines";
+        return {};
+    });
+    if (scenario.wait_for(40s) != std::future_status::ready) {
+        // A write that waits for a reader fails once there is none.
+        closeReader();
+        scenario.get();
+        FAIL() << "the window's loop stopped in a write to the output that nobody read";
     }
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.back(), '\n');
-    int lines = 0;
-    int last = 0;
-    size_t from = 0;
-    for (size_t end = received.find('\n'); end != std::string::npos; end = received.find('\n', from)) {
-        const std::string line = received.substr(from, end - from);
-        from = end + 1;
-        const int number = std::atoi(line.c_str() + std::min<size_t>(line.size(), 5));
-        ASSERT_EQ(line, expectedLine(number)) << "after line " << last;
-        ASSERT_GT(number, last);
-        last = number;
-        ++lines;
-    }
-    // A reader this slow makes the relay drop: otherwise this case tests nothing.
-    EXPECT_LT(lines, kLines);
+    EXPECT_EQ(scenario.get(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RelayToAnOutput,
-                         ::testing::Values(OutputCase {"a terminal", Output::Terminal, Relay::AsOwner},
-                                           OutputCase {"the controlling terminal of another user", Output::Terminal,
-                                                       Relay::AsNobodyInTheTerminalsSession},
-                                           OutputCase {"another user's terminal", Output::Terminal, Relay::AsNobody},
-                                           OutputCase {"a pipe", Output::Pipe, Relay::AsOwner},
-                                           OutputCase {"another user's pipe", Output::Pipe, Relay::AsNobody},
-                                           OutputCase {"a socket", Output::Socket, Relay::AsOwner}),
+                         ::testing::Values(OutputCase {"a terminal", Output::Terminal},
+                                           OutputCase {"a pipe", Output::Pipe},
+                                           OutputCase {"a socket", Output::Socket}),
                          [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,27 +28,17 @@ using namespace std::chrono_literals;
 // Our own standard output and error go to files for as long as the guard lives.
 class OwnOutputCaptured {
 public:
-    explicit OwnOutputCaptured(const TempDir& dir) : out_(dir.file("our stdout")), err_(dir.file("our stderr"))
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        saved_[0] = ::dup(STDOUT_FILENO);
-        saved_[1] = ::dup(STDERR_FILENO);
-        const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::close(out);
-        ::close(err);
-    }
+    explicit OwnOutputCaptured(const TempDir& dir)
+        : out_(dir.file("our stdout")),
+          err_(dir.file("our stderr")),
+          outFd_(openFile(out_)),
+          errFd_(openFile(err_)),
+          on_(outFd_, errFd_)
+    {}
     ~OwnOutputCaptured()
     {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::dup2(saved_[0], STDOUT_FILENO);
-        ::dup2(saved_[1], STDERR_FILENO);
-        ::close(saved_[0]);
-        ::close(saved_[1]);
+        ::close(outFd_);
+        ::close(errFd_);
     }
     OwnOutputCaptured(const OwnOutputCaptured&) = delete;
     OwnOutputCaptured& operator=(const OwnOutputCaptured&) = delete;
@@ -56,9 +47,16 @@ public:
     std::string err() const { return readBytes(err_); }
 
 private:
+    static int openFile(const std::string& path)
+    {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    }
+
     std::string out_;
     std::string err_;
-    int saved_[2] = {-1, -1};
+    int outFd_;
+    int errFd_;
+    OurOutputOn on_;
 };
 
 // Takes endings as the window's event loop does, running what the watched descriptors name, until
@@ -176,12 +174,12 @@ TEST(PosixPlatformPorts, APortWritingAfterOurEndWritesEveryLine)
         loop.runReady(0ms);
         system.takeEndings();
     }
-    // Gone with the platform: the writer's pipes are with the drain now, and the writer no longer our child to reap.
+    // Gone with the platform: the writer's relay goes on, and the writer is no longer ours to reap.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (readBytes(record).find("done") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     ::waitpid(static_cast<pid_t>(id), nullptr, 0);
-    // The drain may still be writing the last lines.
+    // The relay may still be writing the last lines.
     while (captured->out().find("line 30\n") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     const std::string out = captured->out();
@@ -190,6 +188,97 @@ TEST(PosixPlatformPorts, APortWritingAfterOurEndWritesEveryLine)
     EXPECT_EQ(readBytes(record), "done\n");
     EXPECT_EQ(out, numberedLines(1, 30));
     EXPECT_EQ(err.size(), 30u * 5000u);
+}
+
+// A port's writes to its two streams, with a pause after each that lets the relay read it apart.
+struct WritesCase {
+    const char* name;
+    // Each write as a printf format: "out:" or "err:" names the stream.
+    std::vector<std::string> writes;
+    std::vector<std::string> lastLines;
+};
+// Catches the last lines listed by stream rather than in the order the port wrote them (the error
+// lines written before the last output line came after it) when the window took them only after
+// the port's end, a line placed where it began rather than where it was read whole, and an
+// unfinished line lost or placed before whole ones.
+TEST(PosixPlatformPorts, TheLastLinesAreInTheOrderThePortWroteThem)
+{
+    const std::vector<WritesCase> cases = {
+        {"error lines between output lines",
+         {"out:o1\n", "err:e1\n", "out:o2\n", "err:e2\n"},
+         {"o1", "e1", "o2", "e2"}},
+        {"error lines before the last output line", {"err:e1\n", "err:e2\n", "out:o1\n"}, {"e1", "e2", "o1"}},
+        {"several lines in one write keep their order",
+         {"out:o1\no2\no3\n", "err:e1\ne2\n", "out:o4\n"},
+         {"o1", "o2", "o3", "e1", "e2", "o4"}},
+        {"a line is placed once it is whole",
+         {"out:the start ", "err:e1\n", "out:and the end\n", "err:e2\n"},
+         {"e1", "the start and the end", "e2"}},
+        {"unfinished lines come last",
+         {"out:o unfinished", "err:e1\n", "err:e unfinished"},
+         {"e1", "o unfinished", "e unfinished"}},
+    };
+    TempDir dir;
+    std::map<long, const WritesCase*> started;
+    std::map<long, PortEnding> ended;
+    {
+        OwnOutputCaptured captured(dir);
+        PolledDescriptors loop;
+        PosixPlatform system;
+        system.watchDescriptors(&loop);
+        // All at once: each pauses between its writes.
+        for (const WritesCase& c : cases) {
+            std::string script;
+            for (const std::string& write : c.writes)
+                script += "printf " + shellQuote(write.substr(4)) + (write.rfind("err:", 0) == 0 ? " >&2" : "") +
+                          "; sleep 0.2\n";
+            const std::string path = dir.file(caseName(c.name));
+            writeScript(path, script + ": > " + shellQuote(path + " done") + "; exit 1\n");
+            started[system.Shell({path, {}, {}})] = &c;
+        }
+        // The window busy while the ports write: it hears of them only once all have ended.
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               !std::all_of(cases.begin(), cases.end(),
+                            [&dir](const WritesCase& c) { return fileExists(dir.file(caseName(c.name)) + " done"); }))
+            std::this_thread::sleep_for(20ms);
+        ended = takeEndings(loop, system, cases.size(), 20s);
+    }
+    ASSERT_EQ(ended.size(), cases.size());
+    for (const auto& [id, c] : started) {
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(ended[id].lastLines, c->lastLines);
+    }
+}
+
+// Catches a relay that keeps a descriptor of this program's open (such as the one holding the
+// settings folder's lock): it would hold the folder for as long as the port plays, after our end.
+TEST(PosixPlatformPorts, ARelayHoldsNoneOfOurDescriptors)
+{
+    TempDir dir;
+    const std::string lock = dir.file("lock");
+    const std::string go = dir.file("go");
+    writeScript(dir.file("port"),
+                "i=0; while [ ! -e " + shellQuote(go) + " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    PosixPlatform system;
+    const long id = system.Shell({dir.file("port"), {}, {}});
+    ::close(held);
+    // Taken again once no other description of the file holds the lock; the relay lets go of its
+    // copies as it starts.
+    bool taken = false;
+    const int again = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    for (int tries = 0; tries < 200 && !taken; ++tries) {
+        taken = ::flock(again, LOCK_EX | LOCK_NB) == 0;
+        if (!taken)
+            std::this_thread::sleep_for(10ms);
+    }
+    ::close(again);
+    writeBytes(go, "");
+    EXPECT_TRUE(taken);
+    ::waitpid(static_cast<pid_t>(id), nullptr, 0);
 }
 
 // Sends a line end into the FIFO once a reader has opened it; false when none came.
@@ -288,9 +377,8 @@ TEST(PosixPlatformPorts, APortWithTheIdOfAnEndedPortIsAPortOfItsOwn)
                 return "the second port's end never came";
             if (system.IsRunning(id))
                 return "the second port was still taken as running";
-            system.takeEndings();
-            // Every pipe has closed and every end is told: nothing is left to wake the window.
-            if (loop.watched() != 0)
+            // Every end is told and both relays end with their pipes: nothing is left to wake the window.
+            if (!takeUntil([&loop] { return loop.watched() == 0; }))
                 return std::to_string(loop.watched()) + " descriptors stayed watched";
             return {};
         }();

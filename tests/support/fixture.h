@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_services.h"
+#include "storage/startup_files.h"
 #include "window/form1.h"
 
 namespace kw::test {
@@ -31,6 +33,9 @@ void writeBytes(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // A table case's description as a test name: letters and digits kept, anything else '_'.
 std::string caseName(const std::string& description);
+
+// Start-up's files read on a thread of their own, as the program reads them ahead while Qt starts.
+std::future<StartupRead> readStartupAhead(System& system);
 
 // Lines joined with CR LF after each, the last included.
 std::string crlf(const std::vector<std::string>& lines);

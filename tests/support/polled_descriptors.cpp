@@ -7,10 +7,10 @@
 
 namespace kw::test {
 
-void PolledDescriptors::watch(int fd, Ready ready, std::function<void()> whenReady)
+void PolledDescriptors::watch(int fd, std::function<void()> whenReadable)
 {
     unwatch(fd);
-    watched_.push_back({fd, ready, std::move(whenReady), ++lastSerial_});
+    watched_.push_back({fd, std::move(whenReadable), ++lastSerial_});
 }
 
 void PolledDescriptors::unwatch(int fd)
@@ -23,7 +23,7 @@ void PolledDescriptors::runReady(std::chrono::milliseconds wait)
     std::vector<pollfd> polled;
     std::vector<uint64_t> serials;
     for (const Watched& w : watched_) {
-        polled.push_back({w.fd, static_cast<short>(w.ready == Ready::ToRead ? POLLIN : POLLOUT), 0});
+        polled.push_back({w.fd, POLLIN, 0});
         serials.push_back(w.serial);
     }
     if (::poll(polled.data(), polled.size(), static_cast<int>(wait.count())) <= 0)
@@ -35,8 +35,8 @@ void PolledDescriptors::runReady(std::chrono::milliseconds wait)
         const auto it = std::find_if(watched_.begin(), watched_.end(),
                                      [serial = serials[i]](const Watched& w) { return w.serial == serial; });
         if (it != watched_.end()) {
-            const std::function<void()> whenReady = it->whenReady;
-            whenReady();
+            const std::function<void()> whenReadable = it->whenReadable;
+            whenReadable();
         }
     }
 }

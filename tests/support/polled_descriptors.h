@@ -13,19 +13,18 @@ namespace kw::test {
 // polled, and what it names for each runs once that one is ready.
 class PolledDescriptors : public DescriptorWatch {
 public:
-    void watch(int fd, Ready ready, std::function<void()> whenReady) override;
+    void watch(int fd, std::function<void()> whenReadable) override;
     void unwatch(int fd) override;
     void endingsWaiting() override {}
 
-    // Waits at most that long for a watched descriptor to be ready, then runs what each ready one names.
+    // Waits at most that long for a watched descriptor to be readable, then runs what each readable one names.
     void runReady(std::chrono::milliseconds wait);
     size_t watched() const { return watched_.size(); }
 
 private:
     struct Watched {
         int fd;
-        Ready ready;
-        std::function<void()> whenReady;
+        std::function<void()> whenReadable;
         uint64_t serial;
     };
     std::vector<Watched> watched_;

@@ -1,6 +1,9 @@
 #include "port_scripts.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <thread>
 
@@ -68,6 +71,26 @@ bool waitForEnd(ScriptedServices& services, long processId, std::chrono::millise
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+OurOutputOn::OurOutputOn(int out, int err)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    saved_[0] = ::dup(STDOUT_FILENO);
+    saved_[1] = ::dup(STDERR_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+}
+
+OurOutputOn::~OurOutputOn()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(saved_[0], STDOUT_FILENO);
+    ::dup2(saved_[1], STDERR_FILENO);
+    ::close(saved_[0]);
+    ::close(saved_[1]);
 }
 
 } // namespace kw::test

@@ -28,4 +28,16 @@ void keepProcessIds(ScriptedServices& services, std::vector<long>& ids);
 // Waits until the port has ended, as the services see it; false when the time ran out.
 bool waitForEnd(ScriptedServices& services, long processId, std::chrono::milliseconds timeout);
 
+// Our standard output and error on the given descriptors for as long as it lives.
+class OurOutputOn {
+public:
+    OurOutputOn(int out, int err);
+    ~OurOutputOn();
+    OurOutputOn(const OurOutputOn&) = delete;
+    OurOutputOn& operator=(const OurOutputOn&) = delete;
+
+private:
+    int saved_[2] = {-1, -1};
+};
+
 } // namespace kw::test

@@ -26,6 +26,7 @@ bool ScriptedServices::answerDialog(CommonDialog& dialog, const DialogStart& sta
                        .flags = dialog.Flags,
                        .filterIndex = dialog.FilterIndex,
                        .folder = start.folder,
+                       .offered = start.name,
                        .places = start.places,
                        .severalFiles = start.severalFiles};
     dialogs.push_back(shown);

@@ -21,8 +21,10 @@ struct DialogShown {
     std::string initDir;
     int flags = 0;
     int filterIndex = 1;
-    // Where it opened, what its sidebar listed, and whether several files could be chosen.
+    // Where it opened, the name its name box offered, what its sidebar listed, and whether several
+    // files could be chosen.
     std::string folder = {};
+    std::string offered = {};
     std::vector<std::string> places = {};
     bool severalFiles = false;
 };
@@ -87,6 +89,7 @@ public:
     std::string Now() override { return now; }
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
+    PathKind KindOfPath(const std::string& path) override { return real->KindOfPath(path); }
 
     std::string programDirectory;
     // The running program's file name, in the program directory.

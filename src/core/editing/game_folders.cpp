@@ -14,9 +14,12 @@ class FolderSearch {
 public:
     FolderSearch(System& system, FileTypes types) : system_(system), types_(std::move(types)) {}
 
-    // An empty candidate (under an unset HOME, an empty entry) is passed over.
+    // An empty candidate (under an unset HOME, an empty entry) is passed over, and once the list
+    // is full every later one, unread.
     void look(std::string folder)
     {
+        if (found_.size() == kMostGameFolders)
+            return;
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         if (folder.empty())

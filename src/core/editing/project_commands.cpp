@@ -155,6 +155,9 @@ void Form1::switchToNewProject()
 // The executable, then the IWAD; a new project left without either is removed again.
 void Form1::pickNewProjectPrograms(int16_t projectsBefore)
 {
+    // The executable picker offers the project file just chosen: the file itself, in the program
+    // directory and with its extension, never a program of the same bare name elsewhere.
+    loader.FileName = programFile(Combo2.List(Combo2.ListCount() - 1));
     pickExecutable();
     if (exePath.Text.empty()) {
         removeNewProject(projectsBefore);

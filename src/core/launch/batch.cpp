@@ -1,5 +1,6 @@
 // Save to Batch: the saved game, a shell script that starts the port.
 #include "launch/batch_line.h"
+#include "launch/game.h"
 #include "storage/text_file.h"
 #include "window/form1.h"
 
@@ -9,8 +10,9 @@ void Form1::batch_click()
     // The project save comes before the command's own handling, which would pass over it quietly.
     if (const auto failure = failureOf(isWriteFailure, [this] { SaveProject(); }))
         reportWriteFailure(*failure);
+    const Game game = currentGame();
     // A script without a port would start nothing: the user hears what Play would tell them.
-    if (exePath.Text.empty()) {
+    if (game.executable.empty()) {
         showPortNotFound();
         return;
     }
@@ -24,7 +26,7 @@ void Form1::batch_click()
     if (failureOf(isCancel, [this] { ShowSave(); }))
         return;
     const std::string path = loader.FileName;
-    const std::string script = batchScript(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
+    const std::string script = batchScript(game);
     // A script that was not written must not be taken for one that was.
     if (const auto failure = failureOf(isWriteFailure, [&] { replaceFile(path, script, FileKind::Script); })) {
         reportWriteFailure(*failure);

@@ -63,35 +63,50 @@ private:
 // The option with a space on each side, then each entry of the list and a space; nothing for an
 // empty list.
 template <class Line>
-void putEntries(Line& line, std::string_view option, const ListBox& list)
+void putEntries(Line& line, std::string_view option, const ListBox::Entries& list)
 {
-    if (list.ListCount() == 0)
+    if (list.empty())
         return;
     line.put(' ');
     line.put(option);
     line.put(' ');
-    for (const auto& entry : list.entries()) {
+    for (const auto& entry : list) {
         line.putForShell(entry.text);
         line.put(' ');
     }
 }
 
+// The executable field: a port's stored path followed by its own words ("/p" -config "a b": the
+// first quote closed before a blank, the quotes in pairs) is the path as a stored path and the words
+// as they stand; any other field is one piece, as a stored path or as it stands.
+template <class Line>
+void putExecutable(Line& line, std::string_view field)
+{
+    const size_t close = field.starts_with('"') ? field.find('"', 1) : std::string_view::npos;
+    if (close != std::string_view::npos && close + 1 < field.size() && isBlank(field[close + 1]) &&
+        std::count(field.begin(), field.end(), '"') % 2 == 0) {
+        line.putForShell(field.substr(0, close + 1));
+        line.put(field.substr(close + 1));
+        return;
+    }
+    line.putForShell(field);
+}
+
 // The one line of the script, piece by piece: the script writes it, and the argument list is what
 // the script's shell makes of it.
 template <class Line>
-void putLine(Line& line, const std::string& executable, const std::string& iwad, const ListBox& pwads,
-             const ListBox& patches, const std::string& parameters)
+void putLine(Line& line, const Game& game)
 {
-    line.putForShell(executable);
+    putExecutable(line, game.executable);
     line.put(' ');
     line.put(kIwadOption);
     line.put(' ');
-    line.putForShell(iwad);
-    putEntries(line, kFileOption, pwads);
-    putEntries(line, kDehOption, patches);
-    if (!parameters.empty()) {
+    line.putForShell(game.iwad);
+    putEntries(line, kFileOption, game.pwads);
+    putEntries(line, kDehOption, game.patches);
+    if (!game.parameters.empty()) {
         line.put(' ');
-        line.put(parameters);
+        line.put(game.parameters);
     }
 }
 
@@ -119,35 +134,19 @@ private:
 
 } // namespace
 
-std::string shellWord(std::string_view word)
-{
-    const auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view("-_.,:+%@").find(c) != std::string_view::npos;
-    };
-    if (!word.empty() && std::all_of(word.begin(), word.end(), plain))
-        return std::string(word);
-    std::string out = "\"";
-    putEscaped(out, word);
-    out += '"';
-    return out;
-}
-
-std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                        const ListBox& patches, const std::string& parameters)
+std::string batchScript(const Game& game)
 {
     std::string out(kScriptStart);
     ScriptLine line(out);
-    putLine(line, executable, iwad, pwads, patches, parameters);
+    putLine(line, game);
     out += '\n';
     return out;
 }
 
-std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                                        const ListBox& patches, const std::string& parameters)
+std::vector<std::string> batchArguments(const Game& game)
 {
-    ShellWords words(static_cast<size_t>(pwads.ListCount()) + static_cast<size_t>(patches.ListCount()) + 8);
-    putLine(words, executable, iwad, pwads, patches, parameters);
+    ShellWords words(game.pwads.size() + game.patches.size() + 8);
+    putLine(words, game);
     return words.finish();
 }
 

@@ -4,25 +4,25 @@
 #include <string_view>
 #include <vector>
 
-#include "window/controls.h"
+#include "game.h"
 
 namespace kw {
 
 // The saved game as a /bin/sh script: "#!/bin/sh", LF, then one line and its LF: the executable,
 // " -iwad ", the IWAD, then " -file " and each PWAD entry with a space after it, " -deh " and each
-// patch entry with a space after it, and " " with the parameters. Every entry is written, selected
-// or not. A field or entry in stored-path form (a double quote at each end) gets a backslash before
-// each \ $ ` and " between its quotes, so the shell hands the port the path unchanged; any other
-// text, and the parameters, is written as it stands, for the user's own shell words.
-std::string batchScript(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                        const ListBox& patches, const std::string& parameters);
+// patch entry with a space after it, and " " with the parameters. A field or entry in stored-path
+// form (a double quote at each end) gets a backslash before each \ $ ` and " between its quotes, so
+// the shell hands the port the path unchanged; any other text, and the parameters, is written as it
+// stands, for the user's own shell words. An executable field that is a stored path followed by the
+// port's own words ("/p" -config "a b") is the path, written so, and the words as they stand.
+std::string batchScript(const Game& game);
 
 // The words the script's shell makes of its line, which a port started directly gets: the
 // executable, "-iwad" and the IWAD, "-file" and each PWAD, "-deh" and each patch (each flag only
-// where its list is not empty), then the parameters' words. A stored path is one word without its
-// quotes; other text, the parameters too, is split as appendWords splits it.
-std::vector<std::string> batchArguments(const std::string& executable, const std::string& iwad, const ListBox& pwads,
-                                        const ListBox& patches, const std::string& parameters);
+// where its list is not empty), then the parameters' words. A stored path (the executable's, before
+// its own words) is one word without its quotes; other text, the parameters too, is split as
+// appendWords splits it.
+std::vector<std::string> batchArguments(const Game& game);
 
 // The bytes that separate words: a space and a tab.
 inline bool isBlank(char c)
@@ -33,11 +33,6 @@ inline bool isBlank(char c)
 // Appends the words of text split as a shell splits text that holds no shell syntax: spaces and
 // tabs separate words, double quotes group (and are removed; an unclosed one runs to the end).
 void appendWords(std::vector<std::string>& words, std::string_view text);
-
-// The word as a /bin/sh line gives it to a program: as it stands when it holds only letters,
-// digits and "-_.,:+%@", otherwise in double quotes with a backslash before each \ $ ` and " (as the
-// script writes a stored path), so that the shell hands the program the word unchanged.
-std::string shellWord(std::string_view word);
 
 // The extension a batch file name gets, without its dot: the Save dialog adds it to a name typed
 // without a dot.

@@ -44,6 +44,28 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
     return start;
 }
 
+std::string shellWord(std::string_view word)
+{
+    // Bytes that no shell gives a meaning anywhere in a word ('=' and '%' have one in a first word).
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("-_./:,+@").find(c) != std::string_view::npos;
+    };
+    if (!word.empty() && std::all_of(word.begin(), word.end(), plain))
+        return std::string(word);
+    // Between single quotes every byte is plain, also to interactive bash's history expansion.
+    std::string quoted = "'";
+    quoted.reserve(word.size() + 2);
+    for (const char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 std::string commandLineText(const ProcessStart& start)
 {
     std::string text = shellWord(start.program);

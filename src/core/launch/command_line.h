@@ -21,8 +21,13 @@ ProcessStart portStart(std::string_view executableField, std::string_view respon
 // pair up. A program name followed by its own arguments passes.
 void checkProgramPath(std::string_view executableField);
 
-// The start as one line a /bin/sh would run the same way: the program and each argument as shellWord
-// writes it, a space between them.
+// The word as a POSIX shell hands it to a program when it is typed or pasted, interactive bash
+// included: as it stands when it holds only letters, digits and "-_./:,+@", otherwise between single
+// quotes, each ' in it written '\''. Never double quotes, where $, ` and \ act and bash expands !.
+std::string shellWord(std::string_view word);
+
+// The start as one line that any POSIX shell runs the same way, typed, pasted or given to sh -c: the
+// program and each argument as shellWord writes it, a space between them.
 std::string commandLineText(const ProcessStart& start);
 
 } // namespace kw

@@ -3,6 +3,7 @@
 
 #include "batch_line.h"
 #include "command_line.h"
+#include "game.h"
 #include "port_table.h"
 #include "response_file.h"
 #include "storage/text_file.h"
@@ -14,19 +15,20 @@ namespace kw {
 // project or response file that could not be written.
 void Form1::play_click()
 {
+    const Game game = currentGame();
     const std::string responseFile = programFile(kResponseFileName);
     if (const auto failure = failureOf(isWriteFailure, [&] {
             SaveProject();
-            replaceFile(responseFile, responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text));
+            replaceFile(responseFile, responseFileText(game));
         })) {
         reportWriteFailure(*failure);
         return;
     }
 
-    const ProcessStart start = playStart(responseFile).start;
+    const ProcessStart start = playStart(game, responseFile).start;
     long processId = 0;
     try {
-        checkProgramPath(exePath.Text);
+        checkProgramPath(game.executable);
         processId = system_.Shell(start);
     } catch (const VbError& error) {
         // The system's reasons, and a path that would start another program.
@@ -35,7 +37,7 @@ void Form1::play_click()
         if (error.number() == errFileNotFound) {
             showPortNotFound();
         } else if (error.number() == errArgumentsTooLong) {
-            const long files = (IWAD.Text.empty() ? 0 : 1) + wadlist[0].ListCount() + wadlist[1].ListCount();
+            const size_t files = (game.iwad.empty() ? 0 : 1) + game.pwads.size() + game.patches.size();
             MsgBox(std::string(nameOfPath(start.program)) + " gets the project's files on its command line, and " +
                        std::to_string(files) + " files are more than the system allows there.\r" +
                        "Nothing was started: remove some PWADs or patches to play.",
@@ -53,14 +55,14 @@ void Form1::play_click()
     SaveSettings(ProjectSave::IfListSaved);
 }
 
-Form1::PlayStart Form1::playStart(const std::string& responseFile)
+Form1::PlayStart Form1::playStart(const Game& game, const std::string& responseFile)
 {
-    PlayStart play {.start = portStart(exePath.Text, responseFile), .responseFile = true};
+    PlayStart play {.start = portStart(game.executable, responseFile), .responseFile = true};
     ProcessStart& start = play.start;
     // The ports that lose files from the response file get the saved script's words instead.
     if (takesArgumentList(system_, start.program, workingDirectory)) {
         play.responseFile = false;
-        std::vector<std::string> words = batchArguments(exePath.Text, IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
+        std::vector<std::string> words = batchArguments(game);
         start.program = words.empty() ? std::string() : std::move(words.front());
         if (!words.empty())
             words.erase(words.begin());
@@ -72,21 +74,21 @@ Form1::PlayStart Form1::playStart(const std::string& responseFile)
 
 Form1::PlayCommandLine Form1::playCommandLine()
 {
-    if (exePath.Text.empty())
+    const Game game = currentGame();
+    if (game.executable.empty())
         return {.startable = false,
                 .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
                 .responseLines = {}};
     try {
-        checkProgramPath(exePath.Text);
+        checkProgramPath(game.executable);
     } catch (const VbError& error) {
         return {.startable = false, .commandLine = "Play would start nothing: " + error.reason(), .responseLines = {}};
     }
-    const std::string responseFile = programFile(kResponseFileName);
-    const PlayStart play = playStart(responseFile);
+    const PlayStart play = playStart(game, programFile(kResponseFileName));
     PlayCommandLine line {.startable = true, .commandLine = commandLineText(play.start), .responseLines = {}};
     if (play.responseFile) {
         // The lines Play would write, each ended by a line feed instead of CR LF.
-        const std::string text = responseFileText(IWAD.Text, wadlist[0], wadlist[1], Text1.Text);
+        const std::string text = responseFileText(game);
         std::string& lines = line.responseLines;
         lines.reserve(text.size());
         for (size_t from = 0; from < text.size();) {

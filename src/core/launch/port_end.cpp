@@ -28,6 +28,43 @@ bool cutForBox(std::string& line)
     return false;
 }
 
+bool between(char c, unsigned char low, unsigned char high)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+// The length of the terminal control sequence that the ESC at the start of text begins: a CSI (ESC
+// [, parameter and intermediate bytes, a final byte), a control string (OSC ESC ], DCS ESC P, SOS
+// ESC X, PM ESC ^, APC ESC _) up to and with its BEL or ESC \, or ESC with intermediate bytes and a
+// final byte. A sequence the line cuts short takes what there is of it; a broken one ends before
+// the byte that breaks it.
+size_t controlSequenceLength(std::string_view text)
+{
+    if (text.size() < 2)
+        return text.size();
+    const char kind = text[1];
+    if (kind == '[') {
+        size_t i = 2;
+        while (i < text.size() && between(text[i], 0x20, 0x3F))
+            ++i;
+        return i < text.size() && between(text[i], 0x40, 0x7E) ? i + 1 : i;
+    }
+    if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+        for (size_t i = 2; i < text.size(); ++i) {
+            if (text[i] == '\a')
+                return i + 1;
+            if (text[i] == '\x1B' && i + 1 < text.size() && text[i + 1] == '\\')
+                return i + 2;
+        }
+        return text.size();
+    }
+    size_t i = 1;
+    while (i < text.size() && between(text[i], 0x20, 0x2F))
+        ++i;
+    return i < text.size() && between(text[i], 0x30, 0x7E) ? i + 1 : i;
+}
+
 } // namespace
 
 std::string shownOutputLine(std::string_view line)
@@ -38,8 +75,13 @@ std::string shownOutputLine(std::string_view line)
     // A carriage return takes effect once text follows it: one at the end leaves the line as it is.
     bool returned = false;
     for (size_t i = 0; i < valid.size();) {
-        const size_t length = utf8Length(std::string_view(valid).substr(i));
         const char c = valid[i];
+        // Colours, titles and cursor moves say nothing to the eye; they are no text after a return.
+        if (c == '\x1B') {
+            i += controlSequenceLength(std::string_view(valid).substr(i));
+            continue;
+        }
+        const size_t length = utf8Length(std::string_view(valid).substr(i));
         if (c == '\r') {
             returned = true;
         } else if (c == '\b') {

@@ -24,9 +24,11 @@ struct PortEndMessage {
 // SIGTERM, SIGHUP, SIGKILL); otherwise the box. Each line as shownOutputLine shows it.
 std::optional<PortEndMessage> portEndMessage(const PortEnding& ending);
 
-// A line of a port's output as a terminal leaves it to the eye, as valid UTF-8: a carriage return
-// with text after it keeps only that text (progress drawn over itself), a backspace takes back the
-// character before it, and the other control characters but the tab are dropped.
+// A line of a port's output as a terminal leaves it to the eye, as valid UTF-8: terminal control
+// sequences (colours, titles, cursor moves: CSI, OSC and the other ESC sequences) are dropped whole,
+// a carriage return with text after it keeps only that text (progress drawn over itself), a
+// backspace takes back the character before it, and the other control characters but the tab are
+// dropped.
 std::string shownOutputLine(std::string_view line);
 
 } // namespace kw

@@ -19,23 +19,22 @@ void putOptionLine(Out& out, std::string_view option, std::string_view value)
 }
 
 template <class Out>
-void putOptionLines(Out& out, std::string_view option, const ListBox& list)
+void putOptionLines(Out& out, std::string_view option, const ListBox::Entries& list)
 {
-    for (const auto& e : list.entries())
+    for (const auto& e : list)
         putOptionLine(out, option, e.text);
 }
 
 } // namespace
 
-std::string responseFileText(const std::string& iwad, const ListBox& pwads, const ListBox& patches,
-                             const std::string& parameters)
+std::string responseFileText(const Game& game)
 {
     return sizedText([&](auto& out) {
-        putOptionLine(out, kIwadOption, iwad);
-        putOptionLines(out, kFileOption, pwads);
-        putOptionLines(out, kDehOption, patches);
-        if (!parameters.empty()) {
-            out.put(parameters);
+        putOptionLine(out, kIwadOption, game.iwad);
+        putOptionLines(out, kFileOption, game.pwads);
+        putOptionLines(out, kDehOption, game.patches);
+        if (!game.parameters.empty()) {
+            out.put(game.parameters);
             out.put(kLineEnd);
         }
     });

@@ -2,16 +2,15 @@
 
 #include <string>
 
-#include "window/controls.h"
+#include "game.h"
 
 namespace kw {
 
 inline constexpr const char* kResponseFileName = "whatever.rsp";
 
-// The response file's bytes: "-iwad " and the IWAD field (also when empty), "-file " and each PWAD,
-// "-deh " and each patch, in list order whatever their selection, then the additional parameters
-// when not empty; every text as the window holds it, CR LF after every line.
-std::string responseFileText(const std::string& iwad, const ListBox& pwads, const ListBox& patches,
-                             const std::string& parameters);
+// The response file's bytes: "-iwad " and the game's IWAD (also when empty), "-file " and each
+// PWAD, "-deh " and each patch, in list order, then the additional parameters when not empty;
+// every text as the game holds it, CR LF after every line.
+std::string responseFileText(const Game& game);
 
 } // namespace kw

@@ -37,12 +37,6 @@ bool append(ListBox::Entries& list, std::string_view line)
 
 } // namespace
 
-std::string versionLine()
-{
-    return "Version  " + std::to_string(kVersionMajor) + ". " + std::to_string(kVersionMinor) + ". " +
-           std::to_string(kVersionRevision);
-}
-
 ProjectSettings parseProjectFile(std::string text)
 {
     return parseProjectFile(SharedText::of(std::move(text)));
@@ -61,7 +55,6 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
     const size_t most = std::min(bytes.size / 2, static_cast<size_t>(kMaxListEntries));
     project.patches.reserve(most);
     project.pwads.reserve(most);
-    const std::string version = versionLine();
     Section section = Section::Version;
     LineReader reader(bytes.view());
     std::string_view line;
@@ -70,7 +63,7 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
             continue;
         switch (section) {
         case Section::Version:
-            if (line != version)
+            if (line != kFormatVersionLine)
                 project.fault = ProjectFault::OtherVersion;
             section = Section::Parameters;
             break;
@@ -109,11 +102,10 @@ ProjectSettings parseProjectFile(const SharedText& bytes)
 std::string projectFileText(const ProjectFileValues& project)
 {
     const std::string modified = ";Last modified " + std::string(project.modified);
-    const std::string version = versionLine();
     std::string parameters;
     return linesText([&](auto line) {
         line(modified);
-        line(version);
+        line(kFormatVersionLine);
         line(";The way the comments are arranged show EXACTLY");
         line(";how the entries must be in order for Kestrune Wadbrook");
         line(";to read them correctly.");
@@ -155,26 +147,21 @@ void Form1::SaveProject()
 
     const std::string path = programFile(name);
     if (damagedProjectFile_ == name) {
-        const auto failure = failureOf(isSystemFailure, [&] {
-            keepBackup(path);
-            damagedProjectFile_.clear();
-        });
-        // A copy that can't be made never blocks the save; the user hears of it once, and the next
-        // save tries the copy again while the file is still there to keep.
-        if (failure && !backupFailureShown_) {
-            backupFailureShown_ = true;
-            MsgBox("I couldn't keep a copy of " + path + " before saving over it.\r" + failure->reason(), vbCritical);
-        }
+        // The file holds what the window doesn't show: it is not written over until its copy
+        // exists, and the mark stays so that every later save point tries the copy again.
+        if (const auto failure = failureOf(isSystemFailure, [&] { keepBackup(path); }))
+            throw VbError(failure->number(),
+                          "It holds settings the window doesn't show, and I couldn't keep a copy of it first: " +
+                              failure->reason(),
+                          path, FileLeft::Unchanged, failure->systemError());
+        damagedProjectFile_.clear();
     }
     replaceFile(path, out);
-    if (damagedProjectFile_ == name)
-        damagedProjectFile_.clear();
 }
 
 void Form1::keepCopyBeforeSaving(const std::string& name)
 {
     damagedProjectFile_ = name;
-    backupFailureShown_ = false;
 }
 
 void Form1::LoadProject()
@@ -187,6 +174,9 @@ void Form1::loadProject(ProjectRead read)
     if (read.found == ProjectRead::Found::NoProject)
         return;
     if (read.found == ProjectRead::Found::NotAProjectFile) {
+        // Refused unread, it may yet become a file of its own (once launch.ini, which it was another
+        // name of, is replaced): the window never held it, so it is kept before a save writes over it.
+        keepCopyBeforeSaving(read.name);
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }
@@ -194,7 +184,9 @@ void Form1::loadProject(ProjectRead read)
     // failed load of this file: the window stays whole and the file is kept before it is saved over.
     std::string fault;
     try {
-        ProjectSettings project = read.settings.take();
+        if (read.error)
+            std::rethrow_exception(read.error);
+        ProjectSettings& project = read.settings;
         // What was read before a fault stays in the window, as the reader left it.
         wadlist[0].assign(std::move(project.pwads));
         wadlist[1].assign(std::move(project.patches));

@@ -9,13 +9,14 @@
 
 namespace kw {
 
-// The line a project file begins with, after its comments: this program's version.
-std::string versionLine();
+// The line a project file begins with, after its comments: the version of the file's format, not
+// of the program, so that a release that raises the program's version reads every file as before.
+inline constexpr std::string_view kFormatVersionLine = "Version  2. 7. 0";
 
 // What stopped the reading of a project file; what was read before it is kept.
 enum class ProjectFault {
     None,
-    OtherVersion, // the first line that is not a comment is not this program's version line
+    OtherVersion, // the first line that is not a comment is not the format's version line
     ListFull,     // a list would grow past 32,767 entries: the entry that did not fit ends the reading
 };
 

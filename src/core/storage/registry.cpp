@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -63,14 +64,12 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
 
 void Form1::Form_Load()
 {
-    Form_Load(readStartupFiles(ProgramDirectory(), system_.ExecutablePath()));
+    Form_Load(std::async(std::launch::deferred,
+                         [this] { return readStartup(ProgramDirectory(), system_.ExecutablePath()); }));
 }
 
-void Form1::Form_Load(StartupFiles files)
+void Form1::Form_Load(std::future<StartupRead> read)
 {
-    // Files read for another program directory are not this start's.
-    if (files.programDirectory != ProgramDirectory())
-        files = readStartupFiles(ProgramDirectory(), system_.ExecutablePath());
     NewLine = "\r\n";
     Loading = true;
     // However start-up ends, a fault of the program included: a pick afterwards must switch.
@@ -80,7 +79,9 @@ void Form1::Form_Load(StartupFiles files)
     } loaded {Loading};
     bool listReplaced = false;
     try {
-        ProjectList list = files.list.take();
+        // A launch.ini that could not be read throws here, where reading it would have thrown.
+        StartupRead files = read.get();
+        ProjectList& list = files.list;
         if (!list.selected)
             throw VbError(errInvalidFormat, "The first number line holds no number in range.");
         CurrentProject = *list.selected;

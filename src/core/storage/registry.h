@@ -10,7 +10,7 @@ namespace kw {
 
 // The project registry, in the program directory.
 inline constexpr const char* kRegistryFileName = "launch.ini";
-// The marks of the copy that holds the program directory: its lock and the socket a second start calls.
+// The lock file that holds the program directory where its file system can't lock the folder itself.
 inline constexpr const char* kLockFileName = ".kestrune-wadbrook.lock";
 
 // What launch.ini holds, as far as it could be read: each value is there only when the lines

@@ -5,19 +5,6 @@
 #include "base/paths.h"
 
 namespace kw {
-namespace {
-
-template <class Value, class Read>
-ReadValue<Value> readValue(Read read)
-{
-    try {
-        return {read(), nullptr};
-    } catch (...) {
-        return {std::nullopt, std::current_exception()};
-    }
-}
-
-} // namespace
 
 ProjectRead readProjectAt(const std::string& programDirectory, const std::vector<std::string>& fileNames, int index,
                           const std::string& executablePath)
@@ -33,22 +20,21 @@ ProjectRead readProjectAt(const std::string& programDirectory, const std::vector
         return read;
     }
     read.found = ProjectRead::Found::File;
-    read.settings =
-        readValue<ProjectSettings>([&] { return parseProjectFile(readFile(joinPath(programDirectory, read.name))); });
+    try {
+        read.settings = parseProjectFile(readFile(joinPath(programDirectory, read.name)));
+    } catch (...) {
+        read.error = std::current_exception();
+    }
     return read;
 }
 
-StartupFiles readStartupFiles(const std::string& programDirectory, const std::string& executablePath)
+StartupRead readStartup(const std::string& programDirectory, const std::string& executablePath)
 {
-    StartupFiles files {.programDirectory = programDirectory,
-                        .list = readValue<ProjectList>(
-                            [&] { return parseProjectList(readFile(joinPath(programDirectory, kRegistryFileName))); }),
-                        .project = {}};
+    StartupRead read {.list = parseProjectList(readFile(joinPath(programDirectory, kRegistryFileName))), .project = {}};
     // A list cut short is start-up's failure path, which loads no project.
-    if (files.list.value && files.list.value->complete)
-        files.project =
-            readProjectAt(programDirectory, files.list.value->files, *files.list.value->selected, executablePath);
-    return files;
+    if (read.list.complete)
+        read.project = readProjectAt(programDirectory, read.list.files, *read.list.selected, executablePath);
+    return read;
 }
 
 } // namespace kw

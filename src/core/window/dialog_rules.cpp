@@ -24,6 +24,9 @@ DialogStart pickerDialogStart(const CommonDialog& dialog, const std::string& wor
                               const std::string& fieldFolder, std::vector<std::string> found)
 {
     DialogStart start = dialogStart(dialog, workingDirectory);
+    if (!start.name.empty())
+        start.name = folderOfPath(dialog.FileName).empty() ? joinPath(start.folder, start.name)
+                                                           : pathFrom(workingDirectory, dialog.FileName);
     const bool inWorkingDirectory = dialog.InitDir.empty() && folderOfPath(dialog.FileName).empty();
     if (inWorkingDirectory &&
         !system.LookInFolder(workingDirectory.empty() ? "." : workingDirectory, firstFilterTypes(dialog.Filter))
@@ -50,6 +53,27 @@ std::string withDefaultExtension(const std::string& path, std::string_view exten
     completed += '.';
     completed.append(extension);
     return completed;
+}
+
+std::vector<std::string> typedFileNames(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos || text[first] != '"')
+        return text.empty() ? std::vector<std::string> {} : std::vector<std::string> {std::string(text)};
+    std::vector<std::string> names;
+    for (size_t open = text.find('"', first); open != std::string_view::npos; open = text.find('"', open)) {
+        size_t close = open + 1;
+        while ((close = text.find('"', close)) != std::string_view::npos && close + 1 < text.size() &&
+               text[close + 1] != ' ')
+            ++close;
+        const std::string_view name = text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+        if (!name.empty())
+            names.emplace_back(name);
+        if (close == std::string_view::npos)
+            break;
+        open = close + 1;
+    }
+    return names;
 }
 
 AbandonedMessage abandonedMessage(int style)

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,9 @@ enum class FileList { Pwads, Patches };
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
+struct Game;
 struct ProjectRead;
-struct StartupFiles;
+struct StartupRead;
 
 class Form1 {
 public:
@@ -91,9 +93,9 @@ public:
 
     // Settings storage (storage/)
     void Form_Load();
-    // Start-up from the files read ahead while the toolkit started (storage/startup_files.h); files
-    // read for another program directory are read again.
-    void Form_Load(StartupFiles readAhead);
+    // Start-up from what is read ahead while the toolkit starts (readStartup, storage/startup_files.h);
+    // Form_Load() reads it itself.
+    void Form_Load(std::future<StartupRead> read);
     // The closing procedure: no failure to write escapes it; every file that could not be written
     // is collected and named in one critical message at the end. False when the project it was to
     // save could not be saved (one named by one of the program's own files has nothing to keep).
@@ -133,6 +135,8 @@ public:
     // Launching (launch/)
     void play_click();
     void batch_click();
+    // The game the window holds now, built once for each command that starts or saves it.
+    Game currentGame() const;
     // What Play would start now, shown as Play's tooltip; nothing is written. The port and its
     // arguments quoted as a /bin/sh script quotes them, and, for a port that gets "@" and the
     // response file, the lines Play would write there (each ended by a line feed). When there is
@@ -200,13 +204,13 @@ private:
     void rollBackNewProject(const BeforeNew& before, bool switched);
 
     void showDialog(bool save, const DialogStart& start);
-    // The port that Play starts for the window as it is, in the working directory; responseFile is
-    // false for a port that gets the saved script's arguments instead of "@" and the response file.
+    // The port that Play starts for the game, in the working directory; responseFile is false for
+    // a port that gets the saved script's arguments instead of "@" and the response file.
     struct PlayStart {
         ProcessStart start;
         bool responseFile;
     };
-    PlayStart playStart(const std::string& responseFile);
+    PlayStart playStart(const Game& game, const std::string& responseFile);
     // A picker's dialog for one file that must exist, opened near the file the field names or in
     // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
     // name a project can't keep, once the user has been told. The stored path of the file chosen.
@@ -225,21 +229,21 @@ private:
     // already holds the text; throws a write failure of launch.ini when no copy can be made.
     void keepRegistryCopy(const std::string& path, const std::string& text);
     void deleteLeftoverResponseFile();
-    // Marks a project file whose content the window does not hold: the first save over it keeps a copy first.
+    // Marks a project file whose content the window does not hold: no save writes over it before a
+    // copy of it is kept.
     void keepCopyBeforeSaving(const std::string& name);
 
     Dialogs& dialogs_;
     System& system_;
     std::string programDirectory_;
 
-    // A project file that failed to load for a reason other than being missing, or that New reused
-    // with lists the window then emptied: the first save over it keeps a copy of it first.
+    // A project file that failed to load for a reason other than being missing (or was refused
+    // unread), that New reused with lists the window then emptied, or the built-in project's file
+    // after start-up's failure path: no save writes over it until a copy of it is kept.
     std::string damagedProjectFile_;
     // launch.ini could not be read at start-up: it is the user's file all the same, so the next write
     // over it keeps a copy first, and none is written while the copy can't be made.
     bool registryToKeep_ = false;
-    // No copy of it could be made, and the user has been told: the message is not repeated.
-    bool backupFailureShown_ = false;
     // The last switch could not save the project it was to leave, so it stayed on it: New and
     // Delete, which switch from inside, stop there.
     bool switchRefused_ = false;

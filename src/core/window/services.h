@@ -34,7 +34,7 @@ struct ProcessStart {
 };
 
 // How a port that Play started ended, with the last lines it wrote to its standard output and
-// standard error (as bytes, without their line ends).
+// standard error, both together in the order they came (as bytes, without their line ends).
 struct PortEnding {
     long processId = 0;
     std::string program;
@@ -50,7 +50,8 @@ struct PortEnding {
 struct DialogStart {
     // The folder it opens in. Empty: the folder the program runs in.
     std::string folder;
-    // The offered file name without its folder.
+    // The name offered in the name box: the file's name alone, or a picker's remembered file by its
+    // full path (pickerDialogStart).
     std::string name;
     // Folders listed in its sidebar after its usual entries, in this order.
     std::vector<std::string> places;
@@ -88,6 +89,14 @@ struct FolderLook {
     bool holdsFile = false;
 };
 
+// What a path names, as the EXE picker asks before it takes a file.
+enum class PathKind {
+    Missing, // nothing, or nothing that can be looked at
+    Folder,
+    Program, // a regular file, links followed, that the user may execute
+    OtherFile,
+};
+
 // The system's side: the port's process, the clock and where the program and its user are.
 class System {
 public:
@@ -114,6 +123,8 @@ public:
     // Reads the folder (a relative one from the folder the program runs in), stopping at the first
     // file of the types.
     virtual FolderLook LookInFolder(const std::string& folder, const FileTypes& types) = 0;
+    // What the path names, every link followed (a relative one from the folder the program runs in).
+    virtual PathKind KindOfPath(const std::string& path) = 0;
 };
 
 } // namespace kw
