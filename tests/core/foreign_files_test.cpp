@@ -329,9 +329,9 @@ TEST_F(FormTest, AHardLinkToAnOwnFileIsSavedAsAProjectOfItsOwn)
 
 using ProjectFileLinks = FormTest;
 
-// Catches a project file refused at load as another name of launch.ini saved over, once the list
-// is replaced by a file of its own, without a copy of what it held: whatever that was, the window
-// never showed it.
+// Catches a project file that is another name of launch.ini (its load fails: it holds the list)
+// saved over, once the list is replaced by a file of its own, without a copy of what it held:
+// whatever that was, the window never showed it.
 TEST_F(ProjectFileLinks, AProjectFileHardLinkedToTheListIsKeptBeforeItIsFirstSavedOver)
 {
     const std::string listed = crlf({" 0 ", " 2 ", "Linked", "linked.cfg", "Other", "other.cfg"});
