@@ -1,12 +1,16 @@
 // The port's start split from the executable field: no crash, the response-file argument always last
 // and unchanged, no character of the field lost or invented, and quoted arguments split back as built.
+// The same text as parameters: their words' bytes are where the split says, and the save option
+// added to them is found and then removed byte for byte.
 // Input: the response file's path, a NUL, then the executable field (no NUL: the field alone).
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "launch/batch_line.h"
 #include "launch/command_line.h"
+#include "launch/family_options.h"
 
 using namespace kw;
 
@@ -77,6 +81,38 @@ void checkRoundTrip(std::string_view text, std::string_view responseFile)
     require(start.arguments.back() == "@" + std::string(responseFile));
 }
 
+// The text as the parameters, split into words and given a save folder of its own.
+void checkParameters(std::string_view parameters, std::string_view folder)
+{
+    std::vector<std::string> words;
+    appendWords(words, parameters);
+    const std::vector<WordSpan> spans = wordSpans(parameters);
+    require(spans.size() == words.size());
+    size_t after = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        require(spans[i].word == words[i]);
+        require(spans[i].begin >= after && spans[i].begin < spans[i].end && spans[i].end <= parameters.size());
+        std::string unquoted;
+        for (const char c : parameters.substr(spans[i].begin, spans[i].end - spans[i].begin))
+            if (c != '"')
+                unquoted += c;
+        require(unquoted == words[i]);
+        after = spans[i].end;
+    }
+
+    if (findSaveFolder(parameters, "-savedir", folder)) {
+        require(withoutSaveFolder(parameters, "-savedir", folder).size() < parameters.size());
+        return;
+    }
+    require(withoutSaveFolder(parameters, "-savedir", folder) == parameters);
+    if (endsInQuotes(parameters))
+        return;
+    const std::string with = withSaveFolder(parameters, "-savedir", folder);
+    const auto found = findSaveFolder(with, "-savedir", folder);
+    require(found && found->end == with.size());
+    require(withoutSaveFolder(with, "-savedir", folder) == parameters);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -88,5 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view field = nul == std::string_view::npos ? input : input.substr(nul + 1);
     checkSplit(field, responseFile);
     checkRoundTrip(field, responseFile);
+    // A folder as the program names one: a full path, with no double quote in it.
+    if (responseFile.starts_with('/') && responseFile.find('"') == std::string_view::npos)
+        checkParameters(field, responseFile);
     return 0;
 }

@@ -31,7 +31,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BENCH=OFF -DKW_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined" >/dev/null
-cmake --build build/sanitize -j "$jobs" --target kw_core_tests kw_gui_tests
+cmake --build build/sanitize -j "$jobs" --target kw_core_tests kw_raised_version_tests kw_gui_tests
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -L 'core|gui'
 
 KW_WERROR=ON scripts/fuzz.sh "${KW_FUZZ_SECONDS:-20}"

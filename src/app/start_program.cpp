@@ -68,7 +68,8 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
     for (const std::string& notice : guard.notices())
         writeOwnLine(STDERR_FILENO, notice);
-    if (claimed == SingleInstance::Claim::Activated)
+    // Handed over: whether its window came up or not (then a notice said so), this start starts nothing.
+    if (claimed == SingleInstance::Claim::Activated || claimed == SingleInstance::Claim::NotRaised)
         return 0;
     // Qt's font database asks for fontconfig's configuration, which takes milliseconds to load:
     // loaded meanwhile, it is ready when the window's first text needs it (under X it pays).

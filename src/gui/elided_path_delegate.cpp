@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "file_list_model.h"
+#include "missing_look.h"
+
 namespace kw {
 
 ElidedPathDelegate::ElidedPathDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view)
@@ -23,6 +26,16 @@ QSize ElidedPathDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const int scrollBar = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_->verticalScrollBar());
     size.setWidth(std::min(size.width(), std::max(1, view_->contentsRect().width() - scrollBar)));
     return size;
+}
+
+void ElidedPathDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!index.data(FileListModel::kMissingRole).toBool())
+        return;
+    option->palette = missingFilePalette(option->palette);
+    option->font = missingFileFont(option->font);
+    option->fontMetrics = QFontMetrics(option->font);
 }
 
 } // namespace kw

@@ -1,8 +1,5 @@
 #include "file_list_model.h"
 
-#include <QGuiApplication>
-#include <QPalette>
-
 namespace kw {
 
 FileListModel::FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent)
@@ -47,11 +44,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         const std::string_view text = list_.List(index.row());
         return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
     }
-    case Qt::ForegroundRole:
-        if (missing(index.row()))
-            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-        return {};
+    case kMissingRole:
+        return missing(index.row());
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
         if (missing(index.row()))
             return QStringLiteral("File not found");
         return {};
@@ -68,7 +64,8 @@ bool FileListModel::refresh()
     if (shownCount_ == list_.ListCount()) {
         // Moves keep the count: the rows stay, so do the scroll position and the current row.
         if (shownCount_ > 0)
-            emit dataChanged(index(0), index(shownCount_ - 1), {Qt::DisplayRole, Qt::ForegroundRole, Qt::ToolTipRole});
+            emit dataChanged(index(0), index(shownCount_ - 1),
+                             {Qt::DisplayRole, kMissingRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
         return true;
     }
     beginResetModel();
@@ -81,7 +78,8 @@ void FileListModel::recheckFiles()
 {
     missing_.clear();
     if (shownCount_ > 0)
-        emit dataChanged(index(0), index(shownCount_ - 1), {Qt::ForegroundRole, Qt::ToolTipRole});
+        emit dataChanged(index(0), index(shownCount_ - 1),
+                         {kMissingRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
 } // namespace kw

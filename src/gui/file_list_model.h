@@ -12,12 +12,16 @@
 namespace kw {
 
 // A read-only view of a core ListBox: 32,767 entries cost no widget each. An entry whose file is
-// missing is drawn in the disabled text colour with "File not found" as its tooltip; only the
-// entries the view asks for are checked, once per text until recheckFiles, so that a list command
-// checks none but the entries it brings into view.
+// missing says so (kMissingRole, for the delegate to draw it so) with "File not found" as its
+// tooltip and its description for a screen reader; only the entries the view asks for are
+// checked, once per text until recheckFiles, so that a list command checks none but the entries
+// it brings into view.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // True for an entry whose file is missing.
+    static constexpr int kMissingRole = Qt::UserRole;
+
     FileListModel(const ListBox& list, std::function<bool(std::string_view)> isMissing, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -4,8 +4,11 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 #include "elided_path_delegate.h"
@@ -122,6 +125,53 @@ void FileListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+int FileListView::currentRow() const
+{
+    const QModelIndex current = hasFocus() ? currentIndex() : QModelIndex(currentAway_);
+    return current.isValid() ? current.row() : -1;
+}
+
+void FileListView::setCurrentRow(int row)
+{
+    const QModelIndex index = model() != nullptr ? model()->index(row, 0) : QModelIndex();
+    if (hasFocus() && selectionModel() != nullptr)
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    else
+        currentAway_ = index;
+}
+
+void FileListView::focusInEvent(QFocusEvent* event)
+{
+    // Before the view's own focus-in, which would make the first entry current when none is.
+    if (currentAway_.isValid() && selectionModel() != nullptr)
+        selectionModel()->setCurrentIndex(currentAway_, QItemSelectionModel::NoUpdate);
+    currentAway_ = QPersistentModelIndex();
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void FileListView::focusOutEvent(QFocusEvent* event)
+{
+    currentAway_ = currentIndex();
+    if (selectionModel() != nullptr)
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void FileListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect();
+    option.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 } // namespace kw

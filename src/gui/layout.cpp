@@ -1,5 +1,10 @@
 #include "layout.h"
 
+#include <algorithm>
+#include <limits>
+#include <string_view>
+#include <utility>
+
 #include "window/form1.h"
 
 namespace kw {
@@ -39,5 +44,81 @@ const ControlSpec kLayout[] = {
 };
 
 const int kLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
+
+WindowLayout layOut(std::span<const ControlSpec> table, std::span<const RoomNeeded> needs)
+{
+    // Every control's top and bottom in the window, in the table's pixels.
+    struct Span {
+        int top, bottom, parent;
+    };
+    std::vector<Span> spans;
+    spans.reserve(table.size());
+    for (const ControlSpec& row : table) {
+        int parent = -1;
+        int parentTop = 0;
+        if (row.parent != nullptr) {
+            for (size_t i = 0; i < spans.size(); ++i) {
+                if (std::string_view(table[i].name) == row.parent) {
+                    parent = static_cast<int>(i);
+                    parentTop = spans[i].top;
+                }
+            }
+        }
+        const int top = parentTop + pixels(row.top);
+        spans.push_back({top, top + pixels(row.height), parent});
+    }
+
+    // Each need as a stretch of the window's height that must grow by at least so much: a control's
+    // own, from its top to its bottom, and a frame's caption, from the frame's top to the top of a
+    // control under it.
+    struct Demand {
+        int from, to, extra;
+    };
+    std::vector<Demand> demands;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const int height = spans[i].bottom - spans[i].top;
+        if (needs[i].height > height)
+            demands.push_back({spans[i].top, spans[i].bottom, needs[i].height - height});
+        const int parent = spans[i].parent;
+        if (parent < 0)
+            continue;
+        const RoomNeeded& frame = needs[static_cast<size_t>(parent)];
+        const int left = pixels(table[i].left);
+        const int top = spans[i].top - spans[static_cast<size_t>(parent)].top;
+        if (top < frame.captionBottom && left < frame.captionRight && left + pixels(table[i].width) > frame.captionLeft)
+            demands.push_back({spans[static_cast<size_t>(parent)].top, spans[i].top, frame.captionBottom - top});
+    }
+
+    // Room goes in at the foot of each stretch, taken by the order of their feet, and only as much
+    // as the room added within it so far leaves short: the least the window grows by.
+    std::sort(demands.begin(), demands.end(), [](const Demand& a, const Demand& b) { return a.to < b.to; });
+    std::vector<std::pair<int, int>> added; // where, how much; by where
+    const auto addedWithin = [&added](int from, int to) {
+        int sum = 0;
+        for (const auto& [at, extra] : added) {
+            if (at > from && at <= to)
+                sum += extra;
+        }
+        return sum;
+    };
+    for (const Demand& demand : demands) {
+        const int missing = demand.extra - addedWithin(demand.from, demand.to);
+        if (missing > 0)
+            added.emplace_back(demand.to, missing);
+    }
+    // A point moves down by the room added above it or at it.
+    const auto moved = [&](int y) { return y + addedWithin(std::numeric_limits<int>::min(), y); };
+
+    WindowLayout layout;
+    layout.controls.reserve(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const int parentTop = spans[i].parent < 0 ? 0 : moved(spans[static_cast<size_t>(spans[i].parent)].top);
+        const int top = moved(spans[i].top);
+        layout.controls.push_back(
+            {pixels(table[i].left), top - parentTop, pixels(table[i].width), moved(spans[i].bottom) - top});
+    }
+    layout.clientHeight = moved(pixels(kClientHeightTwips));
+    return layout;
+}
 
 } // namespace kw

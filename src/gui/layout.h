@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 namespace kw {
 
 // Combo2, the project file names, is the core's data alone: no user sees it, so the window has no
@@ -27,5 +30,33 @@ constexpr int pixels(int twips)
 
 extern const ControlSpec kLayout[];
 extern const int kLayoutCount;
+
+// A control's place in pixels, inside its parent frame when it has one.
+struct Placement {
+    int left, top, width, height;
+    bool operator==(const Placement&) const = default;
+};
+
+// What a control's font and style need, in pixels, where the table may give less.
+struct RoomNeeded {
+    // Its least height.
+    int height = 0;
+    // A frame's caption: its bottom and the columns it spans, inside the frame. A control of the
+    // frame under those columns starts below it.
+    int captionBottom = 0;
+    int captionLeft = 0;
+    int captionRight = 0;
+};
+
+struct WindowLayout {
+    std::vector<Placement> controls; // in the order of the table
+    int clientHeight = 0;
+};
+
+// The table in pixels, its rows grown where a control needs more height than the table gives it:
+// the room is added at the foot of that control, so whatever stands beside it in the same row
+// grows with it, what lies below moves down, the frames around it and the window grow, and the
+// widths and left edges stay the table's. needs holds one entry for each row of the table.
+WindowLayout layOut(std::span<const ControlSpec> table, std::span<const RoomNeeded> needs);
 
 } // namespace kw

@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,11 +22,16 @@
 #include <QToolTip>
 
 #include "editing/file_lists.h"
+#include "launch/family_options.h"
 #include "file_list_model.h"
 #include "file_list_view.h"
+#include "heading_label.h"
 #include "layout.h"
+#include "menu_bar.h"
+#include "missing_look.h"
 #include "project_combo_box.h"
 #include "qt_services.h"
+#include "room_needed.h"
 #include "tool_tip.h"
 
 // The icon is compiled into the static library kw_gui: naming its initialiser here links it into
@@ -82,6 +89,47 @@ void fitCaption(QLabel* label)
     label->setFont(font);
 }
 
+// A caption as a menu shows it: every '&' as itself, not as the mark of an access key.
+QString menuText(std::string_view text)
+{
+    return local(std::string(text)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A command line as a tooltip shows it: cut as the lists' tooltips are, in lines of about a
+// hundred characters.
+QString commandToolTip(Form1::PlayCommandLine line)
+{
+    std::string text = std::move(line.commandLine);
+    if (!line.responseLines.empty()) {
+        text += '\n';
+        text.append(line.responseLines, 0, line.responseLines.size() - 1);
+    }
+    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
+    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
+    // path as markup.
+    constexpr qsizetype kLineShown = 100;
+    QString shown = shownToolTip(text);
+    for (qsizetype start = 0;;) {
+        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
+        const qsizetype lineEnd = end < 0 ? shown.size() : end;
+        if (lineEnd - start <= kLineShown) {
+            if (end < 0)
+                break;
+            start = end + 1;
+            continue;
+        }
+        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
+        if (space > start) {
+            shown[space] = QLatin1Char('\n');
+            start = space + 1;
+        } else {
+            shown.insert(start + kLineShown, QLatin1Char('\n'));
+            start += kLineShown + 1;
+        }
+    }
+    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 } // namespace
 
 MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), services_(services)
@@ -90,15 +138,31 @@ MainWindow::MainWindow(Form1& form, QtServices& services) : form_(form), service
     setWindowTitle(QString::fromLatin1(kAppTitle));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setMenuBar(new MenuBar(this));
     buildControls();
     buildMenu();
     connectEvents();
     services_.setWindow(this);
     services_.beforeModal = [this] { refresh(); };
 
+    // The menu bar in the form's font, not the desktop's larger menu font.
+    menuBar()->setFont(client_->font());
     setFixedSize(client_->width(), client_->height() + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    placeOnScreen();
+
+    // The keyboard starts at the project list (the style shows it there once the window is shown).
+    Combo1_->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::placeOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // Centred, but never with its top or left edge (the title bar) off a screen it is larger than.
+    const QRect room = screen->availableGeometry();
+    const QPoint centred = room.center() - rect().center();
+    move(std::max(centred.x(), room.left()), std::max(centred.y(), room.top()));
 }
 
 MainWindow::~MainWindow()
@@ -111,7 +175,6 @@ void MainWindow::buildControls()
 {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
-    client_->setFixedSize(pixels(kClientWidthTwips), pixels(kClientHeightTwips));
     client_->setFont(sansFont(8));
     setCentralWidget(client_);
 
@@ -122,7 +185,9 @@ void MainWindow::buildControls()
         QWidget* widget = nullptr;
         switch (row.kind) {
         case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
+            // The project's name over the window is the heading.
+            auto* label = std::string_view(row.name) == "Label2" ? new HeadingLabel(parent) : new QLabel(parent);
+            label->setText(caption);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = label;
@@ -168,16 +233,34 @@ void MainWindow::buildControls()
     IWAD_->setReadOnly(true);
     exePath_->setToolTip(local(form_.exePath.ToolTipText));
     IWAD_->setToolTip(local(form_.IWAD.ToolTipText));
+    // Their frame's caption names both fields at once; a screen reader tells them apart by these.
+    exePath_->setAccessibleName(QStringLiteral("ZDoom executable"));
+    IWAD_->setAccessibleName(QStringLiteral("IWAD"));
     Text1_->installEventFilter(this);
-    fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     for (int i = 0; i < 2; ++i) {
-        lists_[static_cast<size_t>(i)] = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
+        FileListView* view = findChild<FileListView*>(QStringLiteral("wadlist_%1").arg(i));
+        lists_[static_cast<size_t>(i)] = view;
         models_[static_cast<size_t>(i)] = new FileListModel(
             form_.wadlist[static_cast<size_t>(i)],
             [this](std::string_view text) { return form_.namesMissingFile(text); }, this);
-        lists_[static_cast<size_t>(i)]->setModel(models_[static_cast<size_t>(i)]);
+        view->setModel(models_[static_cast<size_t>(i)]);
+        // Named by their frames' captions, "Custom PWADs" and "DeHackEd Patch".
+        view->setAccessibleName(static_cast<QGroupBox*>(view->parentWidget())->title());
     }
+
+    // The table's rows, grown where the fonts and the style need more room than they give.
+    std::vector<RoomNeeded> needs;
+    needs.reserve(static_cast<size_t>(kLayoutCount));
+    for (const auto& [name, widget] : controls_)
+        needs.push_back(roomNeeded(widget));
+    const WindowLayout layout = layOut({kLayout, static_cast<size_t>(kLayoutCount)}, needs);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const Placement& place = layout.controls[i];
+        controls_[i].second->setGeometry(place.left, place.top, place.width, place.height);
+    }
+    client_->setFixedSize(pixels(kClientWidthTwips), layout.clientHeight);
+    fitCaption(findChild<QLabel*>(QStringLiteral("Label1")));
 
     // Tab order follows the window from top left to bottom right.
     const char* order[] = {"Combo1",     "Command8",   "Command9",  "Command11",  "exePath",    "Command1",
@@ -211,50 +294,98 @@ void MainWindow::buildMenu()
     menuBar()->installEventFilter(this);
     menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (menuBar()->actionAt(at) != playAction_)
-            return;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("playMenu"));
-        QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
-        copy->setObjectName(QStringLiteral("copyCommandLine_click"));
-        copy->setEnabled(form_.playCommandLine().startable);
-        connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
-        menu.exec(menuBar()->mapToGlobal(at));
+        if (menuBar()->actionAt(at) == playAction_)
+            showPlayMenu(menuBar()->mapToGlobal(at));
     });
+}
+
+void MainWindow::showPlayMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("playMenu"));
+    menu.setToolTipsVisible(true);
+    QAction* copy = menu.addAction(QStringLiteral("Copy Command Line"));
+    copy->setObjectName(QStringLiteral("copyCommandLine_click"));
+    copy->setEnabled(form_.playCommandLine().startable);
+    connect(copy, &QAction::triggered, this, [this] { run([this] { form_.copyCommandLine_click(); }); });
+
+    QMenu* from = menu.addMenu(QStringLiteral("Play from"));
+    from->setObjectName(QStringLiteral("playFromMenu"));
+    addMapItems(from);
+
+    QMenu* skills = menu.addMenu(QStringLiteral("Skill"));
+    skills->setObjectName(QStringLiteral("skillMenu"));
+    auto* oneSkill = new QActionGroup(skills);
+    for (int skill = 0; skill <= kHighestSkill; ++skill) {
+        const std::string_view name = skill == 0 ? kPortsDefaultSkill : skillName(skill);
+        QAction* item = skills->addAction(menuText(name));
+        item->setObjectName(QStringLiteral("skill_%1").arg(skill));
+        item->setCheckable(true);
+        item->setChecked(form_.playFromSkill == skill);
+        oneSkill->addAction(item);
+        connect(item, &QAction::triggered, this, [this, skill] { form_.playFromSkill = skill; });
+    }
+
+    menu.addSeparator();
+    const Form1::SavesApartItem state = form_.savesApartItem();
+    QAction* saves = menu.addAction(QStringLiteral("Keep this project's saves apart"));
+    saves->setObjectName(QStringLiteral("keepSavesApart_click"));
+    saves->setCheckable(true);
+    saves->setChecked(state.checked);
+    saves->setEnabled(state.usable);
+    saves->setToolTip(local(state.toolTip));
+    connect(saves, &QAction::triggered, this, [this] { run([this] { form_.keepSavesApart_click(); }); });
+
+    menu.exec(at);
+}
+
+void MainWindow::addMapItems(QMenu* from)
+{
+    from->setToolTipsVisible(true);
+    const Form1::PlayFromMaps found = form_.playFromMaps();
+    for (const MapGroup& group : found.groups) {
+        QMenu* into = from;
+        if (!group.title.empty()) {
+            into = from->addMenu(local(group.title));
+            into->setObjectName(QStringLiteral("playFromGroup_%1").arg(from->actions().size() - 1));
+            into->setToolTipsVisible(true);
+        }
+        for (size_t i = group.first; i < group.first + group.count; ++i) {
+            const Form1::PlayFromMap& shown = found.maps[i];
+            QAction* item = into->addAction(menuText(shown.caption));
+            item->setObjectName(QStringLiteral("playFrom_") + local(shown.map.marker));
+            if (!shown.unreachable.empty()) {
+                item->setEnabled(false);
+                item->setToolTip(local(shown.unreachable));
+                continue;
+            }
+            const GameMap map = shown.map;
+            // Its command line is made as the pointer comes to it: a menu of hundreds of maps would
+            // otherwise build hundreds of them before it opens.
+            connect(item, &QAction::hovered, this,
+                    [this, item, map] { item->setToolTip(commandToolTip(form_.playFromCommandLine(map))); });
+            connect(item, &QAction::triggered, this, [this, map] { run([this, map] { form_.playFrom_click(map); }); });
+        }
+    }
+    if (found.maps.empty()) {
+        QAction* none = from->addAction(QStringLiteral("No maps found in the project's files"));
+        none->setObjectName(QStringLiteral("playFromNone"));
+        none->setEnabled(false);
+    }
+    // The files the reader skipped are named, each with the reason as its tooltip.
+    if (!found.skipped.empty())
+        from->addSeparator();
+    for (const SkippedFile& skipped : found.skipped) {
+        QAction* item = from->addAction(QStringLiteral("Not read: ") + menuText(nameOfPath(skipped.file)));
+        item->setObjectName(QStringLiteral("playFromSkipped"));
+        item->setEnabled(false);
+        item->setToolTip(local(skipped.file + "\n" + skipped.reason));
+    }
 }
 
 QString MainWindow::playToolTip()
 {
-    Form1::PlayCommandLine line = form_.playCommandLine();
-    std::string text = std::move(line.commandLine);
-    if (!line.responseLines.empty()) {
-        text += '\n';
-        text.append(line.responseLines, 0, line.responseLines.size() - 1);
-    }
-    // Lines of about a hundred characters, broken at a space where there is one, so the tooltip
-    // stays a readable block; shown as rich text that keeps these breaks and reads nothing in a
-    // path as markup.
-    constexpr qsizetype kLineShown = 100;
-    QString shown = shownToolTip(text);
-    for (qsizetype start = 0;;) {
-        const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
-        const qsizetype lineEnd = end < 0 ? shown.size() : end;
-        if (lineEnd - start <= kLineShown) {
-            if (end < 0)
-                break;
-            start = end + 1;
-            continue;
-        }
-        const qsizetype space = shown.lastIndexOf(QLatin1Char(' '), start + kLineShown);
-        if (space > start) {
-            shown[space] = QLatin1Char('\n');
-            start = space + 1;
-        } else {
-            shown.insert(start + kLineShown, QLatin1Char('\n'));
-            start += kLineShown + 1;
-        }
-    }
-    return QStringLiteral("<p style=\"white-space:pre\">") + shown.toHtmlEscaped() + QStringLiteral("</p>");
+    return commandToolTip(form_.playCommandLine());
 }
 
 void MainWindow::connectEvents()
@@ -287,8 +418,12 @@ void MainWindow::connectEvents()
         for (int16_t index = 0; index < 2; ++index) {
             const QString name = QStringLiteral("%1_%2").arg(QString::fromLatin1(b.name)).arg(index);
             const auto handler = b.handler;
-            connect(findChild<QPushButton*>(name), &QPushButton::clicked, this,
-                    [this, handler, index] { run([this, handler, index] { (form_.*handler)(index); }); });
+            auto* button = findChild<QPushButton*>(name);
+            if (handler == &Form1::Command4_Click)
+                connect(button, &QPushButton::clicked, this, [this, index] { removeKeepingThePlace(index); });
+            else
+                connect(button, &QPushButton::clicked, this,
+                        [this, handler, index] { run([this, handler, index] { (form_.*handler)(index); }); });
         }
     }
 
@@ -312,6 +447,22 @@ void MainWindow::connectEvents()
         auto* remove = findChild<QPushButton*>(QStringLiteral("Command4_%1").arg(index));
         connect(view, &FileListView::deletePressed, remove, &QPushButton::click);
     }
+}
+
+void MainWindow::removeKeepingThePlace(int16_t index)
+{
+    // The first selected entry is where the removed ones began.
+    const ListBox& entries = form_.wadlist[static_cast<size_t>(index)];
+    const int before = entries.ListCount();
+    int first = 0;
+    while (first < before && !entries.Selected(first))
+        ++first;
+    run([this, index] { form_.Command4_Click(index); });
+    // The keyboard goes on from there, or from the last entry when the list's end went: the view's
+    // current entry, which selects nothing.
+    const int after = entries.ListCount();
+    if (after < before && after > 0)
+        list(index)->setCurrentRow(std::min(first, after - 1));
 }
 
 QWidget* MainWindow::control(const char* name) const
@@ -382,12 +533,16 @@ void MainWindow::refresh()
 {
     // A heading too long for its line is cut at the end, the whole of it in the tooltip.
     const QString heading = local(form_.Label2.Caption);
-    const QString shownHeading = Label2_->fontMetrics().elidedText(heading, Qt::ElideRight, Label2_->width());
+    const QString shownHeading =
+        elidedAtEnd(Label2_->fontMetrics(), heading, Label2_->width(), Label2_->layoutDirection());
     if (Label2_->text() != shownHeading)
         Label2_->setText(shownHeading);
     const QString headingTip = shownHeading == heading ? QString() : heading;
     if (Label2_->toolTip() != headingTip)
         Label2_->setToolTip(headingTip);
+    // A screen reader reads the whole name, not the cut one.
+    if (Label2_->accessibleName() != heading)
+        Label2_->setAccessibleName(heading);
     if (shownProjects_ != form_.Combo1.revision()) {
         shownProjects_ = form_.Combo1.revision();
         QStringList names;
@@ -439,12 +594,10 @@ void MainWindow::showFound(QLineEdit* edit, const TextBox& field, std::optional<
         return;
     checked = field.Text;
     const bool missing = isMissing(field.Text);
-    QPalette palette = edit->palette();
-    palette.setBrush(QPalette::Active, QPalette::Text,
-                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Active, QPalette::Text));
-    palette.setBrush(QPalette::Inactive, QPalette::Text,
-                     QApplication::palette().brush(missing ? QPalette::Disabled : QPalette::Inactive, QPalette::Text));
-    edit->setPalette(palette);
+    const QPalette palette = QApplication::palette(edit);
+    edit->setPalette(missing ? missingFilePalette(palette) : palette);
+    const QFont font = client_->font();
+    edit->setFont(missing ? missingFileFont(font) : font);
     const QString tip = local(field.ToolTipText);
     edit->setToolTip(missing ? tip + QStringLiteral("\nFile not found") : tip);
 }
@@ -475,6 +628,10 @@ bool MainWindow::event(QEvent* event)
         QTimer::singleShot(0, this, &MainWindow::showProgramIcon);
     if (!iconShown_ && event->type() == QEvent::Show)
         QTimer::singleShot(std::chrono::seconds(1), this, &MainWindow::showProgramIcon);
+    // Styles draw the focus only once a key has moved it (and Qt forgets that as a window is
+    // shown): from the start, the player sees where the keyboard is.
+    if (event->type() == QEvent::Show)
+        setAttribute(Qt::WA_KeyboardFocusChange);
     // A file moved in a file manager meanwhile shows as soon as the player comes back.
     if (event->type() == QEvent::WindowActivate && !closed_)
         recheckFiles();
@@ -515,11 +672,11 @@ void MainWindow::refreshList(int index)
             shown->clearSelection();
             shown->select(selection, QItemSelectionModel::Select);
             // The keyboard goes on from a selected entry, as after a move it would on the desktop.
-            const int current = shown->currentIndex().row();
+            const int current = view->currentRow();
             const bool onSelected = current >= 0 && static_cast<size_t>(current) < entries.size() &&
                                     entries[static_cast<size_t>(current)].selected;
             if (!selection.isEmpty() && !onSelected)
-                shown->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+                view->setCurrentRow(selection.first().top());
         }
         view->viewport()->update();
     }

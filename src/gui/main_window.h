@@ -17,6 +17,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace kw {
@@ -55,6 +56,9 @@ public:
     void finishSession();
 
     QWidget* control(const char* name) const;
+    // Play's context menu at the point on the screen: Copy Command Line, "Play from" the project's
+    // maps (read as it opens), "Skill" and "Keep this project's saves apart". Returns once it closed.
+    void showPlayMenu(const QPoint& at);
     FileListView* list(int index) const { return lists_[static_cast<size_t>(index)]; }
 
 protected:
@@ -67,6 +71,9 @@ private:
     void buildMenu();
     void connectEvents();
     void refreshList(int index);
+    // Remove (Command4_Click), after which the entry at the first removed place is current.
+    void removeKeepingThePlace(int16_t index);
+    void placeOnScreen();
     void listSelectionChanged(int index);
     void showUncaught(const std::string& message);
     // Draws the field as missing when its file is, once per text until recheckFiles.
@@ -78,6 +85,8 @@ private:
     void showProgramIcon();
     // Play's tooltip: the command line it would start now, cut as the lists' tooltips are.
     QString playToolTip();
+    // "Play from"'s items: the maps in their groups, or that there are none, and the files not read.
+    void addMapItems(QMenu* from);
 
     Form1& form_;
     QtServices& services_;

@@ -11,6 +11,15 @@
 
 namespace kw {
 
+QString elidedAtEnd(const QFontMetrics& metrics, const QString& name, int width, Qt::LayoutDirection direction)
+{
+    QString shown = metrics.elidedText(name, Qt::ElideRight, width);
+    const bool rightToLeft = name.isRightToLeft();
+    if (shown != name && rightToLeft != (direction == Qt::RightToLeft))
+        shown += rightToLeft ? QChar(0x200F) : QChar(0x200E);
+    return shown;
+}
+
 ProjectComboBox::ProjectComboBox(QWidget* parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::currentTextChanged, this, &ProjectComboBox::updateToolTip);
@@ -21,7 +30,10 @@ QString ProjectComboBox::shownText() const
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    // Styles draw the name inside the field's frame (Adwaita by 4 pixels a side): cut to the field's
+    // whole width, the name would lose its "…" to the clip.
+    const int frame = style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth, &option, this);
+    return elidedAtEnd(fontMetrics(), option.currentText, field.width() - 2 * frame, layoutDirection());
 }
 
 void ProjectComboBox::paintEvent(QPaintEvent*)

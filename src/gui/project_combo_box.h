@@ -4,6 +4,11 @@
 
 namespace kw {
 
+// A name cut to the width with "…" at its end: for a right-to-left name in a left-to-right window
+// (or the other way round) at its left, where that name ends, by a mark of the name's own direction
+// after the "…".
+QString elidedAtEnd(const QFontMetrics& metrics, const QString& name, int width, Qt::LayoutDirection direction);
+
 // The project drop-down: a name too long for the box is cut at its end with an ellipsis (the whole
 // name in the tooltip), and the open list is as wide as its longest name, within the screen.
 class ProjectComboBox : public QComboBox {

@@ -117,6 +117,24 @@ void selectTypedNames(QFileDialog& dialog, FileTypeFilter& shown)
     });
 }
 
+// The dialog's answer in the order of its name box, which holds the names as they were typed or
+// chosen: once a folder's files have all come in, the list sorts them, and its selection follows
+// the rows, whatever order the names were given in.
+QStringList inNameBoxOrder(QFileDialog& dialog, const QStringList& files)
+{
+    QLineEdit* nameBox = nameBoxOf(dialog);
+    if (!nameBox || files.size() < 2)
+        return files;
+    QStringList ordered;
+    for (const std::string& name : typedFileNames(nameBox->text().toLocal8Bit().toStdString())) {
+        const QString path = dialog.directory().absoluteFilePath(QString::fromLocal8Bit(name));
+        if (!files.contains(path) || ordered.contains(path))
+            return files;
+        ordered << path;
+    }
+    return ordered.size() == files.size() ? ordered : files;
+}
+
 } // namespace
 
 QString messageText(const std::string& prompt)
@@ -277,7 +295,7 @@ bool QtServices::execFileDialog(CommonDialog& dialog, bool save, const DialogSta
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return false;
     dialog.FileNames.clear();
-    for (const QString& file : fileDialog.selectedFiles())
+    for (const QString& file : inNameBoxOrder(fileDialog, fileDialog.selectedFiles()))
         dialog.FileNames.push_back(file.toLocal8Bit().toStdString());
     dialog.FileName = dialog.FileNames.front();
     const int chosenFilter = static_cast<int>(filters.indexOf(fileDialog.selectedNameFilter()));

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "base/paths.h"
+#include "platform/wayland_globals.h"
 #include "x11_activation.h"
 
 namespace kw {
@@ -30,12 +31,33 @@ std::string notice(const std::string& text)
 
 // How long a later start's connection may stay without its request answered.
 constexpr std::chrono::milliseconds kConnectionLifetime {2000};
+// How long the window waits for the compositor's list of what it offers: well inside the time a
+// later start waits for the answer.
+constexpr std::chrono::milliseconds kCompositorWait {500};
+
+// Qt's Wayland platforms: "wayland", "wayland-egl", "wayland-generic".
+bool isWayland(QStringView platformName)
+{
+    return platformName.startsWith(QLatin1String("wayland"));
+}
+
+// The line a later start says when the open copy took its request but its window stayed behind.
+std::string notRaisedNotice(const std::string& programDirectory, FrontAnswer answer)
+{
+    std::string why;
+    if (answer == FrontAnswer::NoActivation)
+        why = " (the compositor offers no window activation)";
+    else if (answer == FrontAnswer::NoToken)
+        why = " (this start came without the desktop's activation token)";
+    return notice("already open for the settings in " + programDirectory +
+                  ", but its window could not be brought to the front" + why + ": switch to it yourself");
+}
 
 // One later start's connection, read as its bytes come; it ends with the answer to its line, at
 // anything else, or once its time is up.
 class Connection : public QObject {
 public:
-    Connection(int fd, QObject* parent, std::function<void(const QByteArray& token)> raise)
+    Connection(int fd, QObject* parent, std::function<FrontAnswer(const QByteArray& token)> raise)
         : QObject(parent), fd_(fd), raise_(std::move(raise))
     {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
@@ -55,10 +77,8 @@ private:
         const RequestRead found = readRequest(fd_, received_);
         if (found == RequestRead::Waiting)
             return;
-        if (found == RequestRead::Line) {
-            raise_(QByteArray::fromStdString(received_).trimmed());
-            answerRaised(fd_);
-        }
+        if (found == RequestRead::Line)
+            answerRequest(fd_, raise_(QByteArray::fromStdString(received_).trimmed()));
         end();
     }
     void end()
@@ -70,7 +90,7 @@ private:
 
     int fd_;
     std::string received_;
-    std::function<void(const QByteArray& token)> raise_;
+    std::function<FrontAnswer(const QByteArray& token)> raise_;
     QSocketNotifier notifier_ {static_cast<qintptr>(fd_), QSocketNotifier::Read, this};
 };
 
@@ -80,6 +100,24 @@ std::string alreadyOpenMessage(const std::string& programDirectory)
 {
     return "Kestrune Wadbrook is already open for the settings in\r" + programDirectory +
            "\rbut it does not answer. Close it, then start Kestrune Wadbrook again.";
+}
+
+FrontAnswer frontAnswerOn(QStringView platformName, const QByteArray& token,
+                          const std::function<bool()>& compositorActivates)
+{
+    if (!isWayland(platformName))
+        return FrontAnswer::Raised;
+    // Without xdg_activation_v1 a Wayland client can't ask for its window to come up at all; with
+    // it, only with the token the desktop gave the start that asked.
+    if (!compositorActivates())
+        return FrontAnswer::NoActivation;
+    return token.isEmpty() ? FrontAnswer::NoToken : FrontAnswer::Raised;
+}
+
+FrontAnswer displayCanRaise(const QByteArray& token)
+{
+    return frontAnswerOn(QGuiApplication::platformName(), token,
+                         [] { return waylandCompositorOffers("xdg_activation_v1", {}, kCompositorWait); });
 }
 
 SingleInstance::SingleInstance(QString programDirectory, QString instanceFolder)
@@ -102,8 +140,15 @@ SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait, cons
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (lock_.take(programDirectory_) == FolderLock::State::HeldByAnother) {
-        if (!socketPath_.empty() && askToComeToTheFront(socketPath_, activationToken.toStdString(), deadline))
+        const FrontAnswer answer = socketPath_.empty()
+                                       ? FrontAnswer::None
+                                       : askToComeToTheFront(socketPath_, activationToken.toStdString(), deadline);
+        if (answer == FrontAnswer::Raised)
             return Claim::Activated;
+        if (answer != FrontAnswer::None) {
+            notices_.push_back(notRaisedNotice(programDirectory_, answer));
+            return Claim::NotRaised;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             return Claim::NoAnswer;
         // Nobody listens yet (the open copy is still starting) or any more (it has just ended).
@@ -141,9 +186,11 @@ void SingleInstance::openSocket()
 // Qt's own local sockets live in Qt Network, whose libraries cost a start 1.06 to 1.09 times as long
 // offscreen to load (docs/performance.md): the platform's plain Unix socket, watched by Qt's event
 // loop, does the little that is needed here.
-void SingleInstance::bringToFrontOnRequest(QWidget* window)
+void SingleInstance::bringToFrontOnRequest(QWidget* window,
+                                           std::function<FrontAnswer(const QByteArray& token)> canRaise)
 {
     window_ = window;
+    canRaise_ = std::move(canRaise);
     if (socket_.descriptor() < 0 || accepting_ != nullptr)
         return;
     accepting_ = new QSocketNotifier(socket_.descriptor(), QSocketNotifier::Read, this);
@@ -155,30 +202,33 @@ void SingleInstance::bringToFrontOnRequest(QWidget* window)
 void SingleInstance::acceptConnections()
 {
     for (int fd; (fd = socket_.accept()) >= 0;)
-        new Connection(fd, this, [this](const QByteArray& token) { bringToFront(token); });
+        new Connection(fd, this, [this](const QByteArray& token) { return bringToFront(token); });
 }
 
-void SingleInstance::bringToFront(const QByteArray& token)
+FrontAnswer SingleInstance::bringToFront(const QByteArray& token)
 {
-    // On Wayland the compositor activates a window only for the token of the start that asked.
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (wayland && !token.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", token);
+    const FrontAnswer answer = canRaise_(token);
+    // A dialog the window is waiting for comes up with it, on top.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* front = modal && modal != window_ && modal->isVisible() ? modal : window_;
     if (window_->isMinimized())
         window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_->raise();
-    window_->activateWindow();
-    QWidget* front = window_;
-    // A dialog the window is waiting for comes up with it, on top.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window_ && modal->isVisible()) {
-        modal->raise();
-        modal->activateWindow();
-        front = modal;
+    if (front != window_) {
+        window_->activateWindow();
+        front->raise();
     }
+    // On Wayland the compositor activates a window only for the token of the start that asked:
+    // Qt's plugin sends the one in the environment with the next activation, so the front one's.
+    const bool withToken = isWayland(QGuiApplication::platformName()) && !token.isEmpty();
+    if (withToken)
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    front->activateWindow();
+    if (withToken)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         activateOnX11(front, token);
-    if (wayland && !token.isEmpty())
-        qunsetenv("XDG_ACTIVATION_TOKEN");
+    return answer;
 }
 
 } // namespace kw

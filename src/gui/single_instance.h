@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include "platform/folder_lock.h"
 #include "platform/instance_socket.h"
@@ -18,6 +20,15 @@ namespace kw {
 
 // What a start says when the copy open for these settings did not come to the front.
 std::string alreadyOpenMessage(const std::string& programDirectory);
+
+// Whether the display can be asked to raise the window for a later start with that token: X11
+// always (activateOnX11); Wayland where the compositor offers window activation (asked only
+// there) and the start brought the desktop's token for it; Qt's own platforms (offscreen, minimal)
+// keep their windows' order themselves.
+FrontAnswer frontAnswerOn(QStringView platformName, const QByteArray& token,
+                          const std::function<bool()>& compositorActivates);
+// The same for the display Qt runs on.
+FrontAnswer displayCanRaise(const QByteArray& token);
 
 // One copy of the program per program directory. The copy that starts first holds the folder's lock
 // (FolderLock) and listens on a socket in the user's instance folder (userInstanceFolder()); a later
@@ -31,6 +42,8 @@ public:
         Held,      // no other copy is open: this one holds the folder
         Unguarded, // the folder can't be locked: the program runs as it would without the guard
         Activated, // another copy holds the folder and has come to the front
+        NotRaised, // another copy holds the folder and took the request, but its window could not come
+                   // up: notices() says so
         NoAnswer,  // another copy holds the folder and did not answer in time
     };
 
@@ -45,11 +58,13 @@ public:
     // no application object: a start that hands over ends before the toolkit starts.
     Claim claim(std::chrono::milliseconds wait, const QByteArray& activationToken = {});
     bool holdsFolder() const;
-    // From now on each later start's request raises and activates the window; until then they wait
-    // in the socket's queue.
-    void bringToFrontOnRequest(QWidget* window);
+    // From now on each later start's request raises and activates the window, and is answered with
+    // what the display could do (canRaise, scripted by tests); until then they wait in the socket's
+    // queue.
+    void bringToFrontOnRequest(QWidget* window,
+                               std::function<FrontAnswer(const QByteArray& token)> canRaise = displayCanRaise);
     // What the start has to say on standard error once claimed, a line each (without its end): a
-    // socket it could not open, or that it runs unguarded.
+    // socket it could not open, that it runs unguarded, or that the open copy could not come up.
     const std::vector<std::string>& notices() const { return notices_; }
 
     QString socketPath() const { return QString::fromLocal8Bit(socketPath_); }
@@ -57,7 +72,7 @@ public:
 private:
     void openSocket();
     void acceptConnections();
-    void bringToFront(const QByteArray& token);
+    FrontAnswer bringToFront(const QByteArray& token);
 
     std::string programDirectory_;
     std::string instanceFolder_;
@@ -68,6 +83,7 @@ private:
     InstanceSocket socket_;
     QSocketNotifier* accepting_ = nullptr;
     QWidget* window_ = nullptr;
+    std::function<FrontAnswer(const QByteArray& token)> canRaise_;
     std::vector<std::string> notices_;
 };
 

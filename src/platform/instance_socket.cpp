@@ -11,14 +11,37 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace kw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the open copy answers once its window is at the front.
-constexpr char kRaised[] = "raised\n";
+// The open copy's answers, a line each; an answer is read up to this many bytes.
+constexpr struct {
+    FrontAnswer answer;
+    std::string_view line;
+} kAnswers[] = {
+    {FrontAnswer::Raised, "raised\n"},
+    {FrontAnswer::NoActivation, "no-activation\n"},
+    {FrontAnswer::NoToken, "no-token\n"},
+    {FrontAnswer::NotRaised, "not-raised\n"},
+};
+constexpr size_t kMaxAnswer = 64;
+
+// Whatever came, once something did: a line this program does not know, or half a line, is an
+// open copy that answered without its window coming up.
+FrontAnswer answerIn(const std::string& received)
+{
+    if (received.empty())
+        return FrontAnswer::None;
+    for (const auto& known : kAnswers) {
+        if (received == known.line)
+            return known.answer;
+    }
+    return FrontAnswer::NotRaised;
+}
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -105,14 +128,14 @@ std::string folderIdentity(const std::string& folder)
     return name;
 }
 
-bool askToComeToTheFront(const std::string& path, const std::string& token, Clock::time_point deadline)
+FrontAnswer askToComeToTheFront(const std::string& path, const std::string& token, Clock::time_point deadline)
 {
     if (!fitsSocketAddress(path))
-        return false;
+        return FrontAnswer::None;
     // Non-blocking: a copy that hangs with a full queue of requests must not hang this start too.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return false;
+        return FrontAnswer::None;
     sockaddr_un address {};
     const socklen_t length = socketAddress(path, address);
     // The request is one line; a token that would not fit is left out, and the window still comes up.
@@ -136,10 +159,10 @@ bool askToComeToTheFront(const std::string& path, const std::string& token, Cloc
                 break;
         }
         char buffer[64];
-        while (sent == line.size() && answer.find('\n') == std::string::npos && answer.size() < sizeof kRaised) {
+        while (sent == line.size() && answer.find('\n') == std::string::npos && answer.size() < kMaxAnswer) {
             if (!waitFor(fd, POLLIN, deadline))
                 break;
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMaxAnswer - answer.size()));
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)
@@ -148,7 +171,7 @@ bool askToComeToTheFront(const std::string& path, const std::string& token, Cloc
         }
     }
     ::close(fd);
-    return answer == kRaised;
+    return answerIn(answer);
 }
 
 InstanceSocket::~InstanceSocket()
@@ -229,9 +252,12 @@ RequestRead readRequest(int connection, std::string& received)
     }
 }
 
-void answerRaised(int connection)
+void answerRequest(int connection, FrontAnswer answer)
 {
-    ::send(connection, kRaised, std::strlen(kRaised), MSG_NOSIGNAL | MSG_DONTWAIT);
+    for (const auto& known : kAnswers) {
+        if (known.answer == answer)
+            ::send(connection, known.line.data(), known.line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
 }
 
 void closeConnection(int connection)

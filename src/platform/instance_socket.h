@@ -27,10 +27,19 @@ std::string folderIdentity(const std::string& folder);
 // A request is one line of at most this many bytes, its end included.
 inline constexpr size_t kMaxRequest = 4096;
 
-// Hands the token to the copy listening at the path and waits for its answer until the deadline;
-// true once it has said its window is at the front. A listener of another user is told nothing.
-bool askToComeToTheFront(const std::string& path, const std::string& token,
-                         std::chrono::steady_clock::time_point deadline);
+// What the open copy answers a later start's request, in one short line.
+enum class FrontAnswer {
+    None,         // nobody of this user's answered before the deadline
+    Raised,       // its window is at the front, or the compositor has the request with the start's token
+    NoActivation, // the display can't be asked to raise a window (a compositor without window activation)
+    NoToken,      // the display raises a window only with the desktop's token for the start, and none came
+    NotRaised,    // an answer of another kind, or one cut short: the window stayed where it was
+};
+
+// Hands the token to the copy listening at the path and waits for its answer until the deadline.
+// A listener of another user is told nothing.
+FrontAnswer askToComeToTheFront(const std::string& path, const std::string& token,
+                                std::chrono::steady_clock::time_point deadline);
 
 // The open copy's socket. Its caller's event loop watches descriptor() and each connection it
 // accepts; nothing here blocks.
@@ -63,8 +72,9 @@ enum class RequestRead {
 };
 // Appends what has arrived on the connection to received; nothing waits.
 RequestRead readRequest(int connection, std::string& received);
-// Tells the start that asked that the window is at the front (as far as the socket takes it now).
-void answerRaised(int connection);
+// Tells the start that asked whether the window came to the front (as far as the socket takes it
+// now); None tells it nothing.
+void answerRequest(int connection, FrontAnswer answer);
 void closeConnection(int connection);
 
 } // namespace kw

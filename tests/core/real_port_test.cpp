@@ -38,20 +38,25 @@ std::string tinyPwad()
 
 } // namespace
 
-using RealPort = FormTest;
+class RealPort : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        if (fileExists(kPort) && fileExists(kIwad))
+            return;
+        // CI installs both, so there a missing port is a broken set-up, not a reason to skip.
+        if (std::getenv("CI") != nullptr)
+            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
+        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
+    }
+};
 
 // Catches a response file the port can't read or reads too late (deleted by closing), files that
 // reach it in the wrong order, and a start that leaves the port hanging: a real port reports
 // adding the IWAD, loading the patch and adding the PWAD, in that order, and ends by itself.
 TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
 {
-    if (!fileExists(kPort) || !fileExists(kIwad)) {
-        // CI installs both, so there a missing port is a broken set-up, not a reason to skip.
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "chocolate-doom or freedoom is missing: scripts/setup.sh test installs them";
-        GTEST_SKIP() << "needs chocolate-doom and freedoom (scripts/setup.sh test installs them)";
-    }
-
     std::vector<long> ids;
     keepProcessIds(services, ids);
     fs::create_directories(dir->file("my maps"));
@@ -99,6 +104,43 @@ TEST_F(RealPort, ChocolateDoomLoadsEveryFileInOrderAndEnds)
 
     form->Form_Unload();
     EXPECT_FALSE(fileExists(form->programFile("whatever.rsp")));
+}
+
+// Catches the options of "Play from" not reaching a port that reads the response file, where they
+// are the file's last line: chocolate-doom behind a wrapper of another name gets "@" and the
+// response file, as any port of no known family does, and the demo it records begins with the
+// version, then the skill (0 to 4), the episode and the map it started at.
+TEST_F(RealPort, AResponseFilePortStartsAtTheMapAndSkillOfItsLastLine)
+{
+    std::vector<long> ids;
+    keepProcessIds(services, ids);
+    fs::create_directories(dir->file("home"));
+    const std::string output = dir->file("port output.txt");
+    const std::string wrapper = dir->file("run port");
+    writeScript(wrapper, "HOME=" + shellQuote(dir->file("home")) +
+                             " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec env -u DISPLAY " + kPort +
+                             " \"$@\" > " + shellQuote(output) + " 2>&1\n");
+    form->exePath.Text = "\"" + wrapper + "\"";
+    form->IWAD.Text = "\"" + kIwad + "\"";
+    // A demo buffer of 1 KiB: once it is full the port writes the demo and ends.
+    form->Text1.Text = "-nosound -maxdemo 1 -record \"" + dir->file("the demo") + "\"";
+    form->playFromSkill = 4;
+    GameMap map07;
+    map07.marker = "MAP07";
+    map07.form = MapForm::Numbered;
+    map07.number = 7;
+    form->playFrom_click(map07);
+    ASSERT_TRUE(services.messages.empty());
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(services.started.back().arguments, std::vector<std::string> {"@" + form->programFile("whatever.rsp")});
+
+    const bool ended = waitForEnd(services, ids[0], 60s);
+    if (!ended)
+        ::kill(static_cast<pid_t>(ids[0]), SIGKILL);
+    const std::string log = readBytes(output);
+    ASSERT_TRUE(ended) << log;
+    ASSERT_TRUE(fileExists(dir->file("the demo.lmp"))) << log;
+    EXPECT_EQ(readBytes(dir->file("the demo.lmp")).substr(0, 4), std::string("\x6d\x03\x01\x07", 4)) << log;
 }
 
 } // namespace kw::test

@@ -25,7 +25,7 @@ from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREED
                             project, pwad,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
-from xdriver import Desktop, Program, XServer, new_case_dir, wait_until
+from xdriver import ATSPI_PYTHON, Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
 
 PROGRAM = None
 ARTIFACTS = None
@@ -33,46 +33,99 @@ SERVER = None
 DESKTOP = None
 PORT_TIMEOUT = 90
 
-# The client area in twips at 96 dpi is 483 x 380 pixels; positions below are twips from the table.
-TWIPS_PER_PIXEL = 15
+# The client area is 483 x 380 pixels at 96 dpi, as the window table gives it, before its rows grow
+# for the fonts and the style.
 CLIENT_HEIGHT = 380
-COMBO1 = (0 + 60, 300 + 180, 2355, 315)
-EXE_BUTTON = (2520 + 3660, 300 + 240, 915, 315)
-NEW_BUTTON = (0 + 60, 300 + 600, 795, 315)
-TEXT1 = (0 + 120, 4860 + 240, 4755, 375)
 RESPONSE = "whatever.rsp"
+# A fontconfig file that makes a family the desktop's sans font.
+FONT_PREFERRED = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>{family}</family></prefer></alias>
+</fontconfig>
+"""
+
+# The window's controls as a screen reader finds them, by role and name: the fonts and the style
+# decide how far the window's rows grow, so a case clicks where the accessibility tree says a
+# control is (places()).
+COMBO1 = ("combo box", None)
+EXE_BUTTON = ("push button", "EXE")
+NEW_BUTTON = ("push button", "New...")
+TEXT1 = ("text", "Additional Parameters")
+HEADING = ("heading", None)
+LISTS = ("Custom PWADs", "DeHackEd Patch")
+_PLACES = None
+
+
+def found(reading, role, name=None):
+    """The first object of a reading of the tree with this role (and this name)."""
+    for obj in reading:
+        if obj["role"] == role and (name is None or obj["name"] == name):
+            return obj
+    raise AssertionError(f"no {role} named {name!r} in the accessibility tree")
+
+
+def entries(reading, list_name):
+    """The entries of the list of that name, in a reading of the tree."""
+    start = reading.index(found(reading, "list", list_name))
+    depth = reading[start]["depth"]
+    shown = []
+    for obj in reading[start + 1:]:
+        if obj["depth"] <= depth:
+            break
+        if obj["depth"] == depth + 1 and obj["role"] == "list item":
+            shown.append(obj)
+    return shown
+
+
+def places():
+    """The tree of the window as the suite's cases see it (one entry in each list), read once."""
+    global _PLACES
+    if _PLACES is None:
+        root = tempfile.mkdtemp(prefix="kw-e2e places ")
+        try:
+            prog_dir = os.path.join(root, "prog dir")
+            program = Program(DESKTOP, PROGRAM, prog_dir, prog_dir, os.path.join(root, "home"))
+            write(os.path.join(prog_dir, "places.cfg"),
+                  project(pwads=[stored("/games/a.wad")], patches=[stored("/games/a.deh")]))
+            write(os.path.join(prog_dir, "launch.ini"), registry(0, [("Places", "places.cfg")]))
+            _PLACES = program.read_tree()[0]
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+    return _PLACES
+
+
+def place(control):
+    """Left, top, width and height of a control inside the window."""
+    return found(places(), *control)["place"]
 
 
 def list_blank(index):
     """A strip near the bottom of a file list, below the few entries a case adds: a click there gives
     the list the focus and selects nothing."""
-    frame_top = (1320, 3060)[index]
-    left, width = (120, 5595) if index == 0 else (60, 5655)
-    return (left, frame_top + 180 + 1140, width, 120)
+    left, top, width, height = place(("list", LISTS[index]))
+    return (left, top + height - 14, width, 8)
 
 
 def dark_rows(main, index):
     """For each of the list's first entries, whether its row shows text in the normal (dark)
     colour: an entry drawn as missing shows only the lighter disabled colour."""
     width, height, rgb = DESKTOP.pixels(main)
-    _, _, _, window_height = DESKTOP.geometry(main)
-    menu_bar = window_height - CLIENT_HEIGHT
-    left, top, list_width, _ = list_blank(index)
-    frame_top = (1320, 3060)[index] + 180
+    left, top, row_width, row_height = entries(places(), LISTS[index])[0]["place"]
     rows = 4 if index == 0 else 2
-    x0, x1 = left // TWIPS_PER_PIXEL + 4, (left + list_width) // TWIPS_PER_PIXEL - 20
-    found = []
-    row_height = 16
+    x0, x1 = left + 4, left + row_width - 20
+    found_dark = []
     for row in range(rows):
-        y0 = menu_bar + frame_top // TWIPS_PER_PIXEL + 3 + row * row_height
+        y0 = top + row * row_height
         dark = 0
-        for y in range(y0, y0 + row_height - 2):
+        for y in range(y0 + 1, y0 + row_height - 1):
             for x in range(x0, x1):
                 i = (y * width + x) * 3
                 if max(rgb[i], rgb[i + 1], rgb[i + 2]) < 80:
                     dark += 1
-        found.append(dark > 20)
-    return found
+        found_dark.append(dark > 20)
+    return found_dark
 
 
 def press(program, *keys):
@@ -82,9 +135,11 @@ def press(program, *keys):
 
 def setUpModule():
     global SERVER, DESKTOP
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import"):
+    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
+    if subprocess.run([ATSPI_PYTHON, "-c", "import pyatspi"], stderr=subprocess.DEVNULL).returncode != 0:
+        raise RuntimeError("python3-pyatspi is missing: run scripts/setup.sh test")
     for needed in (*PORTS.values(), FREEDOOM1, FREEDOOM2):
         if not os.path.exists(needed):
             raise RuntimeError(f"{needed} is missing: run scripts/setup.sh test")
@@ -164,12 +219,9 @@ class Case(unittest.TestCase):
         self.assertEqual(rest, split_project(project(**settings))[1], path)
 
     def click_control(self, program, control):
-        """Clicks the middle of a control given in twips; the menu bar sits above the client area."""
-        left, top, width, height = control
-        _, _, _, window_height = DESKTOP.geometry(program.main)
-        menu_bar = window_height - CLIENT_HEIGHT
-        DESKTOP.click(program.main, (left + width // 2) // TWIPS_PER_PIXEL,
-                      menu_bar + (top + height // 2) // TWIPS_PER_PIXEL)
+        """Clicks the middle of a control: one of the names above, or a place inside the window."""
+        left, top, width, height = control if len(control) == 4 else place(control)
+        DESKTOP.click(program.main, left + width // 2, top + height // 2)
         DESKTOP.park_mouse()
 
     def answer_new_project(self, program, name, project_file, port, iwad):
@@ -582,6 +634,98 @@ class OneCopyPerFolder(Case):
         self.close(first)
 
 
+class OnWayland(Program):
+    """The program started in a Wayland session, with no X display."""
+
+    def __init__(self, built, program_dir, home, wayland_env):
+        super().__init__(DESKTOP, built, program_dir, program_dir, home, wayland_env)
+
+    def environment(self):
+        env = super().environment()
+        del env["DISPLAY"]
+        return env
+
+
+class OnAWaylandCompositorThatCantRaise(Case):
+    """The program on Weston 10, headless: a Wayland compositor without window activation."""
+
+    SOCKET = "kw-weston"
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("weston"):
+            self.skip_case("Weston is not installed (scripts/setup.sh test installs it)")
+        # Short, as a socket's address must be, and the user's alone, as Weston wants it.
+        self.runtime = tempfile.mkdtemp(prefix="kw-wl-")
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+        log_path = os.path.join(self.root, "weston.log")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        with open(log_path, "wb") as log:
+            self.weston = subprocess.Popen(
+                ["weston", "--no-config", "--backend=headless-backend.so", f"--socket={self.SOCKET}",
+                 "--idle-time=0"], env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                preexec_fn=_end_with_the_suite)
+        self.addCleanup(self._stop_weston)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(os.path.join(self.runtime, self.SOCKET)):
+            if self.weston.poll() is not None or time.monotonic() > deadline:
+                said = read(log_path).decode(errors="replace").strip().splitlines()
+                self.skip_case(f"Weston can't start here: {said[-1] if said else 'it said nothing'}")
+            time.sleep(0.05)
+
+    def skip_case(self, reason):
+        # tearDown, which removes the case's folder, does not run after a skip in setUp.
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.skipTest(reason)
+
+    def _stop_weston(self):
+        self.weston.terminate()
+        try:
+            self.weston.wait(5)
+        except subprocess.TimeoutExpired:
+            self.weston.kill()
+            self.weston.wait()
+
+    def on_wayland(self, extra_env=None):
+        """The program as the compositor's session starts it: no X display, Qt on Wayland."""
+        program = OnWayland(PROGRAM, self.prog_dir, self.home,
+                            dict(WAYLAND_DISPLAY=self.SOCKET, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="wayland",
+                                 **(extra_env or {})))
+        self.programs.append(program)
+        return program
+
+    # Catches a second start that ends in silence while the open window stays behind (the compositor
+    # has no window activation, so nothing could bring it up), that says so in more than one line,
+    # on standard output, or without naming the folder; that ends with another status, starts a
+    # window of its own or writes anything; and an open copy that is no longer served afterwards.
+    def test_a_second_start_says_it_could_not_raise_the_window(self):
+        first = self.on_wayland().start()
+        # launch.ini is written once the window is built, when the copy serves later starts.
+        first.wait_for(lambda: os.path.exists(self.prog_file("launch.ini")), "the open copy on Weston", 20)
+        files_before = _folder_bytes(self.prog_dir)
+        for name, token in (("with the desktop's token", {"XDG_ACTIVATION_TOKEN": "kw-token-1"}),
+                            ("without a token", {})):
+            with self.subTest(name):
+                again = self.on_wayland(token)
+                started = time.monotonic()
+                done = subprocess.run([again.path], cwd=self.prog_dir, env=again.environment(),
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+                self.assertLess(time.monotonic() - started, 4.0)
+                self.assertEqual((done.returncode, done.stdout), (0, b""))
+                lines = done.stderr.decode().splitlines(keepends=True)
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertTrue(lines[0].endswith("\n"))
+                for words in ("kestrune-wadbrook: already open", self.prog_dir, "could not be brought to the front",
+                              "no window activation"):
+                    self.assertIn(words, lines[0])
+                self.assertEqual(_folder_bytes(self.prog_dir), files_before)
+                self.assertIsNone(first.process.poll())
+        first.signal(signal.SIGTERM)
+        self.assertEqual(first.wait_exit(10), 0)
+        self.assertEqual(_instance_files(self.prog_dir), [])
+
+
 class WithoutADisplay(unittest.TestCase):
     """The program copied into a fresh folder, started with no display and a home of its own."""
 
@@ -938,9 +1082,8 @@ class RenameAndNoProject(Case):
     def heading(self, main):
         """The pixels of the heading's strip, the top line of the window's client area."""
         width, _, rgb = DESKTOP.pixels(main)
-        _, _, _, window_height = DESKTOP.geometry(main)
-        top = window_height - CLIENT_HEIGHT
-        return rgb[top * width * 3:(top + 300 // TWIPS_PER_PIXEL) * width * 3]
+        _, top, _, height = place(HEADING)
+        return rgb[top * width * 3:(top + height) * width * 3]
 
     # Catches Escape in Rename's box taken for an empty name: the heading and the drop-down entry
     # would go blank, and the next save would write the empty name into launch.ini.
@@ -1107,6 +1250,16 @@ def _everything_in(folder):
                   for top, dirs, files in os.walk(folder) for name in dirs + files)
 
 
+def _taken_records(records):
+    """What a recording wrapper kept of the port's run (its output and its arguments), taken out of
+    its folder so that the next run starts with none."""
+    output = read(os.path.join(records, "port.out")).decode(errors="replace")
+    arguments = read(os.path.join(records, "port.args")).decode().splitlines()
+    for name in os.listdir(records):
+        os.remove(os.path.join(records, name))
+    return output, arguments
+
+
 PORT_FILES = ("IWAD", "PWAD 1", "PWAD 2", "patch 1", "patch 2")
 EVERY_FILE = list(PORT_FILES)
 # What each port took of the project, measured: Play gives these ports the saved script's
@@ -1176,11 +1329,7 @@ class PortsPlayAndSavedScript(Case):
         # Written as in every case, though this port does not read it.
         self.assertTrue(read(self.prog_file(RESPONSE)).startswith(f'-iwad "{FREEDOOM2}"\r\n'.encode()))
         self.close(program)
-        output = read(os.path.join(records, "port.out")).decode(errors="replace")
-        arguments = read(os.path.join(records, "port.args")).decode().splitlines()
-        for name in os.listdir(records):
-            os.remove(os.path.join(records, name))
-        return output, arguments
+        return _taken_records(records)
 
     def save_script(self, path):
         program = self.start()
@@ -1202,6 +1351,202 @@ class PortsPlayAndSavedScript(Case):
                        stderr=subprocess.DEVNULL, timeout=PORT_LIMIT + 30, check=False)
         output = read(os.path.join(records, "port.out")).decode(errors="replace")
         return output, read(os.path.join(records, "port.args")).decode().splitlines()
+
+
+def save_demo(path, map_number):
+    """A vanilla demo (version 109) of a few tics at MAPxx, skill 3, one tic of which asks the game
+    to save into slot 0 (BT_SPECIAL | BTS_SAVEGAME), as a player's save key does; then it ends."""
+    header = bytes([109, 2, 1, map_number, 0, 0, 0, 0, 0, 1, 0, 0, 0])
+    tics = bytes(4) * 10 + bytes([0, 0, 0, 0x82]) + bytes(4) * 10
+    write(path, header + tics + b"\x80")
+    return path
+
+
+def demo_start(data):
+    """(skill 1 to 5, episode, map) from a demo's header: after its version byte, a vanilla demo
+    (109) holds the skill (0 to 4), episode and map; a Boom one (200 to 214) first six bytes of
+    signature and one of compatibility; an MBF21 one (221) the signature alone."""
+    version = data[0]
+    at = 1 if version <= 109 else 7 if version == 221 else 8
+    return data[at] + 1, data[at + 1], data[at + 2]
+
+
+def _port_of(records):
+    """The process id of the port a recording wrapper started (through timeout)."""
+    wrapper = int(read(os.path.join(records, "port.pid")))
+    for child in _children(wrapper):
+        for port in _children(child):
+            return port
+    return None
+
+
+class PlayFromAMap(Case):
+    """Play's context menu with each Debian port: a map at a skill, and a save folder per project."""
+
+    def open_play_menu(self, program):
+        """Right-clicks Play; the keyboard then walks its menu."""
+        main = program.main
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        left, top, _, _ = DESKTOP.geometry(main)
+        DESKTOP.xdotool("mousemove", "--sync", str(left + 14), str(top + 9), "click", "3")
+        DESKTOP.park_mouse()
+        time.sleep(0.6)
+
+    def choose(self, program, *keys, screenshot=None):
+        """Opens Play's menu and presses the keys, the last of them once the screenshot is taken."""
+        self.open_play_menu(program)
+        DESKTOP.press(*keys[:-1])
+        time.sleep(0.4)
+        if screenshot:
+            self.menu_screenshot(program, screenshot)
+        DESKTOP.press(keys[-1])
+        time.sleep(0.4)
+
+    def menu_screenshot(self, program, name):
+        """The window and the menus open over it, cut out of the screen."""
+        boxes = [DESKTOP.geometry(program.main)]
+        boxes += [DESKTOP.geometry(w) for w in DESKTOP.visible_windows(program.process.pid)
+                  if w != program.main and DESKTOP.override_redirect(w)]
+        left = min(b[0] for b in boxes)
+        top = min(b[1] for b in boxes)
+        right = max(b[0] + b[2] for b in boxes)
+        bottom = max(b[1] + b[3] for b in boxes)
+        path = os.path.join(ARTIFACTS, name)
+        DESKTOP.run("import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", path)
+
+    def one_project(self, port, params, records, name="Free", file_name="free.cfg", projects=None):
+        wrapper = port_wrapper(os.path.join(self.files, f"{os.path.basename(port)} port",
+                                            os.path.basename(port)), records, port)
+        write(self.prog_file(file_name), project(params=params, exe=stored(wrapper), iwad=stored(FREEDOOM2)))
+        listed = projects or [(name, file_name)]
+        write(self.prog_file("launch.ini"), registry([f for _, f in listed].index(file_name), listed))
+
+    def wait_port_output(self, records, text):
+        out = os.path.join(records, "port.out")
+        wait_until(lambda: os.path.exists(out) and text in read(out).decode(errors="replace"),
+                   f"the port to write {text!r}", PORT_TIMEOUT)
+
+    def end_port(self, records, number=signal.SIGTERM):
+        """Ends a port that would play on, and waits for its wrapper."""
+        port = _port_of(records)
+        if port is not None and _alive(port):
+            os.kill(port, number)
+        wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end", PORT_TIMEOUT)
+
+    def finish(self, program, records):
+        program.assert_no_dialog(0.3)
+        self.close(program)
+        return _taken_records(records)
+
+    # Catches "Play from" not starting the port at the chosen map and skill, in its own words
+    # (-warp and -skill after the project's parameters), or a skill that reaches Play: each Debian
+    # port shows by itself where it began. chocolate-doom records a demo of 1 KiB and ends; woof
+    # and dsda-doom (which records only at a chosen compatibility level) write theirs when ended
+    # with SIGTERM; crispy-doom plays no tic headless in real time, so its own line for the level
+    # it set up is the evidence, and the test ends it. The demo header holds the skill, episode and
+    # map. Leaves the screenshot of the menu (play-from.png, beside the README), taken over the
+    # project whose parameters are the shortest.
+    def test_each_debian_port_starts_at_the_map_and_skill_chosen(self):
+        # (port, map, skill, parameters after -nosound)
+        runs = [("chocolate-doom", 7, 4, "-maxdemo 1 -record"),
+                ("crispy-doom", 5, 2, ""),
+                ("woof", 3, 5, "-record"),
+                ("dsda-doom", 11, 1, "-complevel 9 -record")]
+        for name, map_number, skill, extra in runs:
+            with self.subTest(port=name):
+                records = os.path.join(self.records, name)
+                os.makedirs(records)
+                demo = os.path.join(self.files, f"{name} demo")
+                params = "-nosound" + (f' {extra} "{demo}"' if extra else "")
+                self.one_project(PORTS[name], params, records)
+                program = self.start()
+                program.wait_main()
+                # Skill: Copy Command Line, Play from, Skill, then its items from the port's default.
+                self.choose(program, "Down", "Down", "Down", "Right", *["Down"] * skill, "Return")
+                self.choose(program, "Down", "Down", "Right", *["Down"] * (map_number - 1), "Return",
+                            screenshot="play-from.png" if name == "crispy-doom" else None)
+                wait_until(lambda: os.path.exists(os.path.join(records, "port.args")), "the port to start")
+                if name == "crispy-doom":
+                    self.wait_port_output(records, f"P_SetupLevel: MAP{map_number:02}")
+                    self.end_port(records)
+                elif name == "woof":
+                    self.wait_port_output(records, f"P_SetupLevel: MAP{map_number:02}")
+                    time.sleep(0.5)
+                    self.end_port(records)
+                elif name == "dsda-doom":
+                    # Its last line of start-up; it writes nothing when the level is set up, which
+                    # takes well under a second after it here.
+                    self.wait_port_output(records, "Using data file directory")
+                    time.sleep(3)
+                    self.end_port(records)
+                else:
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end",
+                               PORT_TIMEOUT)
+                output, arguments = self.finish(program, records)
+                words = ["-iwad", FREEDOOM2, "-nosound", *extra.split(), *([demo] if extra else [])]
+                self.assertEqual(arguments, [*words, "-warp", str(map_number), "-skill", str(skill)])
+                if name == "crispy-doom":
+                    skills = ["Baby", "Easy", "Normal", "Hard", "Nightmare"]
+                    self.assertIn(f"P_SetupLevel: MAP{map_number:02} (freedoom2.wad) {skills[skill - 1]} ", output)
+                else:
+                    self.assertTrue(os.path.exists(demo + ".lmp"), output)
+                    self.assertEqual(demo_start(read(demo + ".lmp")), (skill, 1, map_number), output)
+
+    # Catches "Keep this project's saves apart" not giving each port its own option with the
+    # project's own folder, two projects sharing a folder, and Play not making the folder. Ports
+    # write a save only when asked and none writes anything into the folder at its start (seen with
+    # each). chocolate-doom saves when a demo asks, so a demo with a save in it leaves each
+    # project's save in its folder and none where the port keeps saves otherwise; crispy-doom
+    # saves nothing during a demo, so it loads each folder's save (written by chocolate-doom, of
+    # MAP03 for one project and MAP05 for the other) and its own line names the level; woof names
+    # the file it would load, in the project's folder; dsda-doom reads no vanilla save and has no
+    # -loadgame, so for it the test sees the option and folder among its arguments and the port
+    # running to the end of its demo with them (it refuses an option it does not know).
+    def test_two_projects_keep_their_saves_in_two_folders(self):
+        projects = [("First", "first.cfg"), ("Second game", "second game.cfg")]
+        folders = {f: os.path.join(self.prog_dir, "saves", f) for _, f in projects}
+        maps = {"first.cfg": 3, "second game.cfg": 5}
+        demos = {f: save_demo(os.path.join(self.files, f"save at {m}.lmp"), m) for f, m in maps.items()}
+        for name, option in (("chocolate-doom", "-savedir"), ("crispy-doom", "-savedir"), ("woof", "-save"),
+                             ("dsda-doom", "-save")):
+            for _, file_name in projects:
+                with self.subTest(port=name, project=file_name):
+                    records = os.path.join(self.records, name)
+                    os.makedirs(records, exist_ok=True)
+                    params = {"chocolate-doom": f'-nosound -timedemo "{demos[file_name]}"',
+                              "crispy-doom": "-nosound -loadgame 0", "woof": "-nosound -loadgame 0",
+                              "dsda-doom": f'-nosound -timedemo "{demos[file_name]}"'}[name]
+                    self.one_project(PORTS[name], params, records, file_name=file_name, projects=projects)
+                    program = self.start()
+                    program.wait_main()
+                    # The check item is the last of Play's menu.
+                    self.choose(program, "Down", "Down", "Down", "Down", "Return")
+                    program.key("alt+p")
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.args")), "the port to start")
+                    if name == "crispy-doom":
+                        self.wait_port_output(records, "P_SetupLevel:")
+                        self.end_port(records)
+                    wait_until(lambda: os.path.exists(os.path.join(records, "port.rc")), "the port to end",
+                               PORT_TIMEOUT)
+                    output, arguments = self.finish(program, records)
+                    folder = folders[file_name]
+                    self.assertEqual(arguments[-2:], [option, folder])
+                    self.assertProject(self.prog_file(file_name), params=f'{params} {option} "{folder}"',
+                                       exe=stored(os.path.join(self.files, f"{name} port", name)),
+                                       iwad=stored(FREEDOOM2))
+                    self.assertTrue(os.path.isdir(folder))
+                    if name == "chocolate-doom":
+                        self.assertEqual(os.listdir(folder), ["doomsav0.dsg"])
+                    elif name == "crispy-doom":
+                        self.assertIn(f"P_SetupLevel: MAP{maps[file_name]:02} ", output)
+                    elif name == "woof":
+                        self.assertIn(f"Couldn't read file {folder}/woofsav0.dsg", output)
+                    else:
+                        self.assertIn("Timed 21 gametics", output)
+        # Only the two folders hold saves, each its own.
+        self.assertEqual(sorted(os.listdir(os.path.join(self.prog_dir, "saves"))), sorted(folders))
+        kept = [os.path.join(top, f) for top, _, files in os.walk(self.home) for f in files if f.endswith(".dsg")]
+        self.assertEqual(kept, [])
 
 
 class PortsThatFail(Case):
@@ -1643,6 +1988,146 @@ class ScaledWindowAndLongPaths(Case):
                 self.assertProject(self.prog_file("long.cfg"), **settings)
         self.assertEqual(sizes["1"][0], 483)
         self.assertEqual(sizes["2"], (2 * sizes["1"][0], 2 * sizes["1"][1]))
+
+
+def focused(reading):
+    """The roles and names of the objects that say they have the focus."""
+    return [(obj["role"], obj["name"]) for obj in reading if "focused" in obj["states"]]
+
+
+def row_inks(path, reading, list_name):
+    """For each entry of the list in a screenshot of the window, the lightness of its text: of the
+    pixel furthest from the row's background, taken at the row's right end."""
+    width, _, rgb = DESKTOP.image_pixels(path)
+    lightness = lambda i: (max(rgb[i:i + 3]) + min(rgb[i:i + 3])) // 2
+    inks = []
+    for entry in entries(reading, list_name):
+        left, top, row_width, row_height = entry["place"]
+        background = lightness(((top + row_height // 2) * width + left + row_width - 24) * 3)
+        furthest = background
+        for y in range(top + 1, top + row_height - 1):
+            for x in range(left + 2, left + row_width - 24):
+                value = lightness((y * width + x) * 3)
+                if abs(value - background) > abs(furthest - background):
+                    furthest = value
+        inks.append(furthest)
+    return inks
+
+
+class ScreenReader(Case):
+    # Catches lists and fields that a screen reader can't tell apart (both fields took their frame's
+    # caption, the lists had no name), a field that lost its description, a missing file's entry
+    # that says nothing of it, a heading read as plain text, and an entry that keeps the focused
+    # state once the focus has left its list. Read through at-spi as a screen reader reads it.
+    def test_the_lists_fields_and_a_missing_entry_by_their_names(self):
+        here = self.game_file("maps/here.wad", pwad("KWHERE", b"here"))
+        gone = os.path.join(self.files, "maps", "gone.wad")
+        patch = self.game_file("patches/colours.deh", dehacked("colours"))
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2), pwads=[stored(here), stored(gone)],
+                        patches=[stored(patch)])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom with two maps", "doom2.cfg")]))
+        program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+        # At the start, then with the focus tabbed into the PWAD list, then on to its Add button.
+        start, in_list, past_list = program.read_tree([{}, {"keys": ["Tab"] * 8}, {"keys": ["Tab"]}])
+
+        self.assertEqual(found(start, "heading")["name"], "Freedoom with two maps")
+        for name in LISTS:
+            found(start, "list", name)
+        self.assertEqual(found(start, "text", "ZDoom executable")["description"], "ZDoom Executable")
+        self.assertEqual(found(start, "text", "IWAD")["description"], "Your IWAD")
+        pwads = entries(start, "Custom PWADs")
+        self.assertEqual([(e["name"], e["description"]) for e in pwads],
+                         [(stored(here), ""), (stored(gone), "File not found")])
+        self.assertEqual([e["description"] for e in entries(start, "DeHackEd Patch")], [""])
+        self.assertEqual(focused(start), [("combo box", "Freedoom with two maps")])
+
+        self.assertIn(("list item", stored(here)), focused(in_list))
+        self.assertEqual(focused(past_list), [("push button", "1 Add")])
+        self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class FocusYouCanSee(Case):
+    def region(self, main, control):
+        width, _, rgb = DESKTOP.pixels(main)
+        left, top, w, h = place(control)
+        return [rgb[((top + y) * width + left) * 3:((top + y) * width + left + w) * 3] for y in range(h)]
+
+    # Catches focus a keyboard user can't see: none on the project list as the window starts, the
+    # menu bar's item walked with Alt and the arrows drawn like the others, and no focus frame on an
+    # empty list. Leaves screenshots of the walked menu bar and of the empty list with the focus.
+    def test_at_the_start_in_the_menu_bar_and_on_an_empty_list(self):
+        program = self.start()
+        main = program.wait_main()
+        program.assert_no_dialog(0.3)
+        unfocused_list = self.region(main, ("list", "Custom PWADs"))
+        DESKTOP.xdotool("windowfocus", "--sync", str(main))
+        time.sleep(0.5)
+        combo_at_start = self.region(main, COMBO1)
+        menu_item = ("menu item", "Save to Batch")
+        item_before = self.region(main, menu_item)
+
+        press(program, "alt", "Right")
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "menu-bar-walked.png"))
+        self.assertNotEqual(self.region(main, menu_item), item_before, "Save to Batch highlighted")
+        press(program, "Escape")
+        self.assertEqual(self.region(main, COMBO1), combo_at_start, "the focus back on the project list")
+
+        press(program, *["Tab"] * 8)
+        DESKTOP.screenshot(main, os.path.join(ARTIFACTS, "empty-list-focused.png"))
+        self.assertNotEqual(self.region(main, ("list", "Custom PWADs")), unfocused_list, "the list's focus frame")
+        self.assertNotEqual(self.region(main, COMBO1), combo_at_start, "the project list without the focus")
+        self.close(program)
+
+
+class OtherFontsAndStyles(Case):
+    # Catches a missing PWAD that looks like a present one, or a window whose text does not fit,
+    # in Noto Sans (KDE's font and many distributions') and under the Adwaita-Dark style (whose
+    # unfocused lists drew every entry in the grey of a missing one). Leaves both screenshots.
+    def test_noto_sans_and_adwaita_dark_with_a_missing_pwad(self):
+        maps = [self.game_file(f"maps/{n}.wad", pwad("KWMAP", n.encode())) for n in ("eviternity", "sunlust")]
+        gone = os.path.join(self.files, "maps", "moved away.wad")
+        settings = dict(exe=stored(CHOCOLATE_DOOM), iwad=stored(FREEDOOM2),
+                        pwads=[stored(maps[0]), stored(gone), stored(maps[1])])
+        write(self.prog_file("doom2.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Freedoom: Phase 2 with a few megawads", "doom2.cfg")]))
+        noto = os.path.join(self.root, "noto.conf")
+        write(noto, FONT_PREFERRED.format(family="Noto Sans"))
+        looks = (("window-noto-sans.png", {"FONTCONFIG_FILE": noto}),
+                 ("window-adwaita-dark.png", {"QT_STYLE_OVERRIDE": "Adwaita-Dark"}))
+        for shot, env in looks:
+            with self.subTest(shot):
+                path = os.path.join(ARTIFACTS, shot)
+                program = Program(DESKTOP, PROGRAM, self.prog_dir, self.prog_dir, self.home)
+                reading = program.read_tree([{"shot": path}], extra_env=env)[0]
+                self.assertEqual([e["description"] for e in entries(reading, "Custom PWADs")],
+                                 ["", "File not found", ""])
+                present, missing, other = row_inks(path, reading, "Custom PWADs")
+                self.assertLess(abs(present - other), 30)
+                self.assertGreaterEqual(abs(missing - present), 30, "the missing PWAD's colour")
+                self.assertProject(self.prog_file("doom2.cfg"), **settings)
+
+
+class TallerThanTheScreen(Case):
+    # Catches a window taller than the screen whose top edge, where the title bar is, lies above the
+    # screen: doubled (QT_SCREEN_SCALE_FACTORS=2) on a 1366 x 768 screen.
+    def test_the_window_starts_at_the_top_edge(self):
+        server = XServer(1366, 768)
+        self.addCleanup(server.stop)
+        desktop = Desktop(server.display)
+        program = Program(desktop, PROGRAM, self.prog_dir, self.prog_dir, self.home,
+                          {"QT_SCREEN_SCALE_FACTORS": "2"})
+        self.programs.append(program)
+        program.start()
+        main = program.wait_main()
+        x, y, width, height = desktop.geometry(main)
+        desktop.screenshot(None, os.path.join(ARTIFACTS, "taller-than-the-screen.png"))
+        self.assertGreater(height, 768)
+        self.assertEqual(y, 0)
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + width, 1366)
+        desktop.key(main, "alt+x")
+        self.assertEqual(program.wait_exit(), 0)
 
 
 def main():

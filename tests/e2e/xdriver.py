@@ -2,6 +2,7 @@
 typed text and mouse clicks, windows found by their titles. Nothing here reaches into the program."""
 
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -12,6 +13,9 @@ import time
 
 DEFAULT_TIMEOUT = 15.0
 MAIN_TITLE = "Kestrune Wadbrook"
+# Debian's python3, where python3-pyatspi installs the at-spi bindings.
+ATSPI_PYTHON = "/usr/bin/python3"
+ACCESSIBLE_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
 
 
 def _end_with_the_suite():
@@ -62,6 +66,12 @@ class XServer:
                 self.process.kill()
                 self.process.wait()
             self.process = None
+
+
+def _rgb(ppm):
+    """A binary PPM's pixels as (width, height, rgb bytes)."""
+    match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+    return int(match.group(1)), int(match.group(2)), ppm[match.end():]
 
 
 class Desktop:
@@ -136,10 +146,11 @@ class Desktop:
 
     def pixels(self, window):
         """The window's pixels as (width, height, rgb bytes)."""
-        data = self.run("import", "-window", str(window), "-depth", "8", "ppm:-", binary=True)
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-        width, height = int(match.group(1)), int(match.group(2))
-        return width, height, data[match.end():]
+        return _rgb(self.run("import", "-window", str(window), "-depth", "8", "ppm:-", binary=True))
+
+    def image_pixels(self, path):
+        """A screenshot's pixels as (width, height, rgb bytes)."""
+        return _rgb(self.run("convert", path, "-depth", "8", "ppm:-", binary=True))
 
     def icon_colours(self, window):
         """How many strongly red and strongly blue pixels the top left corner of a message box shows,
@@ -203,6 +214,24 @@ class Program:
                                             stdin=subprocess.DEVNULL, stdout=output or log, stderr=output or log,
                                             preexec_fn=prepare)
         return self
+
+    def read_tree(self, steps=({},), extra_env=None, timeout=60):
+        """Runs the program as a screen reader's user does, in a session bus of its own with Qt's
+        accessibility on, and reads its accessibility tree after each step (keys pressed, a
+        screenshot kept: see accessible_tree.py); the program is closed as Exit closes it at the
+        end. One reading per step: a list of objects with depth, role, name, description, states
+        and place inside the window."""
+        self.desktop.park_mouse()
+        env = {k: v for k, v in self.environment().items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+        env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(extra_env or {}))
+        out = os.path.join(os.path.dirname(self.program_dir.rstrip("/")), "accessible-tree.json")
+        with open(self.log, "ab") as log:
+            subprocess.run(["dbus-run-session", "--", ATSPI_PYTHON, ACCESSIBLE_TREE, "--out", out,
+                            "--steps", json.dumps(list(steps)), "--", self.path],
+                           cwd=self.work_dir, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                           timeout=timeout, check=True, preexec_fn=_end_with_the_suite)
+        with open(out) as f:
+            return json.load(f)
 
     def windows(self):
         """Visible windows of the program as (id, title, type): type NORMAL for the main window,

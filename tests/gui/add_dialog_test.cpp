@@ -221,8 +221,11 @@ TEST_F(AddDialogTest, SelectAllWithNamesAProjectCantKeepAddsTheOthersAndNamesThe
             ASSERT_NE(buttons, nullptr);
             QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         });
-        // The dialog shows the selection as several quoted names, the case that went wrong.
-        EXPECT_TRUE(shownNames.startsWith(QStringLiteral("\"a1.wad\" \"a2.wad\" \""))) << shownNames.toStdString();
+        // The dialog shows the selection as several quoted names, the case that went wrong (in the
+        // list's order, which is the folder's until the list has sorted what came in).
+        EXPECT_TRUE(shownNames.startsWith(QLatin1Char('"')) && shownNames.contains(QStringLiteral("\"a1.wad\" ")) &&
+                    shownNames.contains(QStringLiteral("\"a2.wad\"")))
+            << shownNames.toStdString();
         EXPECT_EQ(texts(form->wadlist[0]), (std::vector<std::string> {storedPath(joinPath(folder, "a1.wad")),
                                                                       storedPath(joinPath(folder, "a2.wad"))}));
         EXPECT_TRUE(told.startsWith(QString::fromLatin1(c.message))) << told.toStdString();

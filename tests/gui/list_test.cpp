@@ -109,6 +109,60 @@ TEST_F(ListWindow, UserSelectionReachesTheFlagsAndTheTooltip)
     EXPECT_EQ(window->list(1)->toolTip(), QStringLiteral("No files selected"));
 }
 
+// Catches a Remove after which no entry is current (the next Up jumped to the top), a current
+// entry past the list's end or one selected as well, whether Remove came from the Delete key or
+// from a click on the button that took the focus away from the list.
+TEST_F(ListWindow, AfterRemoveTheEntryAtTheFirstRemovedPlaceIsCurrent)
+{
+    enum class By { DeleteKey, Click };
+    struct Case {
+        const char* where;
+        std::vector<int> selected;
+        By by;
+        int current;
+    };
+    const Case cases[] = {
+        {"at the start", {0, 1}, By::DeleteKey, 0},
+        {"in the middle", {2, 3}, By::DeleteKey, 2},
+        {"in the middle with a gap", {1, 3}, By::Click, 1},
+        {"at the end", {3, 4}, By::Click, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        SetUp();
+        start();
+        window->activateWindow();
+        fill(0, {"a.wad", "b.wad", "c.wad", "d.wad", "e.wad"});
+        FileListView* view = window->list(0);
+        click(0, c.selected.front());
+        for (size_t i = 1; i < c.selected.size(); ++i)
+            click(0, c.selected[i], Qt::ControlModifier);
+        ASSERT_EQ(rowsFlagged(0), c.selected);
+        if (c.by == By::DeleteKey) {
+            QTest::keyClick(view, Qt::Key_Delete);
+        } else {
+            auto* remove = window->findChild<QPushButton*>(QStringLiteral("Command4_0"));
+            QTest::mouseClick(remove, Qt::LeftButton);
+            ASSERT_FALSE(view->hasFocus());
+            EXPECT_EQ(view->currentRow(), c.current);
+            view->setFocus(Qt::BacktabFocusReason);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(form->wadlist[0].ListCount(), 3);
+        EXPECT_EQ(view->currentIndex().row(), c.current);
+        EXPECT_TRUE(rowsShownSelected(0).empty());
+        EXPECT_TRUE(rowsFlagged(0).empty());
+        // The keyboard goes on from there: Space selects it, Up the entry before it.
+        QTest::keyClick(view, Qt::Key_Space);
+        EXPECT_EQ(rowsFlagged(0), (std::vector<int> {c.current}));
+        if (c.current > 0) {
+            QTest::keyClick(view, Qt::Key_Up);
+            EXPECT_EQ(rowsFlagged(0), (std::vector<int> {c.current - 1}));
+        }
+        TearDown();
+    }
+}
+
 // Catches a tooltip that carries the whole summary of thousands of files, which takes the window
 // a second to lay out at each hover, or that loses the summary's start.
 TEST_F(ListWindow, AVeryLongSummaryIsCutAfterItsFirstNames)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include "gui/file_list_model.h"
 #include "gui/file_list_view.h"
 #include "gui/project_combo_box.h"
 #include "gui_fixture.h"
@@ -22,19 +23,18 @@ bool drawnMissing(const QAbstractItemModel* model, int row)
 {
     const QModelIndex index = model->index(row, 0);
     return model->data(index, Qt::ToolTipRole).toString() == QStringLiteral("File not found") &&
-           model->data(index, Qt::ForegroundRole).value<QBrush>() ==
-               QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+           model->data(index, FileListModel::kMissingRole).toBool();
 }
 
 bool drawnFound(const QAbstractItemModel* model, int row)
 {
     const QModelIndex index = model->index(row, 0);
-    return !model->data(index, Qt::ToolTipRole).isValid() && !model->data(index, Qt::ForegroundRole).isValid();
+    return !model->data(index, Qt::ToolTipRole).isValid() && !model->data(index, FileListModel::kMissingRole).toBool();
 }
 
 bool fieldMissing(const QLineEdit* edit)
 {
-    return edit->toolTip().endsWith(QStringLiteral("\nFile not found")) &&
+    return edit->toolTip().endsWith(QStringLiteral("\nFile not found")) && edit->font().italic() &&
            edit->palette().color(QPalette::Active, QPalette::Text) ==
                QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
 }

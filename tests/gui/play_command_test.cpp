@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextDocument>
@@ -10,6 +11,7 @@
 #include <QToolTip>
 
 #include "gui_fixture.h"
+#include "support/wad_builder.h"
 
 namespace kw::test {
 namespace {
@@ -28,6 +30,30 @@ protected:
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         return shown.toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    }
+
+    // A child menu or action of Play's menu by its object name.
+    template <class T>
+    static T* item(QMenu* menu, const QString& name)
+    {
+        T* found = menu->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // An action's rich-text tooltip as the text it shows.
+    static QString shownText(const QString& toolTip)
+    {
+        QTextDocument shown;
+        shown.setHtml(toolTip);
+        return shown.toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+    }
+    // The captions of a menu's actions, separators as "-".
+    static QStringList captions(const QMenu* menu)
+    {
+        QStringList shown;
+        for (const QAction* action : menu->actions())
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return shown;
     }
 
     // Right-clicks Play and, once its menu is up, runs act on it.
@@ -83,8 +109,8 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
 
     QApplication::clipboard()->clear();
     rightClickPlay([](QMenu* menu) {
-        ASSERT_EQ(menu->actions().size(), 1);
         QAction* copy = menu->actions().front();
+        EXPECT_EQ(copy->objectName(), QStringLiteral("copyCommandLine_click"));
         EXPECT_EQ(copy->text(), QStringLiteral("Copy Command Line"));
         EXPECT_TRUE(copy->isEnabled());
         copy->trigger();
@@ -96,8 +122,147 @@ TEST_F(PlayCommandWindow, TheTooltipIsCutAndTheCopyIsWhole)
     // Nothing to copy without a port.
     form->exePath.Text.clear();
     rightClickPlay([](QMenu* menu) {
-        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().front()->objectName(), QStringLiteral("copyCommandLine_click"));
         EXPECT_FALSE(menu->actions().front()->isEnabled());
+    });
+}
+
+// Catches "Play from" missing the project's maps or their names (an '&' in a name taken for an
+// access key), a map the port can't start offered as if it could, a skipped file going unnamed, a
+// map item whose tooltip is not the line it starts, a skill that is not kept between two openings
+// of the menu or that reaches Play itself, and a map item that starts anything but Play's start
+// with the map's options last.
+TEST_F(PlayCommandWindow, PlayFromListsTheMapsAndStartsAtTheOneChosen)
+{
+    writeBytes(dir->file("game.wad"), WadBuilder("IWAD")
+                                          .classicMap("MAP01")
+                                          .classicMap("MAP07")
+                                          .lump("DEHACKED", "[STRINGS]\nHUSTR_7 = level 7: Dead & Simple\n")
+                                          .bytes());
+    writeBytes(dir->file("hub.wad"), WadBuilder().textMap("HUB").bytes());
+    start();
+    services.script.shell = [](const ProcessStart&) { return 4242L; };
+    services.script.isRunning = [](long) { return false; };
+    form->exePath.Text = storedPath("/usr/games/chocolate-doom");
+    form->IWAD.Text = storedPath(dir->file("game.wad"));
+    form->wadlist[0].AddItem(storedPath(dir->file("hub.wad")));
+    form->wadlist[0].AddItem(storedPath(dir->file("gone.wad")));
+    form->Text1.Text = "-nosound";
+    const QString play = hoverPlay();
+
+    rightClickPlay([this](QMenu* menu) {
+        EXPECT_TRUE(menu->toolTipsVisible());
+        EXPECT_EQ(captions(menu), (QStringList {QStringLiteral("Copy Command Line"), QStringLiteral("Play from"),
+                                                QStringLiteral("Skill"), QStringLiteral("-"),
+                                                QStringLiteral("Keep this project's saves apart")}));
+        auto* from = item<QMenu>(menu, QStringLiteral("playFromMenu"));
+        ASSERT_NE(from, nullptr);
+        EXPECT_TRUE(from->toolTipsVisible());
+        EXPECT_EQ(captions(from),
+                  (QStringList {QStringLiteral("MAP01"), QStringLiteral("MAP07  Dead && Simple"), QStringLiteral("HUB"),
+                                QStringLiteral("-"), QStringLiteral("Not read: gone.wad")}));
+        auto* hub = item<QAction>(from, QStringLiteral("playFrom_HUB"));
+        EXPECT_FALSE(hub->isEnabled());
+        EXPECT_EQ(hub->toolTip(), QStringLiteral("chocolate-doom starts a map by its number (-warp), and HUB has "
+                                                 "none: a port of the ZDoom family starts it by its name."));
+        auto* gone = item<QAction>(from, QStringLiteral("playFromSkipped"));
+        EXPECT_FALSE(gone->isEnabled());
+        EXPECT_TRUE(gone->toolTip().startsWith(QString::fromStdString(dir->file("gone.wad") + "\n")))
+            << gone->toolTip().toStdString();
+
+        auto* skills = item<QMenu>(menu, QStringLiteral("skillMenu"));
+        EXPECT_EQ(captions(skills),
+                  (QStringList {QStringLiteral("the port's default"), QStringLiteral("I'm too young to die"),
+                                QStringLiteral("Hey, not too rough"), QStringLiteral("Hurt me plenty"),
+                                QStringLiteral("Ultra-Violence"), QStringLiteral("Nightmare!")}));
+        EXPECT_TRUE(item<QAction>(skills, QStringLiteral("skill_0"))->isChecked());
+        item<QAction>(skills, QStringLiteral("skill_4"))->trigger();
+    });
+    EXPECT_EQ(form->playFromSkill, 4);
+    // Play's own line and start know nothing of the skill.
+    EXPECT_EQ(hoverPlay(), play);
+
+    rightClickPlay([this](QMenu* menu) {
+        EXPECT_TRUE(item<QAction>(menu, QStringLiteral("skill_4"))->isChecked());
+        EXPECT_FALSE(item<QAction>(menu, QStringLiteral("skill_0"))->isChecked());
+        auto* map07 = item<QAction>(menu, QStringLiteral("playFrom_MAP07"));
+        map07->hover();
+        // The line Play starts, then the map's options; the tooltip breaks it at a space.
+        const auto quoted = [this](const char* name) { return "'" + dir->file(name) + "'"; };
+        EXPECT_EQ(shownText(map07->toolTip()).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(),
+                  "/usr/games/chocolate-doom -iwad " + quoted("game.wad") + " -file " + quoted("hub.wad") + " " +
+                      quoted("gone.wad") + " -nosound -warp 7 -skill 4");
+        map07->trigger();
+    });
+    ASSERT_EQ(services.script.started.size(), 1u);
+    const std::vector<std::string>& arguments = services.script.started[0].arguments;
+    EXPECT_EQ(std::vector<std::string>(arguments.end() - 5, arguments.end()),
+              (std::vector<std::string> {"-nosound", "-warp", "7", "-skill", "4"}));
+    EXPECT_TRUE(services.script.messages.empty()) << promptsOf(services.script.messages);
+}
+
+// Catches a long list in one menu taller than the screen, and a menu that reads the files once
+// (at start-up, or at its first opening) and so misses a file made or changed since.
+TEST_F(PlayCommandWindow, MapsAreReadAtEachOpeningAndGroupedWhenMany)
+{
+    start();
+    form->exePath.Text = storedPath("/usr/games/woof");
+    form->IWAD.Text = storedPath(dir->file("doom.wad"));
+    rightClickPlay([this](QMenu* menu) {
+        auto* from = item<QMenu>(menu, QStringLiteral("playFromMenu"));
+        EXPECT_EQ(captions(from), (QStringList {QStringLiteral("No maps found in the project's files"),
+                                                QStringLiteral("-"), QStringLiteral("Not read: doom.wad")}));
+        EXPECT_FALSE(item<QAction>(from, QStringLiteral("playFromNone"))->isEnabled());
+    });
+
+    WadBuilder wad("IWAD");
+    for (int episode = 1; episode <= 4; ++episode)
+        for (int map = 1; map <= 9; ++map)
+            wad.classicMap("E" + std::to_string(episode) + "M" + std::to_string(map));
+    writeBytes(dir->file("doom.wad"), wad.bytes());
+    rightClickPlay([this](QMenu* menu) {
+        auto* from = item<QMenu>(menu, QStringLiteral("playFromMenu"));
+        EXPECT_EQ(captions(from), (QStringList {QStringLiteral("Episode 1"), QStringLiteral("Episode 2"),
+                                                QStringLiteral("Episode 3"), QStringLiteral("Episode 4")}));
+        auto* third = item<QMenu>(from, QStringLiteral("playFromGroup_2"));
+        ASSERT_NE(third, nullptr);
+        EXPECT_TRUE(third->toolTipsVisible());
+        EXPECT_EQ(third->actions().size(), 9);
+        EXPECT_EQ(third->actions().front()->objectName(), QStringLiteral("playFrom_E3M1"));
+    });
+}
+
+// Catches the check item not showing what the parameters hold, changing them other than by the
+// option (the field must show the change at once), and an item usable for a port with no option
+// known, whose reason must be its tooltip.
+TEST_F(PlayCommandWindow, KeepSavesApartChangesTheParametersTheWindowShows)
+{
+    start();
+    form->exePath.Text = storedPath("/usr/games/dsda-doom");
+    form->Text1.Text = "-nosound";
+    window->refresh();
+    const QString option =
+        QStringLiteral("-save \"") + QString::fromStdString(dir->file("saves/doom.cfg")) + QStringLiteral("\"");
+    const auto toggle = [this](bool checked) {
+        rightClickPlay([checked](QMenu* menu) {
+            auto* saves = item<QAction>(menu, QStringLiteral("keepSavesApart_click"));
+            EXPECT_TRUE(saves->isCheckable());
+            EXPECT_TRUE(saves->isEnabled());
+            EXPECT_EQ(saves->isChecked(), checked);
+            saves->trigger();
+        });
+    };
+    toggle(false);
+    EXPECT_EQ(widget<QLineEdit>("Text1")->text(), QStringLiteral("-nosound ") + option);
+    toggle(true);
+    EXPECT_EQ(widget<QLineEdit>("Text1")->text(), QStringLiteral("-nosound"));
+
+    form->exePath.Text = storedPath("/opt/ports/my-port");
+    rightClickPlay([](QMenu* menu) {
+        auto* saves = item<QAction>(menu, QStringLiteral("keepSavesApart_click"));
+        EXPECT_FALSE(saves->isEnabled());
+        EXPECT_TRUE(saves->toolTip().startsWith(QStringLiteral("my-port is no port whose option for a save folder")))
+            << saves->toolTip().toStdString();
     });
 }
 

@@ -15,8 +15,10 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <QApplication>
+#include <QList>
 #include <QTest>
 #include <QWidget>
 
@@ -421,6 +423,99 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheOpenWindowToTheFrontWhateverPath
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
         EXPECT_EQ(second.get(), Claim::Activated);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &windows.window; }, 2000));
+    }
+}
+
+// Catches a later start that ends in silence while the open window stayed behind (a Wayland
+// compositor without window activation, or a start without the desktop's token), that says it in
+// more than one line or without the folder, that says it when the window did come up, or that
+// then runs on; and an open copy that hands the display another token than the one that came.
+TEST_F(SingleInstanceTest, ASecondStartSaysSoWhenTheOpenWindowCouldNotComeUp)
+{
+    struct Case {
+        const char* name;
+        FrontAnswer display; // what the scripted display could do with the request
+        QByteArray token;
+        Claim claimed;
+        const char* said; // a word of the one line on standard error, or none
+    };
+    const Case cases[] = {
+        {"a display that raises it", FrontAnswer::Raised, "token-1", Claim::Activated, nullptr},
+        {"no token needed", FrontAnswer::Raised, "", Claim::Activated, nullptr},
+        {"a compositor without window activation", FrontAnswer::NoActivation, "token-1", Claim::NotRaised,
+         "no window activation"},
+        {"a start without the desktop's token", FrontAnswer::NoToken, "", Claim::NotRaised, "activation token"},
+        {"a window that stayed behind for another reason", FrontAnswer::NotRaised, "token-1", Claim::NotRaised,
+         "could not be brought to the front"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Windows windows;
+        SingleInstance first(qs(program.path()), qs(instance.path()));
+        ASSERT_EQ(first.claim(1s), Claim::Held);
+        QList<QByteArray> asked;
+        first.bringToFrontOnRequest(&windows.window, [&](const QByteArray& token) {
+            asked.append(token);
+            return c.display;
+        });
+
+        auto second = std::async(std::launch::async, [this, &c] {
+            auto again = guard(program);
+            const Claim claimed = again->claim(5s, c.token);
+            return std::make_tuple(claimed, again->notices(), again->holdsFolder());
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
+        const auto [claimed, notices, holds] = second.get();
+        EXPECT_EQ(claimed, c.claimed);
+        EXPECT_FALSE(holds);
+        EXPECT_EQ(asked, QList<QByteArray> {c.token});
+        if (c.said == nullptr) {
+            EXPECT_TRUE(notices.empty()) << notices.front();
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            const std::string& line = notices.front();
+            EXPECT_NE(line.find(c.said), std::string::npos) << line;
+            EXPECT_NE(line.find(program.path()), std::string::npos) << line;
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+        }
+        // Qt is asked all the same: a display that can, after all, still brings the window up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &windows.window; }, 2000));
+    }
+}
+
+// Catches a Wayland window that answers "raised" where the compositor can't activate a window or
+// the start brought no token (the start would end in silence), one that says X11 or Qt's own
+// platforms can't, and a compositor asked where no Wayland runs.
+TEST(FrontAnswer, WaylandRaisesOnlyWithWindowActivationAndTheStartsToken)
+{
+    struct Case {
+        const char* platform;
+        bool activates; // whether the compositor offers window activation
+        QByteArray token;
+        FrontAnswer answer;
+        bool compositorAsked;
+    };
+    const Case cases[] = {
+        {"xcb", false, "", FrontAnswer::Raised, false},
+        {"xcb", false, "host_TIME42", FrontAnswer::Raised, false},
+        {"offscreen", false, "", FrontAnswer::Raised, false},
+        {"minimal", false, "token-1", FrontAnswer::Raised, false},
+        {"wayland", true, "token-1", FrontAnswer::Raised, true},
+        {"wayland-egl", true, "token-1", FrontAnswer::Raised, true},
+        {"wayland", true, "", FrontAnswer::NoToken, true},
+        {"wayland", false, "token-1", FrontAnswer::NoActivation, true},
+        {"wayland-generic", false, "", FrontAnswer::NoActivation, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + (c.activates ? " with" : " without") + " window activation, token '" +
+                     c.token.toStdString() + "'");
+        bool asked = false;
+        const FrontAnswer answer = frontAnswerOn(QString::fromLatin1(c.platform), c.token, [&] {
+            asked = true;
+            return c.activates;
+        });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(asked, c.compositorAsked);
     }
 }
 

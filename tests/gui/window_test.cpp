@@ -1,4 +1,8 @@
+#include <cstdlib>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,11 +16,20 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "gui/layout.h"
 #include "gui_fixture.h"
 #include "window/dialog_rules.h"
+
+namespace kw {
+// A place in a failure message as its numbers.
+inline void PrintTo(const Placement& place, std::ostream* os)
+{
+    *os << "{" << place.left << ", " << place.top << ", " << place.width << ", " << place.height << "}";
+}
+} // namespace kw
 
 namespace kw::test {
 
@@ -104,10 +117,26 @@ std::optional<QString> captionOf(QWidget* control, Kind kind)
     return std::nullopt;
 }
 
+QRect tableRect(const Row& row)
+{
+    return QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15);
+}
+
+const ControlSpec* layoutRow(const char* name)
+{
+    for (int i = 0; i < kLayoutCount; ++i) {
+        if (std::string_view(kLayout[i].name) == name)
+            return &kLayout[i];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // Catches a control that is missing, of the wrong kind, misplaced, mis-sized or mis-captioned
-// against the window as drawn up, and a control built that it does not have.
+// against the window as drawn up, and a control built that it does not have. The fonts decide how
+// far the rows grow (see WindowLayout), so the window holds the table's columns exactly and its
+// rows at least as tall and no higher up; the table it is built from holds every row exactly.
 TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
 {
     start();
@@ -115,10 +144,18 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
     for (const Row& row : kWindow) {
         SCOPED_TRACE(row.name);
         names.insert(row.name);
+        const ControlSpec* spec = layoutRow(row.name);
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(QRect(spec->left, spec->top, spec->width, spec->height),
+                  QRect(row.twips.left, row.twips.top, row.twips.width, row.twips.height));
+        EXPECT_EQ(spec->parent ? std::string(spec->parent) : std::string(), row.parent ? row.parent : "");
         QWidget* control = widget<QWidget>(row.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(),
-                  QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15));
+        const QRect table = tableRect(row);
+        EXPECT_EQ(control->x(), table.x());
+        EXPECT_EQ(control->width(), table.width());
+        EXPECT_GE(control->y(), table.y());
+        EXPECT_GE(control->height(), table.height());
         EXPECT_EQ(control->parentWidget()->objectName(),
                   row.parent ? QString::fromLatin1(row.parent) : QStringLiteral("client"));
         EXPECT_EQ(captionOf(control, row.kind), QString::fromLatin1(row.caption));
@@ -127,7 +164,8 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
         EXPECT_TRUE(names.contains(kLayout[i].name)) << kLayout[i].name << " is not a control of the window";
     const auto* combo2 = widget<QWidget>("Combo2");
     EXPECT_TRUE(combo2 == nullptr || !combo2->isVisible());
-    EXPECT_EQ(widget<QWidget>("client")->size(), QSize(483, 380));
+    EXPECT_EQ(widget<QWidget>("client")->width(), 483);
+    EXPECT_GE(widget<QWidget>("client")->height(), 380);
     EXPECT_TRUE(widget<QLineEdit>("exePath")->isReadOnly());
     EXPECT_TRUE(widget<QLineEdit>("IWAD")->isReadOnly());
     EXPECT_FALSE(widget<QLineEdit>("Text1")->isReadOnly());
@@ -145,6 +183,123 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
+}
+
+namespace {
+
+// The window table as the layout reads it, from the rows written out above.
+std::vector<ControlSpec> tableOfTheWindow()
+{
+    std::vector<ControlSpec> table;
+    for (const Row& row : kWindow)
+        table.push_back({row.name, ControlKind::Label, row.caption, row.parent, row.twips.left, row.twips.top,
+                         row.twips.width, row.twips.height});
+    return table;
+}
+
+size_t rowOf(const std::vector<ControlSpec>& table, const char* name)
+{
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (std::string_view(table[i].name) == name)
+            return i;
+    }
+    throw std::invalid_argument(name);
+}
+
+} // namespace
+
+// Catches rows that grow although every control fits (a need equal to the table's counts as a
+// fit, and so does a caption that ends where the control under it begins).
+TEST(WindowLayout, WhereEveryControlFitsTheWindowIsTheTable)
+{
+    const std::vector<ControlSpec> table = tableOfTheWindow();
+    std::vector<RoomNeeded> needs;
+    for (const ControlSpec& row : table)
+        needs.push_back({.height = pixels(row.height)});
+    needs[rowOf(table, "Frame1")] = {.captionBottom = 12, .captionLeft = 0, .captionRight = 165};
+    const WindowLayout layout = layOut(table, needs);
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].name);
+        EXPECT_EQ(layout.controls[i], (Placement {tableRect(kWindow[i]).x(), tableRect(kWindow[i]).y(),
+                                                  tableRect(kWindow[i]).width(), tableRect(kWindow[i]).height()}));
+    }
+    EXPECT_EQ(layout.clientHeight, 380);
+}
+
+// Catches a row that grows without what stands beside it or the frames around it, something
+// below it that does not move down, room added twice for two controls of one row, and a caption
+// that moves controls not under it.
+TEST(WindowLayout, ARowGrowsAtTheFootOfWhatNeedsMoreRoom)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, RoomNeeded>> needs;
+        std::vector<std::pair<const char*, Placement>> placed;
+        int clientHeight;
+    };
+    const Case cases[] = {
+        {"a field taller than its row",
+         {{"exePath", {.height = 36}}},
+         {{"exePath", {4, 16, 237, 36}},
+          {"Command1", {244, 16, 61, 36}},
+          {"IWAD", {4, 55, 237, 21}},
+          {"Command10", {244, 55, 61, 21}},
+          {"Frame3", {168, 20, 313, 84}},
+          {"Frame1", {0, 20, 165, 84}},
+          {"Combo1", {4, 12, 157, 21}},
+          {"Command8", {4, 55, 53, 21}},
+          {"Frame2", {0, 103, 481, 117}},
+          {"Label1", {332, 8, 145, 41}}},
+         395},
+        {"a caption deeper than the control under it",
+         {{"Frame1", {.captionBottom = 18, .captionLeft = 0, .captionRight = 80}}},
+         {{"Combo1", {4, 18, 157, 21}},
+          {"Frame1", {0, 20, 165, 75}},
+          {"Frame3", {168, 20, 313, 75}},
+          {"exePath", {4, 22, 237, 21}},
+          {"Command8", {4, 46, 53, 21}}},
+         386},
+        {"two controls of one row",
+         {{"Combo1", {.height = 22}}, {"exePath", {.height = 22}}},
+         {{"Combo1", {4, 12, 157, 22}}, {"exePath", {4, 16, 237, 22}}, {"IWAD", {4, 41, 237, 21}}},
+         381},
+        {"a caption beside a taller control",
+         {{"Frame5", {.captionBottom = 20, .captionLeft = 0, .captionRight = 124}}},
+         {{"Text1", {8, 20, 317, 25}}, {"Label1", {332, 8, 145, 45}}, {"Frame5", {0, 324, 481, 57}}},
+         384},
+    };
+    const std::vector<ControlSpec> table = tableOfTheWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RoomNeeded> needs(table.size());
+        for (const auto& [name, need] : c.needs)
+            needs[rowOf(table, name)] = need;
+        const WindowLayout layout = layOut(table, needs);
+        for (const auto& [name, placement] : c.placed) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(layout.controls[rowOf(table, name)], placement);
+        }
+        EXPECT_EQ(layout.clientHeight, c.clientHeight);
+    }
+}
+
+// Catches a window that does not start centred, or that starts with its top edge (where the
+// title bar is) above a screen it is taller than, as at twice the scale on a small screen.
+TEST_F(WindowTest, TheWindowStartsCentredWithItsTopLeftOnTheScreen)
+{
+    start();
+    const QRect room = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    // Centred as its frame is known before it is shown: within the frame's edges.
+    const QSize edges = frame.size() - window->size();
+    if (frame.height() <= room.height()) {
+        EXPECT_LE(std::abs(frame.center().y() - room.center().y()), edges.height() / 2 + 1);
+    }
+    if (frame.width() <= room.width()) {
+        EXPECT_LE(std::abs(frame.center().x() - room.center().x()), edges.width() / 2 + 1);
+    }
+    EXPECT_GE(frame.top(), room.top());
+    EXPECT_GE(frame.left(), room.left());
 }
 
 // Catches a menu bar with drop-downs, a wrong order or a wrong caption.

@@ -1,8 +1,14 @@
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +67,61 @@ TEST(InstanceFolder, OnlyTheUsersOwnClosedFolderIsUsed)
         } else {
             EXPECT_NE(problem.find(c.refused), std::string::npos) << problem;
         }
+    }
+}
+
+// Catches a later start that takes an answer other than "raised" for its window at the front (a
+// copy of a later version, or one cut short, would then leave the user with nothing said), reads
+// an endless answer without bound, or takes a copy that closed without a word, or never answered,
+// for one that answered; and the two ends disagreeing on the words.
+TEST(InstanceSocket, ALaterStartTellsEachAnswerOfTheOpenCopy)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        std::function<void(int connection)> answer; // the open copy's, once it has read the request
+        FrontAnswer told;
+    };
+    const auto bytes = [](std::string text) {
+        return [text](int connection) { ::send(connection, text.data(), text.size(), MSG_NOSIGNAL); };
+    };
+    const auto word = [](FrontAnswer answer) {
+        return [answer](int connection) { answerRequest(connection, answer); };
+    };
+    const Case cases[] = {
+        {"raised", word(FrontAnswer::Raised), FrontAnswer::Raised},
+        {"no window activation", word(FrontAnswer::NoActivation), FrontAnswer::NoActivation},
+        {"no token", word(FrontAnswer::NoToken), FrontAnswer::NoToken},
+        {"not raised", word(FrontAnswer::NotRaised), FrontAnswer::NotRaised},
+        {"the words as they are sent", bytes("raised\n"), FrontAnswer::Raised},
+        {"a word of a later version", bytes("raised on another screen\n"), FrontAnswer::NotRaised},
+        {"raised, then more", bytes("raised\nraised\n"), FrontAnswer::NotRaised},
+        {"half a word, then the end", bytes("rais"), FrontAnswer::NotRaised},
+        {"1 MiB without a line end", bytes(std::string(1 << 20, 'r')), FrontAnswer::NotRaised},
+        {"the end without a word", [](int) {}, FrontAnswer::None},
+        {"no answer before the deadline", [](int) { std::this_thread::sleep_for(1500ms); }, FrontAnswer::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string path = folder.file("s");
+        InstanceSocket open;
+        ASSERT_EQ(open.listen(path), "");
+        auto served = std::async(std::launch::async, [&open, &c] {
+            pollfd waiting {open.descriptor(), POLLIN, 0};
+            ::poll(&waiting, 1, 5000);
+            const int connection = open.accept();
+            std::string request;
+            RequestRead found = RequestRead::Waiting;
+            for (pollfd ready {connection, POLLIN, 0}; found == RequestRead::Waiting && ::poll(&ready, 1, 5000) == 1;)
+                found = readRequest(connection, request);
+            c.answer(connection);
+            closeConnection(connection);
+            return found == RequestRead::Line ? request : "no request";
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        EXPECT_EQ(askToComeToTheFront(path, "token-1", deadline), c.told);
+        EXPECT_EQ(served.get(), "token-1");
     }
 }
 

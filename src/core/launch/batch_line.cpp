@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "command_line.h"
 #include "port_options.h"
 #include "base/paths.h"
 
@@ -55,6 +56,8 @@ public:
         putEscaped(out_, unquotedPath(text));
         out_ += '"';
     }
+    // A word the port gets as it is, whatever its bytes.
+    void putWord(std::string_view word) { out_.put(shellWord(word)); }
 
 private:
     std::string& out_;
@@ -108,6 +111,10 @@ void putLine(Line& line, const Game& game)
         line.put(' ');
         line.put(game.parameters);
     }
+    for (const std::string& option : game.startOptions) {
+        line.put(' ');
+        line.putWord(option);
+    }
 }
 
 // The words the shell reads from the pieces of the line: a stored path is the one word between its
@@ -125,6 +132,7 @@ public:
         else
             put(text);
     }
+    void putWord(std::string_view word) { words_.emplace_back(word); }
 
     std::vector<std::string> finish() { return std::move(words_); }
 
@@ -145,29 +153,38 @@ std::string batchScript(const Game& game)
 
 std::vector<std::string> batchArguments(const Game& game)
 {
-    ShellWords words(game.pwads.size() + game.patches.size() + 8);
+    ShellWords words(game.pwads.size() + game.patches.size() + game.startOptions.size() + 8);
     putLine(words, game);
     return words.finish();
 }
 
 void appendWords(std::vector<std::string>& words, std::string_view text)
 {
+    for (WordSpan& span : wordSpans(text))
+        words.push_back(std::move(span.word));
+}
+
+std::vector<WordSpan> wordSpans(std::string_view text)
+{
+    std::vector<WordSpan> spans;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isBlank(text[i]))
             ++i;
         if (i == text.size())
             break;
-        std::string word;
+        WordSpan span {.begin = i, .end = i, .word = {}};
         bool quoted = false;
         for (; i < text.size() && (quoted || !isBlank(text[i])); ++i) {
             if (text[i] == '"')
                 quoted = !quoted;
             else
-                word += text[i];
+                span.word += text[i];
         }
-        words.push_back(std::move(word));
+        span.end = i;
+        spans.push_back(std::move(span));
     }
+    return spans;
 }
 
 } // namespace kw

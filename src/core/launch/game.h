@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "window/controls.h"
 
@@ -16,6 +17,9 @@ struct Game {
     ListBox::Entries pwads {};
     ListBox::Entries patches {};
     std::string parameters {};
+    // The port's own options that start a chosen map at a chosen skill ("-warp", "7", "-skill", "4"),
+    // after the parameters; empty for Play, which starts the game as the port does.
+    std::vector<std::string> startOptions {};
 };
 
 } // namespace kw

@@ -15,13 +15,23 @@ namespace kw {
 // project or response file that could not be written.
 void Form1::play_click()
 {
-    const Game game = currentGame();
+    playGame(currentGame());
+}
+
+void Form1::playGame(const Game& game)
+{
     const std::string responseFile = programFile(kResponseFileName);
     if (const auto failure = failureOf(isWriteFailure, [&] {
             SaveProject();
             replaceFile(responseFile, responseFileText(game));
         })) {
         reportWriteFailure(*failure);
+        return;
+    }
+    if (const auto failure = failureOf(isWriteFailure, [&] { makeSaveFolder(game); })) {
+        MsgBox("I couldn't make the folder for this project's saves.\r" + failure->path() + "\r" + failure->reason() +
+                   "\rNothing was started.",
+               vbCritical);
         return;
     }
 
@@ -74,7 +84,11 @@ Form1::PlayStart Form1::playStart(const Game& game, const std::string& responseF
 
 Form1::PlayCommandLine Form1::playCommandLine()
 {
-    const Game game = currentGame();
+    return playCommandLineOf(currentGame());
+}
+
+Form1::PlayCommandLine Form1::playCommandLineOf(const Game& game)
+{
     if (game.executable.empty())
         return {.startable = false,
                 .commandLine = "No Doom executable is chosen yet: choose one with the EXE button.",
@@ -106,6 +120,11 @@ void Form1::copyCommandLine_click()
     const PlayCommandLine line = playCommandLine();
     if (line.startable)
         dialogs_.SetClipboardText(line.commandLine);
+}
+
+PortFamily Form1::portFamilyOf(const std::string& executableField)
+{
+    return portFamily(system_, portStart(executableField, {}).program, workingDirectory);
 }
 
 void Form1::showPortNotFound()

@@ -37,6 +37,11 @@ std::string responseFileText(const Game& game)
             out.put(game.parameters);
             out.put(kLineEnd);
         }
+        // One line after the parameters, whose words a port reads as it reads theirs.
+        for (size_t i = 0; i < game.startOptions.size(); ++i) {
+            out.put(game.startOptions[i]);
+            out.put(i + 1 < game.startOptions.size() ? std::string_view(" ") : kLineEnd);
+        }
     });
 }
 

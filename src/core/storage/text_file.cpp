@@ -271,6 +271,29 @@ void makeUnderFreeName(const std::string& first, Make make)
 
 } // namespace
 
+void makeFolders(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return;
+    int err = errno;
+    if (err == ENOENT) {
+        const std::string_view above = folderOfPath(path);
+        if (!above.empty() && above != path) {
+            makeFolders(std::string(above));
+            if (::mkdir(path.c_str(), 0777) == 0)
+                return;
+            err = errno;
+        }
+    }
+    struct stat st {};
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return;
+        throw VbError(errPathNotFound, "A file that is no folder stands there.", path);
+    }
+    throw errorFromErrno(err, path);
+}
+
 // The file the path leads to once every symbolic link at its end is followed; a dangling link
 // gives the place where its target would be.
 std::string followLinks(const std::string& path)

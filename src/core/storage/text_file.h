@@ -63,6 +63,11 @@ std::string followLinks(const std::string& path);
 // True when both paths lead to one file (links followed): the same device and inode.
 bool isSameFile(const std::string& a, const std::string& b);
 
+// Makes the folder, and each missing folder above it, with the mode the umask leaves; a folder that
+// is there already (or a link to one) is kept as it is. Throws VbError naming the path and the
+// system's reason, also for a file that stands where a folder should.
+void makeFolders(const std::string& path);
+
 // Compares two names as a file system that ignores letter case would (ASCII letters only).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

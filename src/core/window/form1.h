@@ -11,6 +11,8 @@
 
 #include "controls.h"
 #include "base/errors.h"
+#include "launch/family_options.h"
+#include "launch/wad_maps.h"
 #include "base/paths.h"
 #include "services.h"
 #include "base/version.h"
@@ -149,6 +151,42 @@ public:
     PlayCommandLine playCommandLine();
     // Play's context menu: the whole command line onto the clipboard; nothing without a port.
     void copyCommandLine_click();
+
+    // Play's context menu, "Play from", "Skill" and "Keep this project's saves apart"
+    // (launch/play_from.cpp). The skill "Play from" starts at, 1 to 5, or 0 for the port's default:
+    // kept while the program runs, never in a file, and never given to Play itself.
+    int playFromSkill = 0;
+    // A map of the project as "Play from" offers it: why its port can't start it, when it can't.
+    struct PlayFromMap {
+        GameMap map;
+        std::string caption;
+        std::string unreachable;
+    };
+    struct PlayFromMaps {
+        std::vector<PlayFromMap> maps;
+        std::vector<MapGroup> groups;
+        // The files the map reader could not read, and why.
+        std::vector<SkippedFile> skipped;
+    };
+    // The maps of the project's files as they are now, read from their directories (each time the
+    // menu opens: never at start-up), each checked against the port's options.
+    PlayFromMaps playFromMaps();
+    // Plays as Play does, with the port's own options for the map and the skill after the project's
+    // parameters; a map the port can't start is told in a message and starts nothing.
+    void playFrom_click(const GameMap& map);
+    // What playFrom_click would start, as playCommandLine tells it for Play.
+    PlayCommandLine playFromCommandLine(const GameMap& map);
+    // "Keep this project's saves apart": whether it can be used (else why not), and whether the
+    // parameters hold the port's save-folder option with the project's own folder.
+    struct SavesApartItem {
+        bool usable;
+        bool checked;
+        // The option as it is added, or the reason it can't be used.
+        std::string toolTip;
+    };
+    SavesApartItem savesApartItem();
+    // Adds the option to the parameters, or removes exactly it when they hold it.
+    void keepSavesApart_click();
     // A port that Play started has ended (launch/port_end.cpp): a failure is told with its last lines.
     void Port_Ended(const PortEnding& ending);
 
@@ -211,6 +249,23 @@ private:
         bool responseFile;
     };
     PlayStart playStart(const Game& game, const std::string& responseFile);
+    // Play's steps for the game, for Play and "Play from" alike: the save points, the response
+    // file, the save folder the parameters name, the start of the port.
+    void playGame(const Game& game);
+    PlayCommandLine playCommandLineOf(const Game& game);
+    // The family of the port the executable field names, as Play finds the program.
+    PortFamily portFamilyOf(const std::string& executableField);
+    // The game "Play from" starts for the map; an unreachable map leaves its start options empty.
+    Game playFromGame(const GameMap& map, MapStart& start);
+    // The port's save-folder option and the project's own folder for it, or why there is none.
+    struct SavesApart {
+        std::string option;
+        std::string folder;
+        std::string unusable;
+    };
+    SavesApart savesApart(const std::string& executableField);
+    // Makes the project's save folder when the parameters name it with the port's option.
+    void makeSaveFolder(const Game& game);
     // A picker's dialog for one file that must exist, opened near the file the field names or in
     // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
     // name a project can't keep, once the user has been told. The stored path of the file chosen.
