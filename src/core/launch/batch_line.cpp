@@ -57,7 +57,7 @@ public:
         out_ += '"';
     }
     // A word the port gets as it is, whatever its bytes.
-    void putWord(std::string_view word) { out_.put(shellWord(word)); }
+    void putWord(std::string_view word) { out_ += shellWord(word); }
 
 private:
     std::string& out_;
