@@ -231,7 +231,7 @@ TEST(BatchScript, EscapesAtEveryLengthAndPosition)
             }
         }
     }
-    // A long run of characters to escape, each one doubled.
+    // Escapes that outgrow the room the build set aside for the script.
     Game game;
     game.pwads.push_back("\"" + std::string(300, '$') + "\"");
     std::string escaped;

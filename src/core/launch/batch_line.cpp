@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "port_options.h"
+#include "storage/text_file.h"
 #include "base/paths.h"
 
 namespace kw {
@@ -24,43 +25,45 @@ constexpr std::array<bool, 256> kSpecialInQuotes = [] {
 constexpr auto isSpecialInQuotes = [](char c) { return kSpecialInQuotes[static_cast<unsigned char>(c)]; };
 
 // The text with a backslash before each byte the shell gives a meaning between double quotes.
-void putEscaped(std::string& out, std::string_view text)
+template <class Out>
+void putEscaped(Out& out, std::string_view text)
 {
     for (;;) {
         const auto special = std::find_if(text.begin(), text.end(), isSpecialInQuotes);
         const auto plain = static_cast<size_t>(special - text.begin());
-        out += text.substr(0, plain);
+        out.put(text.substr(0, plain));
         if (special == text.end())
             return;
-        out += '\\';
-        out += *special;
+        out.put('\\');
+        out.put(*special);
         text.remove_prefix(plain + 1);
     }
 }
 
 // The script's line as its text: a stored path is written so that the shell hands the port the
 // text between its quotes unchanged; other text as it stands.
+template <class Out>
 class ScriptLine {
 public:
-    explicit ScriptLine(std::string& out) : out_(out) {}
+    explicit ScriptLine(Out& out) : out_(out) {}
 
-    void put(char c) { out_ += c; }
-    void put(std::string_view text) { out_ += text; }
+    void put(char c) { out_.put(c); }
+    void put(std::string_view text) { out_.put(text); }
     void putForShell(std::string_view text)
     {
         if (!isStoredPath(text)) {
-            out_ += text;
+            out_.put(text);
             return;
         }
-        out_ += '"';
+        out_.put('"');
         putEscaped(out_, unquotedPath(text));
-        out_ += '"';
+        out_.put('"');
     }
     // A word the port gets as it is, whatever its bytes.
-    void putWord(std::string_view word) { out_ += shellWord(word); }
+    void putWord(std::string_view word) { out_.put(shellWord(word)); }
 
 private:
-    std::string& out_;
+    Out& out_;
 };
 
 // The option with a space on each side, then each entry of the list and a space; nothing for an
@@ -144,11 +147,12 @@ private:
 
 std::string batchScript(const Game& game)
 {
-    std::string out(kScriptStart);
-    ScriptLine line(out);
-    putLine(line, game);
-    out += '\n';
-    return out;
+    return sizedText([&](auto& out) {
+        out.put(kScriptStart);
+        ScriptLine line(out);
+        putLine(line, game);
+        out.put('\n');
+    });
 }
 
 std::vector<std::string> batchArguments(const Game& game)

@@ -111,8 +111,8 @@ private:
 
 // The text that write puts into the sink it is given (a TextSize, then a TextFill: both take
 // put(std::string_view) and put(char)). write runs twice, once to count the bytes and once to
-// fill a buffer of that size with them. The project file and the response file are built so: grown
-// by appending instead, their saves at 32,767 entries take 1.12 and 1.16 as long (docs/performance.md).
+// fill a buffer of that size with them. The project file, the response file and the saved script are
+// built so: grown by appending instead, their saves at 32,767 entries take 1.12 to 1.5 times as long.
 template <class Write>
 std::string sizedText(Write write)
 {
