@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev libxcb1-dev libwayland-
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              python3 xvfb xauth xdotool x11-utils imagemagick chocolate-doom crispy-doom woof-doom
-             dsda-doom freedoom desktop-file-utils man-db groff-base weston qt6-wayland
+             dsda-doom freedoom bubblewrap desktop-file-utils man-db groff-base weston qt6-wayland
              fonts-noto-core fonts-cantarell adwaita-qt6 qt6-gtk-platformtheme python3-pyatspi at-spi2-core dbus)
 fi
 

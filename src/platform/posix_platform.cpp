@@ -200,6 +200,31 @@ std::string PosixPlatform::ProgramFile(const std::string& program, const std::st
     return target;
 }
 
+std::string PosixPlatform::ReadFileStart(const std::string& path, size_t maxBytes)
+{
+    // O_NONBLOCK: a FIFO in the file's place opens without waiting for a writer, and is no regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.resize(maxBytes);
+        size_t got = 0;
+        while (got < maxBytes) {
+            const ssize_t n = ::read(fd, text.data() + got, maxBytes - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return text;
+}
+
 bool PosixPlatform::reap(Port& port)
 {
     if (port.ended)

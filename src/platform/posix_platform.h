@@ -43,6 +43,7 @@ public:
     long Shell(const ProcessStart& start) override;
     bool IsRunning(long processId) override;
     std::string ProgramFile(const std::string& program, const std::string& workingDirectory) override;
+    std::string ReadFileStart(const std::string& path, size_t maxBytes) override;
     std::string ProgramDirectory() override;
     std::string ExecutablePath() override;
     std::string WorkingDirectory() override;

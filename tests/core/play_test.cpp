@@ -20,21 +20,6 @@ using namespace std::chrono_literals;
 
 const std::string kNotFound = "I couldn't find the Doom executable.\rTry using the browse button to find it.";
 
-// PATH with a folder in front, for as long as the guard lives.
-class PathPrepended {
-public:
-    explicit PathPrepended(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        ::setenv("PATH", (folder + ":" + old_).c_str(), 1);
-    }
-    ~PathPrepended() { ::setenv("PATH", old_.c_str(), 1); }
-    PathPrepended(const PathPrepended&) = delete;
-    PathPrepended& operator=(const PathPrepended&) = delete;
-
-private:
-    std::string old_;
-};
-
 std::string stored(const std::string& path)
 {
     return "\"" + path + "\"";

@@ -147,10 +147,10 @@ class Documentation(unittest.TestCase):
     # Catches the ports' versions changed in the README's "Ports" but not in the manual page's
     # PORTS, or the other way round.
     def test_the_ports_and_their_versions_are_the_same(self):
-        port = r"(chocolate-doom|crispy-doom|woof-doom|dsda-doom) (\d+(?:\.\d+)+)"
+        port = r"(chocolate-doom|crispy-doom|woof-doom|dsda-doom|doomsday) (\d+(?:\.\d+)+)"
         readme = set(re.findall(port, re.sub(r"\s+", " ", read("README.md"))))
         manual = set(re.findall(port, " ".join(plain(line) for line in manual_sections()["PORTS"])))
-        self.assertEqual(len(readme), 4, readme)
+        self.assertEqual(len(readme), 5, readme)
         self.assertEqual(manual, readme)
 
 

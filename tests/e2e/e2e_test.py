@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from settings_files import (CHOCOLATE_DOOM, FIRST_RUN_REGISTRY, FREEDOOM1, FREEDOOM2, MODIFIED_LINE,
                             PORT_LIMIT, PORTS, dehacked, loaded_files, loaded_in_order, lump, port_wrapper,
-                            project, pwad,
+                            project, pwad, short_demo,
                             read, registry, sleeping_port, split_project, stored, write)
 from settings_files import crlf as crlf_lines
 from xdriver import ATSPI_PYTHON, Desktop, Program, XServer, _end_with_the_suite, new_case_dir, wait_until
@@ -1351,6 +1351,136 @@ class PortsPlayAndSavedScript(Case):
                        stderr=subprocess.DEVNULL, timeout=PORT_LIMIT + 30, check=False)
         output = read(os.path.join(records, "port.out")).decode(errors="replace")
         return output, read(os.path.join(records, "port.args")).decode().splitlines()
+
+
+STAND_IN_FLATPAK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flatpak_stand_in.py")
+
+
+def _bwrap_runs():
+    """Why bubblewrap can't make a sandbox here, or None when it can."""
+    if not shutil.which("bwrap"):
+        return "bwrap is missing: run scripts/setup.sh test"
+    done = subprocess.run(["bwrap", "--unshare-all", "--ro-bind", "/usr", "/usr", "--symlink", "usr/bin", "/bin",
+                           "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64", "--", "/usr/bin/true"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=30, check=False)
+    return None if done.returncode == 0 else f"bwrap can't make a sandbox here: {done.stderr.decode().strip()}"
+
+
+class FlatpakPortInASandbox(Case):
+    """A Flatpak port in a sandbox that sees only what it was granted: the stand-in flatpak runs
+    Debian's chocolate-doom under bubblewrap, as the app of a user's export in the case's home."""
+    APP = "org.kestrune.SandboxedPort"
+
+    def setUp(self):
+        super().setUp()
+        reason = _bwrap_runs()
+        if reason:
+            if os.environ.get("CI"):
+                self.fail(reason)
+            self.skipTest(reason)
+        stand_in = os.path.join(self.root, "stand-in bin")
+        os.makedirs(stand_in)
+        os.symlink(STAND_IN_FLATPAK, os.path.join(stand_in, "flatpak"))
+        self.export = os.path.join(self.home, ".local/share/flatpak/exports/bin", self.APP)
+        write(self.export, "#!/bin/sh\nexec flatpak run --branch=stable --arch=x86_64 --command=chocolate-doom "
+                           f'{self.APP} "$@"\n')
+        os.chmod(self.export, 0o755)
+        # The port's own settings, in its sandbox's data folder: no end screen that waits for a key.
+        write(os.path.join(self.home, ".var/app", self.APP, "data/chocolate-doom/chocolate-doom.cfg"),
+              "show_endoom 0\n")
+        # Three folders, one with a space, one with a quote, one with a colon, and the IWAD in the
+        # system's folder, which the sandbox sees under /run/host. The first PWAD's demo plays.
+        self.pwads = [self.game_file("my maps/first map.wad", pwad("DEMO1", short_demo(35))),
+                      self.game_file("it's maps/second map.wad", pwad("KWSECOND", b"second"))]
+        self.patches = [self.game_file("patch: dir/first patch.deh", dehacked("From the first patch")),
+                        self.game_file("patch: dir/second patch.deh", dehacked("From the second patch"))]
+        settings = dict(params="-nosound -playdemo demo1", exe=stored(self.export), iwad=stored(FREEDOOM2),
+                        patches=[stored(p) for p in self.patches], pwads=[stored(p) for p in self.pwads])
+        write(self.prog_file("sandbox.cfg"), project(**settings))
+        write(self.prog_file("launch.ini"), registry(0, [("Sandboxed", "sandbox.cfg")]))
+        self.env = {"PATH": stand_in + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+                    "KW_STAND_IN_RECORDS": self.records, "KW_STAND_IN_LIMIT": str(PORT_LIMIT)}
+        self.iwad = "/run/host" + FREEDOOM2
+        maps, others = os.path.dirname(self.pwads[0]), os.path.dirname(self.pwads[1])
+        patches = os.path.dirname(self.patches[0]).replace(":", "\\:")
+        self.words = ["run", "--branch=stable", "--arch=x86_64", "--command=chocolate-doom",
+                      "--filesystem=host-os:ro", f"--filesystem={maps}:ro", f"--filesystem={others}:ro",
+                      f"--filesystem={patches}:ro", self.APP, "-iwad", self.iwad, "-file", *self.pwads,
+                      "-deh", *self.patches, "-nosound", "-playdemo", "demo1"]
+
+    def flatpak_words(self):
+        return read(self.record("flatpak.args")).decode().splitlines()
+
+    def port_status(self):
+        wait_until(lambda: os.path.exists(self.record("port.rc")), "the port to end", PORT_TIMEOUT)
+        status = int(read(self.record("port.rc")))
+        for name in ("port.rc", "port.pid"):
+            os.remove(self.record(name))
+        return status
+
+    def play(self, env):
+        """Play through its key; the program, once the port has ended, and the port's status."""
+        program = self.start(env)
+        program.wait_main()
+        program.key("alt+p")
+        return program, self.port_status()
+
+    def saved_script(self, env):
+        """Saves the game to a script and runs it as a terminal would: its status and output."""
+        program = self.start(env)
+        program.wait_main()
+        program.key("alt+t")
+        program.answer_file_dialog("Type a Batch file name", os.path.join(self.files, "sandboxed"))
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        self.close(program)
+        run_env = dict(env, HOME=self.home, LANG="C.UTF-8", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        done = subprocess.run([os.path.join(self.files, "sandboxed.bat")], cwd=self.files, env=run_env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=PORT_LIMIT + 30, check=False)
+        self.port_status()
+        return done.returncode, done.stdout.decode(errors="replace")
+
+    def assertLoadedEveryFile(self, output, route):
+        files = [self.iwad, *self.pwads, *self.patches]
+        self.assertEqual(loaded_files(output, files), files, route)
+        for path in files:
+            self.assertNotIn(f"couldn't open {path}", output, route)
+            self.assertNotIn(f"Unable to open {path}", output, route)
+
+    # Catches a Flatpak port started by its export (which grants it nothing), a folder of the
+    # project not granted or granted by a name flatpak reads otherwise (the colon), the IWAD named
+    # where the sandbox has none, and the saved script starting it otherwise than Play: through Play
+    # and through the saved script, the port's own output shows it took every file and it ended well.
+    def test_play_and_the_saved_script_load_every_file(self):
+        program, status = self.play(self.env)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.flatpak_words(), self.words)
+        program.assert_no_dialog(0.5)
+        self.close(program)
+        self.assertLoadedEveryFile(read(program.log).decode(errors="replace"), "Play")
+
+        status, output = self.saved_script(self.env)
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.flatpak_words(), self.words, "the saved script")
+        self.assertLoadedEveryFile(output, "the saved script")
+
+    # Catches a sandbox that shows the port what it was not granted, which would let the case above
+    # pass whatever Play grants: with the IWAD's grant left out, the port finds no IWAD and fails,
+    # and Play says so in its critical box.
+    def test_a_grant_left_out_fails_the_port(self):
+        env = dict(self.env, KW_STAND_IN_REFUSE="host-os:ro")
+        not_found = f"IWAD file '{self.iwad}' not found!"
+        program, status = self.play(env)
+        self.assertNotEqual(status, 0)
+        self.dismiss_critical(program, "flatpak-port-without-a-grant.png")
+        self.close(program)
+        self.assertIn(not_found, read(program.log).decode(errors="replace"))
+
+        status, output = self.saved_script(env)
+        self.assertNotEqual(status, 0, output)
+        self.assertIn(not_found, output)
 
 
 def save_demo(path, map_number):

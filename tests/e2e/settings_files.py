@@ -81,6 +81,13 @@ def pwad(lump_name, body):
     return header + body + directory
 
 
+def short_demo(tics):
+    """A Doom 2 demo of MAP01 in which the player stands still for the given tics: a port that plays
+    it (-playdemo) ends within a second or two."""
+    header = bytes([109, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0])
+    return header + bytes(4 * tics) + b"\x80"
+
+
 def dehacked(text):
     return ("Patch File for DeHackEd v3.0\n\nDoom version = 19\nPatch format = 6\n\n"
             f"[STRINGS]\nE1TEXT = {text}\n").encode()

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <cstdlib>
 #include <thread>
 
 #include "fixture.h"
@@ -51,6 +52,17 @@ std::vector<std::string> recordedArguments(const std::string& outDir)
         start = nul + 1;
     }
     return arguments;
+}
+
+PathPrepended::PathPrepended(const std::string& folder, bool replace)
+    : old_(std::getenv("PATH") ? std::getenv("PATH") : "")
+{
+    ::setenv("PATH", (replace ? folder : folder + ":" + old_).c_str(), 1);
+}
+
+PathPrepended::~PathPrepended()
+{
+    ::setenv("PATH", old_.c_str(), 1);
 }
 
 void keepProcessIds(ScriptedServices& services, std::vector<long>& ids)

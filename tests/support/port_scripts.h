@@ -22,6 +22,18 @@ void writeRecordingPort(const std::string& path, const std::string& outDir, cons
 // The arguments a recording port saved.
 std::vector<std::string> recordedArguments(const std::string& outDir);
 
+// PATH with a folder in front (or, given replace, only that folder), for as long as the guard lives.
+class PathPrepended {
+public:
+    explicit PathPrepended(const std::string& folder, bool replace = false);
+    ~PathPrepended();
+    PathPrepended(const PathPrepended&) = delete;
+    PathPrepended& operator=(const PathPrepended&) = delete;
+
+private:
+    std::string old_;
+};
+
 // Lets the real process start run and keeps the id of every port started.
 void keepProcessIds(ScriptedServices& services, std::vector<long>& ids);
 

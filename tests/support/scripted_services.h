@@ -90,6 +90,10 @@ public:
     std::optional<std::string> EnvironmentVariable(const std::string& name) override;
     FolderLook LookInFolder(const std::string& folder, const FileTypes& types) override;
     PathKind KindOfPath(const std::string& path) override { return real->KindOfPath(path); }
+    std::string ReadFileStart(const std::string& path, size_t maxBytes) override
+    {
+        return real->ReadFileStart(path, maxBytes);
+    }
 
     std::string programDirectory;
     // The running program's file name, in the program directory.

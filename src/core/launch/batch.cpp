@@ -26,7 +26,8 @@ void Form1::batch_click()
     if (failureOf(isCancel, [this] { ShowSave(); }))
         return;
     const std::string path = loader.FileName;
-    const std::string script = batchScript(game);
+    // A Flatpak port is started as Play starts it, granted the game's files.
+    const std::string script = batchScript(sandboxedGameOf(game, {}).value_or(game));
     // A script that was not written must not be taken for one that was.
     if (const auto failure = failureOf(isWriteFailure, [&] { replaceFile(path, script, FileKind::Script); })) {
         reportWriteFailure(*failure);

@@ -84,13 +84,29 @@ void putEntries(Line& line, std::string_view option, const ListBox::Entries& lis
 
 // The executable field: a port's stored path followed by its own words ("/p" -config "a b": the
 // first quote closed before a blank, the quotes in pairs) is the path as a stored path and the words
-// as they stand; any other field is one piece, as a stored path or as it stands.
+// as they stand; any other field is one piece, as a stored path or as it stands. A port in a
+// sandbox is started by the sandbox's words instead of its path, its own words after them (those of
+// a field that is no stored path from its first blank on, as the start splits it).
 template <class Line>
-void putExecutable(Line& line, std::string_view field)
+void putExecutable(Line& line, const Game& game)
 {
+    const std::string_view field = game.executable;
     const size_t close = field.starts_with('"') ? field.find('"', 1) : std::string_view::npos;
-    if (close != std::string_view::npos && close + 1 < field.size() && isBlank(field[close + 1]) &&
-        std::count(field.begin(), field.end(), '"') % 2 == 0) {
+    const bool ownWords = close != std::string_view::npos && close + 1 < field.size() && isBlank(field[close + 1]) &&
+                          std::count(field.begin(), field.end(), '"') % 2 == 0;
+    if (!game.sandboxStart.empty()) {
+        for (size_t i = 0; i < game.sandboxStart.size(); ++i) {
+            if (i > 0)
+                line.put(' ');
+            line.putWord(game.sandboxStart[i]);
+        }
+        if (ownWords)
+            line.put(field.substr(close + 1));
+        else if (!field.starts_with('"'))
+            line.put(field.substr(std::min(field.find(' '), field.size())));
+        return;
+    }
+    if (ownWords) {
         line.putForShell(field.substr(0, close + 1));
         line.put(field.substr(close + 1));
         return;
@@ -103,7 +119,7 @@ void putExecutable(Line& line, std::string_view field)
 template <class Line>
 void putLine(Line& line, const Game& game)
 {
-    putExecutable(line, game.executable);
+    putExecutable(line, game);
     line.put(' ');
     line.put(kIwadOption);
     line.put(' ');
@@ -157,7 +173,7 @@ std::string batchScript(const Game& game)
 
 std::vector<std::string> batchArguments(const Game& game)
 {
-    ShellWords words(game.pwads.size() + game.patches.size() + game.startOptions.size() + 8);
+    ShellWords words(game.sandboxStart.size() + game.pwads.size() + game.patches.size() + game.startOptions.size() + 8);
     putLine(words, game);
     return words.finish();
 }

@@ -15,14 +15,16 @@ namespace kw {
 // the shell hands the port the path unchanged; any other text, and the parameters, is written as it
 // stands, for the user's own shell words; then each start option, quoted as shellWord quotes it. An
 // executable field that is a stored path followed by the port's own words ("/p" -config "a b") is
-// the path, written so, and the words as they stand.
+// the path, written so, and the words as they stand. A game's sandboxStart stands in place of the
+// path, each word quoted as shellWord quotes it.
 std::string batchScript(const Game& game);
 
 // The words the script's shell makes of its line, which a port started directly gets: the
 // executable, "-iwad" and the IWAD, "-file" and each PWAD, "-deh" and each patch (each flag only
-// where its list is not empty), then the parameters' words, then the start options. A stored path (the executable's, before
-// its own words) is one word without its quotes; other text, the parameters too, is split as
-// appendWords splits it.
+// where its list is not empty), then the parameters' words, then the start options. A stored path
+// (the executable's, before its own words) is one word without its quotes; other text, the
+// parameters too, is split as appendWords splits it. A game's sandboxStart comes first, in place of
+// the executable's path.
 std::vector<std::string> batchArguments(const Game& game);
 
 // The bytes that separate words: a space and a tab.

@@ -20,6 +20,10 @@ struct Game {
     // The port's own options that start a chosen map at a chosen skill ("-warp", "7", "-skill", "4"),
     // after the parameters; empty for Play, which starts the game as the port does.
     std::vector<std::string> startOptions {};
+    // A port that runs in a sandbox: the words that start it in place of the executable's path
+    // ("flatpak", "run", ..., the app id), the executable field's own words after them. The window
+    // holds none; Play and Save to Batch set them for a Flatpak port (sandboxedGame).
+    std::vector<std::string> sandboxStart {};
 };
 
 } // namespace kw

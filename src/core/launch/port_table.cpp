@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/paths.h"
+#include "flatpak_port.h"
 
 namespace kw {
 namespace {
@@ -30,6 +31,25 @@ constexpr KnownPort kKnownPorts[] = {
     {"uzdoom", PortFamily::ZDoom},
     {"zandronum", PortFamily::ZDoom},
     {"zdoom", PortFamily::ZDoom},
+};
+
+// Flatpak apps known by their ids, which name no port the table below finds.
+constexpr KnownPort kKnownApps[] = {
+    {"org.zdoom.gzdoom", PortFamily::ZDoom},
+    {"org.zdoom.uzdoom", PortFamily::ZDoom},
+};
+
+// The ports' names as they stand inside app ids, the forks before the ports they come from.
+constexpr KnownPort kAppIdNames[] = {
+    {"gzdoom", PortFamily::ZDoom},
+    {"lzdoom", PortFamily::ZDoom},
+    {"zandronum", PortFamily::ZDoom},
+    {"crispy", PortFamily::Crispy},
+    {"chocolate", PortFamily::Chocolate},
+    // A fork of woof, which takes its options and reads a response file as it does; not measured.
+    {"nugget", PortFamily::Woof},
+    {"woof", PortFamily::Woof},
+    {"dsda", PortFamily::Dsda},
 };
 
 std::string lowerCase(std::string_view text)
@@ -67,10 +87,26 @@ PortFamily portFamily(std::string_view fileName)
     return PortFamily::Other;
 }
 
+PortFamily appIdFamily(std::string_view appId)
+{
+    const std::string id = lowerCase(appId);
+    for (const KnownPort& app : kKnownApps) {
+        if (id == app.name)
+            return app.family;
+    }
+    for (const KnownPort& port : kAppIdNames) {
+        if (id.find(port.name) != std::string::npos)
+            return port.family;
+    }
+    return PortFamily::Other;
+}
+
 PortFamily portFamily(System& system, const std::string& program, const std::string& workingDirectory)
 {
     if (program.empty())
         return PortFamily::Other;
+    if (const std::optional<FlatpakApp> app = flatpakApp(system, program, workingDirectory))
+        return flatpakFamily(*app);
     // The file that runs decides: a link named after one port may lead to another.
     const std::string target = system.ProgramFile(program, workingDirectory);
     if (!target.empty()) {

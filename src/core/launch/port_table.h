@@ -22,9 +22,15 @@ enum class PortFamily {
 // suffix allowed ("chocolate-doom-3.0"); a "-setup" tool is no port (Other).
 PortFamily portFamily(std::string_view fileName);
 
-// The family of the file the program's symbolic links finally lead to (found on PATH when it holds
-// no '/', else from the working directory), or of the program's own name when that file is no
-// known port: Debian's /usr/games/doom leads to a port, a link named after one port may lead to another.
+// The family of a Flatpak app by its id: a known id, else the name of a port found anywhere in the
+// id, letter case ignored ("io.github.Woof" is woof's); Other when it names none.
+PortFamily appIdFamily(std::string_view appId);
+
+// The family of the program as the start finds it (on PATH when it holds no '/', else from the
+// working directory): a Flatpak app's (flatpak_port.h), else that of the file its symbolic links
+// finally lead to, or of the program's own name when that file is no known port: Debian's
+// /usr/games/doom leads to a port, a link named after one port may lead to another. Everything that
+// asks for a port's family asks here.
 PortFamily portFamily(System& system, const std::string& program, const std::string& workingDirectory);
 
 // The families that lose files from a response file and are given the saved script's argument

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "launch/game.h"
 #include "base/errors.h"
 #include "launch/family_options.h"
 #include "launch/wad_maps.h"
@@ -50,7 +51,6 @@ enum class FileList { Pwads, Patches };
 // The main window as data: every control the commands read and change, the working state,
 // and one member per event, named after its control and event. The Qt window is a view of it.
 // Handlers are defined in the folder of their subsystem: storage/, editing/, launch/.
-struct Game;
 struct ProjectRead;
 struct StartupRead;
 
@@ -243,10 +243,12 @@ private:
 
     void showDialog(bool save, const DialogStart& start);
     // The port that Play starts for the game, in the working directory; responseFile is false for
-    // a port that gets the saved script's arguments instead of "@" and the response file.
+    // a port that gets the saved script's arguments instead of "@" and the response file. game is
+    // the game as the port gets it: a Flatpak port's as its sandbox sees it (sandboxStart set).
     struct PlayStart {
         ProcessStart start;
         bool responseFile;
+        Game game;
     };
     PlayStart playStart(const Game& game, const std::string& responseFile);
     // Play's steps for the game, for Play and "Play from" alike: the save points, the response
@@ -266,6 +268,10 @@ private:
     SavesApart savesApart(const std::string& executableField);
     // Makes the project's save folder when the parameters name it with the port's option.
     void makeSaveFolder(const Game& game);
+    // For a Flatpak port (what the executable field starts), the game as its sandbox sees it,
+    // granted its files and the response file unless that is empty (launch/flatpak_port.h); none
+    // for any other port.
+    std::optional<Game> sandboxedGameOf(const Game& game, const std::string& responseFile);
     // A picker's dialog for one file that must exist, opened near the file the field names or in
     // the first folder found, with the folders found in its sidebar; a cancel throws, and so does a
     // name a project can't keep, once the user has been told. The stored path of the file chosen.

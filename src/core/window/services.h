@@ -125,6 +125,9 @@ public:
     virtual FolderLook LookInFolder(const std::string& folder, const FileTypes& types) = 0;
     // What the path names, every link followed (a relative one from the folder the program runs in).
     virtual PathKind KindOfPath(const std::string& path) = 0;
+    // The first bytes of a regular file, at most maxBytes of them, such as the text of a program's
+    // script; empty when it can't be read.
+    virtual std::string ReadFileStart(const std::string& path, size_t maxBytes) = 0;
 };
 
 } // namespace kw
