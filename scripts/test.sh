@@ -24,9 +24,9 @@ fi
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 # The unit and window tests once more, built by clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer: start-up shares state between threads, and the ports are started from a
-# threaded program. Leaks inside libdbus (Qt's session bus connection, kept for the process's life)
-# are not ours.
+# UndefinedBehaviorSanitizer: the tests share state between threads, and the ports are started from
+# a threaded program. What libdbus and glib keep for the process's life, for Qt and GTK, is not ours
+# (tests/lsan-suppressions.txt).
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BENCH=OFF -DKW_WERROR=ON \
