@@ -251,7 +251,8 @@ void MainWindow::buildControls()
         lists_[static_cast<size_t>(i)] = view;
         models_[static_cast<size_t>(i)] = new FileListModel(
             form_.wadlist[static_cast<size_t>(i)],
-            [this](std::string_view text) { return form_.namesMissingFile(text); }, this);
+            // The form, not the window: a list's focus may still ask as the window's QWidget part closes.
+            [&form = form_](std::string_view text) { return form.namesMissingFile(text); }, this);
         view->setModel(models_[static_cast<size_t>(i)]);
         // Named by their frames' captions, "Custom PWADs" and "DeHackEd Patch".
         view->setAccessibleName(static_cast<QGroupBox*>(view->parentWidget())->title());

@@ -71,11 +71,11 @@ private:
 
 struct SpacingCase {
     const char* name;
-    std::string executable;
-    std::string iwad;
-    std::vector<ListBox::Entry> pwads;
-    std::vector<ListBox::Entry> patches;
-    std::string parameters;
+    std::string executable = "\"/p\"";
+    std::string iwad = "\"/i\"";
+    std::vector<ListBox::Entry> pwads = {};
+    std::vector<ListBox::Entry> patches = {};
+    std::string parameters = "";
     std::string expected;
 };
 
@@ -142,127 +142,66 @@ TEST_F(BatchTest, WritesTheWorkedExampleByteForByte)
     EXPECT_EQ(bytes.find('\r'), std::string::npos);
 }
 
-// Catches a spacing rule of the script's line gone wrong in one of the cases it spells out.
-TEST(BatchScript, SpacingFollowsFromThePieces)
+// Catches a spacing rule of the script's line gone wrong in one of the cases it spells out, a stored
+// path that the shell would change (a variable expanded, a command run, a backslash or quote eaten),
+// other text or the parameters escaped when they must stand as typed, and a port's own words after
+// its stored path taken into the path (its quotes escaped).
+TEST(BatchScript, TheLineIsItsPiecesWithOnlyStoredPathsEscaped)
 {
     const std::vector<SpacingCase> cases = {
         {.name = "PWADs without patches or parameters",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
          .pwads = {{"\"/a\"", false}, {"\"/b\"", false}},
-         .patches = {},
-         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" "},
-        {.name = "only parameters",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
-         .pwads = {},
-         .patches = {},
-         .parameters = "-warp 1",
-         .expected = "\"/p\" -iwad \"/i\" -warp 1"},
-        {.name = "both lists and the parameters empty",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
-         .pwads = {},
-         .patches = {},
-         .parameters = "",
-         .expected = "\"/p\" -iwad \"/i\""},
-        {.name = "everything empty",
-         .executable = "",
-         .iwad = "",
-         .pwads = {},
-         .patches = {},
-         .parameters = "",
-         .expected = " -iwad "},
-        {.name = "parameters of spaces alone",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
-         .pwads = {},
-         .patches = {},
-         .parameters = "  ",
-         .expected = "\"/p\" -iwad \"/i\"   "},
+        {.name = "only parameters", .parameters = "-warp 1", .expected = "\"/p\" -iwad \"/i\" -warp 1"},
+        {.name = "both lists and the parameters empty", .expected = "\"/p\" -iwad \"/i\""},
+        {.name = "everything empty", .executable = "", .iwad = "", .expected = " -iwad "},
+        {.name = "parameters of spaces alone", .parameters = "  ", .expected = "\"/p\" -iwad \"/i\"   "},
         {.name = "an empty IWAD with PWADs",
-         .executable = "\"/p\"",
          .iwad = "",
          .pwads = {{"\"/a\"", false}},
-         .patches = {},
-         .parameters = "",
          .expected = "\"/p\" -iwad  -file \"/a\" "},
         {.name = "only patches, with parameters",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
-         .pwads = {},
          .patches = {{"\"/c\"", false}},
          .parameters = "-fast",
          .expected = "\"/p\" -iwad \"/i\" -deh \"/c\"  -fast"},
         {.name = "PWADs and patches, no parameters",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
          .pwads = {{"\"/a\"", false}},
          .patches = {{"\"/c\"", false}},
-         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\"  -deh \"/c\" "},
         {.name = "unselected entries written as well as selected ones",
-         .executable = "\"/p\"",
-         .iwad = "\"/i\"",
          .pwads = {{"\"/a\"", true}, {"\"/b\"", false}, {"\"/c\"", true}},
          .patches = {{"\"/d\"", false}, {"\"/e\"", true}},
-         .parameters = "",
          .expected = "\"/p\" -iwad \"/i\" -file \"/a\" \"/b\" \"/c\"  -deh \"/d\" \"/e\" "},
         {.name = "entries and fields as held, unquoted and with spaces",
          .executable = "/my port",
          .iwad = "/my doom.wad",
          .pwads = {{"/maps/my map.wad", false}},
-         .patches = {},
          .parameters = " -nomonsters ",
          .expected = "/my port -iwad /my doom.wad -file /maps/my map.wad   -nomonsters "},
-    };
-    for (const SpacingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(scriptOf(c), "#!/bin/sh\n" + c.expected + "\n");
-    }
-}
-
-// Catches a stored path that the shell would change (a variable expanded, a command run, a
-// backslash or quote eaten), other text or the parameters escaped when they must stand as typed,
-// and a port's own words after its stored path taken into the path (its quotes escaped).
-TEST(BatchScript, EscapesOnlyInsideStoredPaths)
-{
-    const std::vector<SpacingCase> cases = {
+        // Escapes
         {.name = "every special character inside stored paths",
          .executable = "\"/g $HOME/p`id`\"",
          .iwad = "\"/i\\d\"",
          .pwads = {{"\"/m/say \"hi\".wad\"", false}},
          .patches = {{"\"/$(x)\\\\.deh\"", false}},
-         .parameters = "",
          .expected = "\"/g \\$HOME/p\\`id\\`\" -iwad \"/i\\\\d\" -file \"/m/say \\\"hi\\\".wad\""
                      "  -deh \"/\\$(x)\\\\\\\\.deh\" "},
         {.name = "the port's own words after its stored path stand as typed",
          .executable = "\"/g $x/port\" -config \"my dir/a.cfg\"",
          .iwad = "",
-         .pwads = {},
-         .patches = {},
-         .parameters = "",
          .expected = "\"/g \\$x/port\" -config \"my dir/a.cfg\" -iwad "},
         {.name = "a quote inside the port's stored path leaves it one path",
          .executable = "\"/games/we\" ird/port\"",
          .iwad = "",
-         .pwads = {},
-         .patches = {},
-         .parameters = "",
          .expected = "\"/games/we\\\" ird/port\" -iwad "},
         {.name = "text not in stored-path form stands as typed",
          .executable = "$HOME/port",
          .iwad = "\"/i",
          .pwads = {{"\"", false}, {"a\"b\"", false}},
          .patches = {{"'/my patch.deh'", false}},
-         .parameters = "",
          .expected = "$HOME/port -iwad \"/i -file \" a\"b\"  -deh '/my patch.deh' "},
         {.name = "the parameters stand as typed",
-         .executable = "\"/p\"",
          .iwad = "\"\"",
-         .pwads = {},
-         .patches = {},
          .parameters = "-config \"$HOME/my.cfg\" `x` \\",
          .expected = "\"/p\" -iwad \"\" -config \"$HOME/my.cfg\" `x` \\"},
     };
@@ -419,30 +358,39 @@ TEST_F(BatchTest, CancelWritesNothingAndShowsNothing)
     EXPECT_EQ(form->Text1.Text, "-warp 1 1");
 }
 
-// Catches an existing file written over in place, so that the tail of a longer old content remains.
-TEST_F(BatchTest, ReplacesAnExistingFileWholly)
+// Catches a typed name without an extension written as typed, an existing file written over in
+// place, so that the tail of a longer old content remains, or the confirmation naming another file.
+TEST_F(BatchTest, TheChosenFileGetsTheWholeScript)
 {
-    writeBytes(target, kOldBatch + "\r\n" + std::string(4096, 'x') + "\r\n");
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string old; // the file there before, if any
+    };
+    // The fresh window first: the second case finds the dialog as the first one left it.
+    const Case cases[] = {
+        {.name = "a name without an extension", .answer = folder + "/deathmatch", .old = ""},
+        {.name = "an existing longer file",
+         .answer = target,
+         .old = kOldBatch + "\r\n" + std::string(4096, 'x') + "\r\n"},
+    };
     form->exePath.Text = "\"/p\"";
-    services.fileAnswers = {target};
-    form->batch_click();
-    EXPECT_EQ(readBytes(target), kSmallScript);
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-}
-
-// Catches a typed name without an extension written as typed, or the confirmation naming another file.
-TEST_F(BatchTest, NameWithoutExtensionIsWrittenWithBat)
-{
-    form->exePath.Text = "\"/p\"";
-    services.fileAnswers = {folder + "/deathmatch"};
-    form->batch_click();
-    EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
-    EXPECT_EQ(readBytes(target), kSmallScript);
-    EXPECT_EQ(form->loader.FileName, target);
-    EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
-    ASSERT_EQ(services.messages.size(), 1u);
-    EXPECT_EQ(services.messages[0].prompt,
-              "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        if (!c.old.empty())
+            writeBytes(target, c.old);
+        services.messages.clear();
+        services.fileAnswers = {c.answer};
+        form->batch_click();
+        EXPECT_EQ(namesIn(folder), std::set<std::string> {"deathmatch.bat"});
+        EXPECT_EQ(readBytes(target), kSmallScript);
+        EXPECT_EQ(form->loader.FileName, target);
+        EXPECT_EQ(form->loader.FileTitle, "deathmatch.bat");
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].prompt,
+                  "Your batch file is ready.  Double click:\r" + target + "\rto play your game.");
+    }
 }
 
 // Catches a failing project save that stops the batch file, or one that passes without a word.

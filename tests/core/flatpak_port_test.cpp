@@ -373,6 +373,9 @@ TEST_F(FlatpakPlay, PlayTheCommandLineAndTheSavedScriptStartItThroughFlatpak)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // Save to Batch made the program directory the working directory, where Play's save would
+        // delete the response file as soon as the port it started has ended: a race with the check.
+        form->workingDirectory = dir->file("cwd");
         form->exePath.Text = c.field;
         const std::string appId(nameOfPath(unquotedPath(std::string(portStart(c.field, {}).program))));
         std::vector<std::string> script = c.selection;

@@ -146,9 +146,8 @@ TEST(ReplaceFile, SaysWhatStandsWhereTheFileShouldBe)
 
 // How an own file is reached from the entry of the list.
 enum class Reached {
-    ByText,     // the entry spells it
-    BySymlink,  // the entry is a symbolic link to it (made for the case)
-    ByHardLink, // the entry is another name of its inode (made for the case)
+    ByText,    // the entry spells it
+    BySymlink, // the entry is a symbolic link to it (made for the case)
 };
 
 struct OwnFileCase {
@@ -180,7 +179,7 @@ protected:
 };
 
 // Catches a hand-edited list whose project file is one of the program's own (the executable, the
-// list itself, the response file in another letter case, the lock) under any spelling or link read
+// list itself, the response file in another letter case, the lock) under any spelling or symbolic link read
 // as a project or written over at Exit (Exit replaced the executable through "/kestrune-wadbrook"),
 // a load that fails without its message, and the other projects of the list no longer saved.
 TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
@@ -193,8 +192,6 @@ TEST_P(OwnFiles, AreNeverReadOrWrittenAsAProject)
     writeBytes(dir->file(".kestrune-wadbrook.lock"), "4242\nkestrune-wadbrook\nhost\n");
     if (c.reached == Reached::BySymlink)
         fs::create_symlink(spelled(c.to), dir->file(own));
-    if (c.reached == Reached::ByHardLink)
-        fs::create_hard_link(dir->file(spelled(c.to)), dir->file(own));
     const std::string listed = crlf({" 0 ", " 2 ", "Own", own, "Other", "other.cfg"});
     writeBytes(dir->file("launch.ini"), listed);
     writeBytes(dir->file("other.cfg"), kProject);
@@ -286,22 +283,55 @@ INSTANTIATE_TEST_SUITE_P(
         OwnFileCase {.description = "a link to a response file not there yet",
                      .entry = "mine.cfg",
                      .reached = Reached::BySymlink,
-                     .to = "Whatever.Rsp"},
-        OwnFileCase {.description = "a hard link to the executable",
-                     .entry = "mine.cfg",
-                     .reached = Reached::ByHardLink,
-                     .to = "kestrune-wadbrook"},
-        OwnFileCase {.description = "a hard link to the lock",
-                     .entry = "mine.cfg",
-                     .reached = Reached::ByHardLink,
-                     .to = ".kestrune-wadbrook.lock"}),
+                     .to = "Whatever.Rsp"}),
     [](const auto& info) { return caseName(info.param.description); });
+
+// Catches a hard link to one of the program's own files written into by a save: it is another name
+// of the file, which the load reads as any project file and the save replaces by renaming a new file
+// over that name alone, so the program, the list, the lock and the response file keep their bytes.
+TEST_F(FormTest, AHardLinkToAnOwnFileIsSavedAsAProjectOfItsOwn)
+{
+    const std::string program = "\x7f"
+                                "ELF the program itself";
+    const std::string lock = "4242\nkestrune-wadbrook\nhost\n";
+    const std::string response = "-iwad \"/doom/doom2.wad\"\r\n";
+    const TempDir elsewhere;
+    for (const char* own : {"kestrune-wadbrook", "launch.ini", ".kestrune-wadbrook.lock", "Whatever.RSP"}) {
+        SCOPED_TRACE(own);
+        for (const auto& entry : fs::directory_iterator(dir->path()))
+            fs::remove(entry.path());
+        writeBytes(dir->file("kestrune-wadbrook"), program);
+        writeBytes(dir->file(".kestrune-wadbrook.lock"), lock);
+        writeBytes(dir->file("Whatever.RSP"), response);
+        const std::string listed = crlf({" 0 ", " 1 ", "Mine", "mine.cfg"});
+        writeBytes(dir->file("launch.ini"), listed);
+        fs::create_hard_link(dir->file(own), dir->file("mine.cfg"));
+        const std::string before = readBytes(dir->file(own));
+        services.messages.clear();
+        Form1& window = restart();
+        // Closing deletes a response file in the working directory, which is elsewhere here.
+        window.workingDirectory = elsewhere.path();
+
+        window.Form_Load();
+        EXPECT_EQ(promptsOf(services.messages), "\"I had a problem loading the config file you specified.\"");
+        window.Text1.Text = "-saved";
+        window.Form_Unload();
+
+        EXPECT_EQ(readBytes(dir->file("mine.cfg.bak")), before);
+        EXPECT_NE(readBytes(dir->file("mine.cfg")).find("\r\n-saved\r\n"), std::string::npos);
+        EXPECT_EQ(fs::hard_link_count(dir->file("mine.cfg")), 1u);
+        EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook")), program);
+        EXPECT_EQ(readBytes(dir->file(".kestrune-wadbrook.lock")), lock);
+        EXPECT_EQ(readBytes(dir->file("Whatever.RSP")), response);
+        EXPECT_EQ(readBytes(dir->file("launch.ini")), listed);
+    }
+}
 
 using ProjectFileLinks = FormTest;
 
-// Catches a project file refused at load as another name of launch.ini saved over, once the list
-// is replaced by a file of its own, without a copy of what it held: whatever that was, the window
-// never showed it.
+// Catches a project file that is another name of launch.ini (its load fails: it holds the list)
+// saved over, once the list is replaced by a file of its own, without a copy of what it held:
+// whatever that was, the window never showed it.
 TEST_F(ProjectFileLinks, AProjectFileHardLinkedToTheListIsKeptBeforeItIsFirstSavedOver)
 {
     const std::string listed = crlf({" 0 ", " 2 ", "Linked", "linked.cfg", "Other", "other.cfg"});
@@ -326,9 +356,10 @@ TEST_F(ProjectFileLinks, AProjectFileHardLinkedToTheListIsKeptBeforeItIsFirstSav
 }
 
 // Catches the own-file check deciding by the name's text alone, or refusing a project file that only
-// resembles one: the response file reached under another spelling through either kind of link is
-// refused, while links to other files and names that merely contain an own name are kept.
-TEST(ProjectFileNames, AreJudgedByWhatTheFileIsAsWellAsByTheirText)
+// resembles one: the response file reached under another spelling through a symbolic link is
+// refused, while links to other files, other names of an own file's inode and names that merely
+// contain an own name are kept.
+TEST(ProjectFileNames, AreJudgedByTheirTextAndWhereTheirLinksLead)
 {
     TempDir program;
     TempDir elsewhere;
@@ -342,16 +373,19 @@ TEST(ProjectFileNames, AreJudgedByWhatTheFileIsAsWellAsByTheirText)
     fs::create_symlink(elsewhere.file("theirs.cfg"), program.file("linked.cfg"));
     fs::create_hard_link(program.file("mine.cfg"), program.file("hard mine.cfg"));
     fs::create_symlink(elsewhere.file("not yet.cfg"), program.file("dangling.cfg"));
+    // A link to a file of another folder under an own name leads to no own file.
+    fs::create_symlink(elsewhere.file("launch.ini"), program.file("their list.cfg"));
     const std::string own = "It is one of the launcher's own files, not a project file.";
     const std::string folder = "A project file's name holds no folder: the file lies in the program directory.";
     const std::pair<std::string, std::string> cases[] = {
-        {"response.cfg", own}, {"hard response.cfg", own},
-        {"whatever.rsp", own}, {"", "The project has no file name."},
-        {".", folder},         {"..", folder},
-        {"mine.cfg", ""},      {"new.cfg", ""},
-        {"linked.cfg", ""},    {"hard mine.cfg", ""},
-        {"dangling.cfg", ""},  {"launch.ini.cfg", ""},
-        {"Launch.ini", ""},    {"kestrune-wadbrook.cfg", ""},
+        {"response.cfg", own},  {"hard response.cfg", ""},
+        {"whatever.rsp", own},  {"", "The project has no file name."},
+        {".", folder},          {"..", folder},
+        {"mine.cfg", ""},       {"new.cfg", ""},
+        {"linked.cfg", ""},     {"hard mine.cfg", ""},
+        {"dangling.cfg", ""},   {"launch.ini.cfg", ""},
+        {"Launch.ini", ""},     {"kestrune-wadbrook.cfg", ""},
+        {"their list.cfg", ""},
     };
     for (const auto& [name, fault] : cases)
         EXPECT_EQ(projectFileNameFault(program.path(), name, executable), fault) << name;

@@ -340,14 +340,14 @@ enum class Ends { Failing, ByDelete, Completed };
 
 struct NewCase {
     const char* name;
-    std::vector<std::optional<std::string>> inputs; // nullopt cancels the name box
+    std::vector<std::optional<std::string>> inputs = {"New"}; // nullopt cancels the name box
     // Dialog answers in order: the wizard's file dialog, then the pickers. A name without '/' is
     // taken from the games folder; nullopt cancels.
-    std::vector<std::optional<std::string>> dialogs;
-    std::vector<int> answers;
-    Settings previous; // the project current when New starts, B
-    Ends ends;
-    std::set<std::string> written;
+    std::vector<std::optional<std::string>> dialogs = {};
+    std::vector<int> answers = {};
+    Settings previous = kB; // the project current when New starts, B
+    Ends ends = Ends::Failing;
+    std::set<std::string> written = {};
     bool fullList = false;
 };
 
@@ -418,90 +418,38 @@ TEST_P(NewOutcomes, ListsCurrentProjectAndFilesWritten)
     EXPECT_EQ(services.messages.size(), c.answers.size());
 }
 
-const std::set<std::string> kNothing;
 const std::set<std::string> kSwitchedInAndOut {"launch.ini", "b.cfg", "new.cfg"};
 const std::set<std::string> kSwitchedIn {"launch.ini", "b.cfg"};
 
-INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOutcomes,
-                         ::testing::Values(NewCase {.name = "NameEmpty",
-                                                    .inputs = {""},
-                                                    .dialogs = {},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "NameCancelled",
-                                                    .inputs = {std::nullopt},
-                                                    .dialogs = {},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "FileDialogCancelled",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {std::nullopt},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "EmptyFileTitle",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"/"},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "UsedFileNameAnsweredNo",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"a.cfg"},
-                                                    .answers = {vbNo},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "UsedFileNameYesThenCancelled",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"b", std::nullopt},
-                                                    .answers = {vbYes},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing},
-                                           NewCase {.name = "ProjectListFull",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Failing,
-                                                    .written = kNothing,
-                                                    .fullList = true},
-                                           NewCase {.name = "NoExecutableAtStep7",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"new", std::nullopt},
-                                                    .answers = {},
-                                                    .previous = kNoExe,
-                                                    .ends = Ends::ByDelete,
-                                                    .written = kSwitchedInAndOut},
-                                           NewCase {.name = "NoIwadAtStep9",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"new.cfg", "port", std::nullopt},
-                                                    .answers = {},
-                                                    .previous = kNoIwad,
-                                                    .ends = Ends::ByDelete,
-                                                    .written = kSwitchedInAndOut},
-                                           NewCase {.name = "BothPicked",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"new.cfg", "port", "doom2.wad"},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Completed,
-                                                    .written = kSwitchedIn},
-                                           NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver",
-                                                    .inputs = {"New"},
-                                                    .dialogs = {"new.cfg", std::nullopt, std::nullopt},
-                                                    .answers = {},
-                                                    .previous = kB,
-                                                    .ends = Ends::Completed,
-                                                    .written = kSwitchedIn}),
-                         [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    NewProjectWizard, NewOutcomes,
+    ::testing::Values(NewCase {.name = "NameEmpty", .inputs = {""}},
+                      NewCase {.name = "NameCancelled", .inputs = {std::nullopt}},
+                      NewCase {.name = "FileDialogCancelled", .dialogs = {std::nullopt}},
+                      NewCase {.name = "EmptyFileTitle", .dialogs = {"/"}},
+                      NewCase {.name = "UsedFileNameAnsweredNo", .dialogs = {"a.cfg"}, .answers = {vbNo}},
+                      NewCase {
+                          .name = "UsedFileNameYesThenCancelled", .dialogs = {"b", std::nullopt}, .answers = {vbYes}},
+                      NewCase {.name = "ProjectListFull", .fullList = true},
+                      NewCase {.name = "NoExecutableAtStep7",
+                               .dialogs = {"new", std::nullopt},
+                               .previous = kNoExe,
+                               .ends = Ends::ByDelete,
+                               .written = kSwitchedInAndOut},
+                      NewCase {.name = "NoIwadAtStep9",
+                               .dialogs = {"new.cfg", "port", std::nullopt},
+                               .previous = kNoIwad,
+                               .ends = Ends::ByDelete,
+                               .written = kSwitchedInAndOut},
+                      NewCase {.name = "BothPicked",
+                               .dialogs = {"new.cfg", "port", "doom2.wad"},
+                               .ends = Ends::Completed,
+                               .written = kSwitchedIn},
+                      NewCase {.name = "BothPickersCancelledKeepWhatWasTakenOver",
+                               .dialogs = {"new.cfg", std::nullopt, std::nullopt},
+                               .ends = Ends::Completed,
+                               .written = kSwitchedIn}),
+    [](const ::testing::TestParamInfo<NewCase>& info) { return std::string(info.param.name); });
 
 // New: the wizard's file dialog and the file name
 
@@ -690,29 +638,36 @@ TEST_F(ProjectsTest, NewReusesAFileNoProjectUses)
     }
 }
 
-struct OwnFileCase {
+constexpr const char* kOwnFileRefusal = "That name belongs to the launcher's own files.\r\nPlease choose another.";
+constexpr const char* kLineBreakRefusal =
+    "That name holds a line break, which the project list can't keep.\r\nPlease choose another.";
+
+struct NewTitleCase {
     const char* title;
-    bool refused;
+    // The message that refuses the title and asks again; none where New takes it.
+    const char* refusal = nullptr;
     // Made as a link to this file before New runs: symbolic, or another name of its inode.
     const char* linkTo = nullptr;
     bool hardLink = false;
 };
 
-void PrintTo(const OwnFileCase& c, std::ostream* os)
+void PrintTo(const NewTitleCase& c, std::ostream* os)
 {
-    *os << c.title;
+    *os << ::testing::PrintToString(std::string(c.title));
 }
 
-class NewOwnFiles : public ProjectsTest, public ::testing::WithParamInterface<OwnFileCase> {};
+class NewFileTitles : public ProjectsTest, public ::testing::WithParamInterface<NewTitleCase> {};
 
 // Catches New taking the registry, the response file in any letter case or the program itself (by
-// its name, or through a link of either kind) as a project file (the file then overwritten,
-// replaced by Play or deleted on closing), a refusal
-// with the wrong text or style, a refusal that leaves a file name behind or ends New, and one
-// that writes anything.
-TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
+// its name, or through a symbolic link) as a project file (the file then overwritten, replaced by
+// Play or deleted on closing), or a title holding a line break (the project list keeps each file
+// name on a line, so every later project would move up one line at the next start); a refusal with
+// the wrong text or style, a refusal that leaves a file name behind or ends New, and one that writes
+// anything; and another name of the program's inode refused, or written into when the new project
+// is saved.
+TEST_P(NewFileTitles, RefusesTitlesItCantKeepAndOffersTheDialogAgain)
 {
-    const OwnFileCase& c = GetParam();
+    const NewTitleCase& c = GetParam();
     services.executableName = "kestrune-wadbrook.bin";
     startWithABC(1);
     writeBytes(dir->file("whatever.rsp"), "-iwad \"/games/b/doom2.wad\"\r\n");
@@ -724,7 +679,7 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     const Snapshot before = snapshot();
     services.inputAnswers = {"New"};
     services.fileAnswers = {dir->file(c.title), std::nullopt};
-    if (!c.refused)
+    if (c.refusal == nullptr)
         services.fileAnswers.push_back(std::nullopt); // the IWAD picker
     std::vector<size_t> fileNamesAtDialog;
     services.onDialog = [&](const DialogShown&) { fileNamesAtDialog.push_back(form->Combo2.items().size()); };
@@ -732,10 +687,9 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
     form->Command8_Click();
 
     EXPECT_TRUE(services.fileAnswers.empty()) << "dialogs left unshown";
-    if (c.refused) {
+    if (c.refusal != nullptr) {
         ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].prompt,
-                  "That name belongs to the launcher's own files.\r\nPlease choose another.");
+        EXPECT_EQ(services.messages[0].prompt, c.refusal);
         EXPECT_EQ(services.messages[0].style, vbOKOnly);
         EXPECT_EQ(services.messages[0].title, "Kestrune Wadbrook");
         ASSERT_EQ(services.dialogs.size(), 2u);
@@ -745,44 +699,33 @@ TEST_P(NewOwnFiles, RefusesTheLaunchersOwnFilesAndOffersTheDialogAgain)
         EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
         EXPECT_EQ(snapshot(), before);
     } else {
-        EXPECT_TRUE(services.messages.empty());
+        // The program's bytes are no project: the new project's load says so.
+        EXPECT_EQ(promptsOf(services.messages),
+                  c.hardLink ? "\"I had a problem loading the config file you specified.\"" : "none");
         EXPECT_TRUE(projectsAre({"A", "B", "C", "New"}, {"a.cfg", "b.cfg", "c.cfg", c.title}, 3));
+        form->Form_Unload();
+        EXPECT_EQ(readBytes(dir->file("kestrune-wadbrook.bin")), "the program\n");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewOwnFiles,
-                         ::testing::Values(OwnFileCase {"launch.ini", true}, OwnFileCase {"whatever.rsp", true},
-                                           OwnFileCase {"WHATEVER.RSP", true}, OwnFileCase {"Whatever.Rsp", true},
-                                           OwnFileCase {"kestrune-wadbrook.bin", true},
-                                           OwnFileCase {"list.cfg", true, "launch.ini"},
-                                           OwnFileCase {"program.cfg", true, "kestrune-wadbrook.bin", true},
-                                           OwnFileCase {"mine.cfg", false}, OwnFileCase {"linked.cfg", false, "b.cfg"}),
-                         [](const ::testing::TestParamInfo<OwnFileCase>& info) { return caseName(info.param.title); });
-
-// Catches a project file title holding a line break taken by New: the project list keeps each file
-// name on a line, so every later project would move up one line at the next start.
-TEST_F(ProjectsTest, NewRefusesAFileTitleHoldingALineBreakAndOffersTheDialogAgain)
-{
-    for (const char* title : {"two\nlines.cfg", "two\rlines.cfg", "two\r\nlines.cfg"}) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(title)));
-        freshRun();
-        startWithABC(1);
-        const Snapshot before = snapshot();
-        services.inputAnswers = {"New"};
-        services.fileAnswers = {games.file(title), std::nullopt};
-
-        form->Command8_Click();
-
-        ASSERT_EQ(services.messages.size(), 1u);
-        EXPECT_EQ(services.messages[0].prompt,
-                  "That name holds a line break, which the project list can't keep.\r\nPlease choose another.");
-        EXPECT_EQ(services.messages[0].style, vbOKOnly);
-        ASSERT_EQ(services.dialogs.size(), 2u);
-        EXPECT_EQ(services.dialogs[1].title, "New Project Wizard");
-        EXPECT_TRUE(projectsAre({"A", "B", "C"}, {"a.cfg", "b.cfg", "c.cfg"}, 1));
-        EXPECT_EQ(snapshot(), before);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(NewProjectWizard, NewFileTitles,
+                         ::testing::Values(NewTitleCase {"launch.ini", kOwnFileRefusal},
+                                           NewTitleCase {"whatever.rsp", kOwnFileRefusal},
+                                           NewTitleCase {"WHATEVER.RSP", kOwnFileRefusal},
+                                           NewTitleCase {"Whatever.Rsp", kOwnFileRefusal},
+                                           NewTitleCase {"kestrune-wadbrook.bin", kOwnFileRefusal},
+                                           NewTitleCase {"list.cfg", kOwnFileRefusal, "launch.ini"},
+                                           NewTitleCase {"two\nlines.cfg", kLineBreakRefusal},
+                                           NewTitleCase {"two\rlines.cfg", kLineBreakRefusal},
+                                           NewTitleCase {"two\r\nlines.cfg", kLineBreakRefusal},
+                                           NewTitleCase {"program.cfg", nullptr, "kestrune-wadbrook.bin", true},
+                                           NewTitleCase {"mine.cfg"}, NewTitleCase {"linked.cfg", nullptr, "b.cfg"}),
+                         [](const ::testing::TestParamInfo<NewTitleCase>& info) {
+                             std::string spelled;
+                             for (const char ch : std::string(info.param.title))
+                                 spelled += ch == '\r' ? "CR" : ch == '\n' ? "LF" : std::string(1, ch);
+                             return caseName(spelled);
+                         });
 
 // Catches a New from an empty project list that keeps a project without an executable because
 // Delete refuses to remove the only one.

@@ -691,7 +691,7 @@ TEST(WadMaps, FreedoomsMapsAndNames)
         }
         for (const auto& [marker, name] : iwad.some) {
             const auto found = std::find_if(result.maps.begin(), result.maps.end(),
-                                            [&marker](const GameMap& map) { return map.marker == marker; });
+                                            [&wanted = marker](const GameMap& map) { return map.marker == wanted; });
             ASSERT_NE(found, result.maps.end()) << marker;
             EXPECT_EQ(found->name, name);
         }

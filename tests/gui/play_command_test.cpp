@@ -271,7 +271,7 @@ TEST_F(PlayCommandWindow, MapsAreReadAtEachOpeningAndGroupedWhenMany)
     start();
     form->exePath.Text = storedPath("/usr/games/woof");
     form->IWAD.Text = storedPath(dir->file("doom.wad"));
-    rightClickPlay([this](QMenu* menu) {
+    rightClickPlay([](QMenu* menu) {
         auto* from = item<QMenu>(menu, QStringLiteral("playFromMenu"));
         EXPECT_EQ(captions(from), (QStringList {QStringLiteral("No maps found in the project's files"),
                                                 QStringLiteral("-"), QStringLiteral("Not read: doom.wad")}));
@@ -283,7 +283,7 @@ TEST_F(PlayCommandWindow, MapsAreReadAtEachOpeningAndGroupedWhenMany)
         for (int map = 1; map <= 9; ++map)
             wad.classicMap("E" + std::to_string(episode) + "M" + std::to_string(map));
     writeBytes(dir->file("doom.wad"), wad.bytes());
-    rightClickPlay([this](QMenu* menu) {
+    rightClickPlay([](QMenu* menu) {
         auto* from = item<QMenu>(menu, QStringLiteral("playFromMenu"));
         EXPECT_EQ(captions(from), (QStringList {QStringLiteral("Episode 1"), QStringLiteral("Episode 2"),
                                                 QStringLiteral("Episode 3"), QStringLiteral("Episode 4")}));

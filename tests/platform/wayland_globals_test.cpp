@@ -57,6 +57,8 @@ public:
     {
         stop_ = true;
         serving_.join();
+        // A client whose hang-up the loop has not read yet is freed only by this.
+        wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
     }
     FakeCompositor(const FakeCompositor&) = delete;

@@ -16,17 +16,6 @@
 #include "window/form1.h"
 
 namespace kw {
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-} // namespace
 
 ProjectList parseProjectList(std::string_view text)
 {
@@ -57,16 +46,20 @@ std::string projectListText(int selected, const std::vector<std::string>& names,
     const std::string index = paddedNumber(selected);
     const std::string count = paddedNumber(static_cast<int>(names.size()));
     std::string flat;
-    return linesText([&](auto line) {
-        line(index);
-        line(count);
-        for (size_t i = 0; i < names.size(); ++i) {
-            // A name pasted with line breaks into the name box would otherwise become two lines.
-            line(oneLine(names[i], flat));
-            // A project without a file name is written with an empty one, as Combo2.List gives it.
-            line(i < files.size() ? std::string_view(files[i]) : std::string_view());
-        }
-    });
+    std::string out;
+    const auto line = [&out](std::string_view text) {
+        out += text;
+        out += kLineEnd;
+    };
+    line(index);
+    line(count);
+    for (size_t i = 0; i < names.size(); ++i) {
+        // A name pasted with line breaks into the name box would otherwise become two lines.
+        line(oneLine(names[i], flat));
+        // A project without a file name is written with an empty one, as Combo2.List gives it.
+        line(i < files.size() ? std::string_view(files[i]) : std::string_view());
+    }
+    return out;
 }
 
 void Form1::Form_Load()
@@ -197,7 +190,7 @@ void Form1::deleteLeftoverResponseFile()
     // A port that Play started may not have read its response file yet.
     const bool read =
         std::none_of(portsReading_.begin(), portsReading_.end(), [this](long id) { return system_.IsRunning(id); });
-    if (!read && sameFile(found, responseFileWritten_))
+    if (!read && isSameFile(found, responseFileWritten_))
         return;
     ::unlink(found.c_str());
 }
