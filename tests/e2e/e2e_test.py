@@ -155,6 +155,10 @@ def tearDownModule():
 class Case(unittest.TestCase):
     """One fresh folder per case: the program folder (with a space in its name), a home, game files."""
 
+    # The suite runs as a few ctest tests side by side, one X server each: each runs the classes of
+    # its group, and a class that names none is in the window's.
+    GROUP = "window"
+
     def setUp(self):
         self.root = new_case_dir(tempfile.gettempdir(), "kw-e2e " + self._testMethodName)
         self.prog_dir = os.path.join(self.root, "prog dir")
@@ -305,6 +309,8 @@ def _alive(pid):
 
 
 class StartAndClose(Case):
+    GROUP = "instances"
+
     # Catches a first run that shows something, writes other bytes than the built-in registry, or
     # writes a project before closing; and a close that does not save the built-in project.
     def test_first_run_then_close(self):
@@ -380,6 +386,7 @@ class StartAndClose(Case):
 
 class EndOfTheSession(Case):
     """The desktop ends the program as a log-out or a closed terminal does: with a signal."""
+    GROUP = "instances"
 
     def two_projects(self):
         self.settings = dict(params="-old", exe=stored("/games/port"), iwad=stored(FREEDOOM2),
@@ -496,6 +503,7 @@ def _instance_files(program_dir):
 
 class OneCopyPerFolder(Case):
     """A second start in a folder where the program is open, a copy killed, copies in two folders."""
+    GROUP = "instances"
 
     def other_folder(self):
         program = Program(DESKTOP, PROGRAM, os.path.join(self.root, "other prog dir"), self.prog_dir, self.home)
@@ -660,6 +668,7 @@ class OnWayland(Program):
 
 class OnAWaylandCompositorThatCantRaise(Case):
     """The program on Weston 10, headless: a Wayland compositor without window activation."""
+    GROUP = "instances"
 
     SOCKET = "kw-weston"
 
@@ -740,6 +749,7 @@ class OnAWaylandCompositorThatCantRaise(Case):
 
 class WithoutADisplay(unittest.TestCase):
     """The program copied into a fresh folder, started with no display and a home of its own."""
+    GROUP = "instances"
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="kw-e2e no display ")
@@ -792,6 +802,8 @@ class WithoutADisplay(unittest.TestCase):
 
 
 class DamagedSettings(Case):
+    GROUP = "instances"
+
     def write_projects(self, names):
         originals = {}
         for name in names:
@@ -880,6 +892,8 @@ class TheProgramsOwnFilesInTheList(Case):
 
 
 class PlayWithARealPort(Case):
+    GROUP = "ports"
+
     def prepared_project(self):
         self.pwad = self.game_file("a map.wad", pwad("KWMAPA", b"first pwad"))
         self.patch = self.game_file("words.deh", dehacked("From the patch"))
@@ -944,6 +958,8 @@ class PlayWithARealPort(Case):
 
 
 class PlayWithAQuoteInThePortsPath(Case):
+    GROUP = "ports"
+
     # Catches Play starting the program named by the part of the port's path before a quote inside
     # it (a decoy standing there gets the rest as arguments), or failing without the critical message.
     def test_the_decoy_at_the_prefix_never_runs(self):
@@ -1286,6 +1302,8 @@ PORTS_MEASURED = {
 
 
 class PortsPlayAndSavedScript(Case):
+    GROUP = "ports"
+
     # Catches the README's "Ports" table no longer saying what Debian's ports do, and Play handing
     # one of them anything but the saved script's arguments: each port plays one project
     # (freedoom2.wad, two one-lump PWADs, two patches, in folders with spaces) through Play and
@@ -1381,6 +1399,8 @@ def _bwrap_runs():
 class FlatpakPortInASandbox(Case):
     """A Flatpak port in a sandbox that sees only what it was granted: the stand-in flatpak runs
     Debian's chocolate-doom under bubblewrap, as the app of a user's export in the case's home."""
+    GROUP = "ports"
+
     APP = "org.kestrune.SandboxedPort"
 
     def setUp(self):
@@ -1524,6 +1544,7 @@ def _port_of(records):
 
 class PlayFromAMap(Case):
     """Play's context menu with each Debian port: a map at a skill, and a save folder per project."""
+    GROUP = "maps"
 
     def open_play_menu(self, program):
         """Right-clicks Play; the keyboard then walks its menu."""
@@ -1681,6 +1702,7 @@ class PlayFromAMap(Case):
 
 class PortsThatFail(Case):
     """What the player sees when a port ends badly; the port's own words reach the program's output."""
+    GROUP = "maps"
 
     def play_port(self, port, iwad=FREEDOOM2):
         write(self.prog_file("fail.cfg"), project(exe=stored(port), iwad=stored(iwad)))
@@ -1935,6 +1957,7 @@ class FindsWhatAPlayerHas(Case):
 
 class OwnDescriptors(Case):
     """The program's own standard descriptors: closed when it starts, or a terminal nobody reads."""
+    GROUP = "instances"
 
     def chatty_port(self, lines):
         """A project whose port leaves a record as it starts, prints lines to its standard output,
@@ -2295,14 +2318,31 @@ class TallerThanTheScreen(Case):
         self.assertEqual(program.wait_exit(), 0)
 
 
+GROUP = None
+
+
+def load_tests(loader, tests, pattern):
+    """The cases of the group asked for on the command line, or every case."""
+    if GROUP is None:
+        return tests
+    chosen = unittest.TestSuite()
+    for _, value in sorted(globals().items()):
+        if isinstance(value, type) and issubclass(value, unittest.TestCase) and value.__module__ == __name__:
+            if getattr(value, "GROUP", "window") == GROUP:
+                chosen.addTests(loader.loadTestsFromTestCase(value))
+    return chosen
+
+
 def main():
-    global PROGRAM, ARTIFACTS
+    global PROGRAM, ARTIFACTS, GROUP
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--group", help="run only the cases of this group (the classes' GROUP)")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
     ARTIFACTS = os.path.abspath(args.artifacts)
+    GROUP = args.group
     os.makedirs(ARTIFACTS, exist_ok=True)
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 

@@ -5,6 +5,7 @@ import ctypes
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -25,37 +26,36 @@ def _end_with_the_suite():
 
 
 class XServer:
-    """Xvfb on the first free display number from 90 on; -nolisten tcp keeps it local."""
+    """Xvfb on a display number it picks itself (-displayfd: no two suites side by side can take
+    the same one); -nolisten tcp keeps it local."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, timeout=30.0):
         self.process = None
         self.display = None
-        for number in range(90, 190):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_end_with_the_suite)
-            if self._wait_ready(f":{number}", process):
-                self.process, self.display = process, f":{number}"
-                break
-            process.kill()
-            process.wait()
-        if not self.process:
-            raise RuntimeError("no free X display between :90 and :189")
-
-    @staticmethod
-    def _wait_ready(display, process, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if process.poll() is not None:
-                return False  # another server took the number first
-            probe = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-            if probe.returncode == 0:
-                return True
-            time.sleep(0.05)
-        return False
+        read_end, write_end = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                 "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,),
+                preexec_fn=_end_with_the_suite)
+            os.close(write_end)
+            write_end = -1
+            # The number comes once the server takes connections.
+            number = b""
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    self.stop()
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+            self.display = f":{int(number)}"
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
 
     def stop(self):
         if self.process:
