@@ -167,6 +167,7 @@ void FileListView::paintEvent(QPaintEvent* event)
     if (!hasFocus())
         return;
     QPainter painter(viewport());
+    painter.setClipRegion(event->region());
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.rect = viewport()->rect();
