@@ -11,7 +11,7 @@ namespace kw {
 
 using K = ControlKind;
 
-const ControlSpec kLayout[] = {
+const ControlRow kLayout[] = {
     {"Label2", K::Label, kBuiltInProjectName, nullptr, 0, 0, 7215, 315},
     {"Frame1", K::Frame, "Project Name", nullptr, 0, 300, 2475, 1035},
     {"Combo1", K::DropDownList, "", "Frame1", 60, 180, 2355, 315},
@@ -45,7 +45,7 @@ const ControlSpec kLayout[] = {
 
 const int kLayoutCount = static_cast<int>(sizeof kLayout / sizeof kLayout[0]);
 
-WindowLayout layOut(std::span<const ControlSpec> table, std::span<const RoomNeeded> needs)
+WindowLayout layOut(std::span<const ControlRow> table, std::span<const RoomNeeded> needs)
 {
     // Every control's top and bottom in the window, in the table's pixels.
     struct Span {
@@ -53,7 +53,7 @@ WindowLayout layOut(std::span<const ControlSpec> table, std::span<const RoomNeed
     };
     std::vector<Span> spans;
     spans.reserve(table.size());
-    for (const ControlSpec& row : table) {
+    for (const ControlRow& row : table) {
         int parent = -1;
         int parentTop = 0;
         if (row.parent != nullptr) {

@@ -10,7 +10,7 @@ namespace kw {
 enum class ControlKind { Label, Frame, DropDownList, Button, TextField, List };
 
 // One row of the window table: positions in twips, relative to the parent frame when there is one.
-struct ControlSpec {
+struct ControlRow {
     const char* name; // object name; control arrays carry their index: "Command5_0"
     ControlKind kind;
     const char* caption;
@@ -28,7 +28,7 @@ constexpr int pixels(int twips)
     return (twips + 7) / 15;
 }
 
-extern const ControlSpec kLayout[];
+extern const ControlRow kLayout[];
 extern const int kLayoutCount;
 
 // A control's place in pixels, inside its parent frame when it has one.
@@ -57,6 +57,6 @@ struct WindowLayout {
 // the room is added at the foot of that control, so whatever stands beside it in the same row
 // grows with it, what lies below moves down, the frames around it and the window grow, and the
 // widths and left edges stay the table's. needs holds one entry for each row of the table.
-WindowLayout layOut(std::span<const ControlSpec> table, std::span<const RoomNeeded> needs);
+WindowLayout layOut(std::span<const ControlRow> table, std::span<const RoomNeeded> needs);
 
 } // namespace kw

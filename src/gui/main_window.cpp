@@ -187,7 +187,7 @@ void MainWindow::buildControls()
     setCentralWidget(client_);
 
     for (int i = 0; i < kLayoutCount; ++i) {
-        const ControlSpec& row = kLayout[i];
+        const ControlRow& row = kLayout[i];
         QWidget* parent = row.parent ? control(row.parent) : client_;
         const QString caption = QString::fromLatin1(row.caption);
         QWidget* widget = nullptr;

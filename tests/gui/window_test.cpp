@@ -122,7 +122,7 @@ QRect tableRect(const Row& row)
     return QRect(row.twips.left / 15, row.twips.top / 15, row.twips.width / 15, row.twips.height / 15);
 }
 
-const ControlSpec* layoutRow(const char* name)
+const ControlRow* layoutRow(const char* name)
 {
     for (int i = 0; i < kLayoutCount; ++i) {
         if (std::string_view(kLayout[i].name) == name)
@@ -144,11 +144,11 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
     for (const Row& row : kWindow) {
         SCOPED_TRACE(row.name);
         names.insert(row.name);
-        const ControlSpec* spec = layoutRow(row.name);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(QRect(spec->left, spec->top, spec->width, spec->height),
+        const ControlRow* placed = layoutRow(row.name);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(QRect(placed->left, placed->top, placed->width, placed->height),
                   QRect(row.twips.left, row.twips.top, row.twips.width, row.twips.height));
-        EXPECT_EQ(spec->parent ? std::string(spec->parent) : std::string(), row.parent ? row.parent : "");
+        EXPECT_EQ(placed->parent ? std::string(placed->parent) : std::string(), row.parent ? row.parent : "");
         QWidget* control = widget<QWidget>(row.name);
         ASSERT_NE(control, nullptr);
         const QRect table = tableRect(row);
@@ -188,16 +188,16 @@ TEST_F(WindowTest, EveryControlOfTheTableHasItsCaptionAndGeometry)
 namespace {
 
 // The window table as the layout reads it, from the rows written out above.
-std::vector<ControlSpec> tableOfTheWindow()
+std::vector<ControlRow> tableOfTheWindow()
 {
-    std::vector<ControlSpec> table;
+    std::vector<ControlRow> table;
     for (const Row& row : kWindow)
         table.push_back({row.name, ControlKind::Label, row.caption, row.parent, row.twips.left, row.twips.top,
                          row.twips.width, row.twips.height});
     return table;
 }
 
-size_t rowOf(const std::vector<ControlSpec>& table, const char* name)
+size_t rowOf(const std::vector<ControlRow>& table, const char* name)
 {
     for (size_t i = 0; i < table.size(); ++i) {
         if (std::string_view(table[i].name) == name)
@@ -212,9 +212,9 @@ size_t rowOf(const std::vector<ControlSpec>& table, const char* name)
 // fit, and so does a caption that ends where the control under it begins).
 TEST(WindowLayout, WhereEveryControlFitsTheWindowIsTheTable)
 {
-    const std::vector<ControlSpec> table = tableOfTheWindow();
+    const std::vector<ControlRow> table = tableOfTheWindow();
     std::vector<RoomNeeded> needs;
-    for (const ControlSpec& row : table)
+    for (const ControlRow& row : table)
         needs.push_back({.height = pixels(row.height)});
     needs[rowOf(table, "Frame1")] = {.captionBottom = 12, .captionLeft = 0, .captionRight = 165};
     const WindowLayout layout = layOut(table, needs);
@@ -268,7 +268,7 @@ TEST(WindowLayout, ARowGrowsAtTheFootOfWhatNeedsMoreRoom)
          {{"Text1", {8, 20, 317, 25}}, {"Label1", {332, 8, 145, 45}}, {"Frame5", {0, 324, 481, 57}}},
          384},
     };
-    const std::vector<ControlSpec> table = tableOfTheWindow();
+    const std::vector<ControlRow> table = tableOfTheWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<RoomNeeded> needs(table.size());
