@@ -77,10 +77,7 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     // The settings are read meanwhile too: at the largest project that pays (docs/performance.md).
     std::future<StartupRead> readAhead;
     if (claimed != SingleInstance::Claim::NoAnswer)
-        readAhead = std::async(std::launch::async,
-                               [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
-                                   return readStartup(directory, executable);
-                               });
+        readAhead = readStartupAhead(system);
 
     QApplication::setApplicationName(QStringLiteral("kestrune-wadbrook"));
     QApplication app(argc, argv);

@@ -135,7 +135,7 @@ def press(program, *keys):
 
 def setUpModule():
     global SERVER, DESKTOP
-    for tool in ("Xvfb", "xdotool", "xdpyinfo", "xprop", "xwininfo", "import", "convert", "dbus-run-session", "xclip"):
+    for tool in ("Xvfb", "xdotool", "xprop", "xwininfo", "import", "convert", "dbus-run-session", "xclip"):
         if not shutil.which(tool):
             raise RuntimeError(f"{tool} is missing: run scripts/setup.sh test")
     if subprocess.run([ATSPI_PYTHON, "-c", "import pyatspi"], stderr=subprocess.DEVNULL).returncode != 0:
@@ -256,6 +256,15 @@ class Case(unittest.TestCase):
     def close(self, program):
         program.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
+
+    def save_to_batch(self, program, path):
+        """Save to Batch under this name, its box closed: the script's path."""
+        program.key("alt+t")
+        program.answer_file_dialog("Type a Batch file name", path)
+        box = program.wait_dialog("Kestrune Wadbrook")
+        DESKTOP.key(box, "Return")
+        program.wait_gone(box)
+        return path + ".bat"
 
     def menu_screenshot(self, program, name):
         """The window and the menus open over it, cut out of the screen."""
@@ -1253,11 +1262,7 @@ class NothingOutsideTheProgramDirectory(Case):
         program.answer_file_dialog("Set PWAD/additional file for the game", elsewhere)
         program.key("alt+6")
         program.answer_file_dialog("Set the DeHackEd Patch for the game", patch)
-        program.key("alt+t")
-        program.answer_file_dialog("Type a Batch file name", os.path.join(self.files, "game"))
-        box = program.wait_dialog("Kestrune Wadbrook")
-        DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        self.save_to_batch(program, os.path.join(self.files, "game"))
         self.click_control(program, NEW_BUTTON)
         self.answer_new_project(program, "Second", self.prog_file("second"), port, FREEDOOM2)
         self.close(program)
@@ -1364,13 +1369,9 @@ class PortsPlayAndSavedScript(Case):
     def save_script(self, path):
         program = self.start()
         program.wait_main()
-        program.key("alt+t")
-        program.answer_file_dialog("Type a Batch file name", path)
-        box = program.wait_dialog("Kestrune Wadbrook")
-        DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        script = self.save_to_batch(program, path)
         self.close(program)
-        return path + ".bat"
+        return script
 
     def run_script(self, script, records):
         """Starts the saved script itself (exec, no shell in between), as a file manager or a
@@ -1461,14 +1462,10 @@ class FlatpakPortInASandbox(Case):
         """Saves the game to a script and runs it as a terminal would: its status and output."""
         program = self.start(env)
         program.wait_main()
-        program.key("alt+t")
-        program.answer_file_dialog("Type a Batch file name", os.path.join(self.files, "sandboxed"))
-        box = program.wait_dialog("Kestrune Wadbrook")
-        DESKTOP.key(box, "Return")
-        program.wait_gone(box)
+        script = self.save_to_batch(program, os.path.join(self.files, "sandboxed"))
         self.close(program)
         run_env = dict(env, HOME=self.home, LANG="C.UTF-8", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        done = subprocess.run([os.path.join(self.files, "sandboxed.bat")], cwd=self.files, env=run_env,
+        done = subprocess.run([script], cwd=self.files, env=run_env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               timeout=PORT_LIMIT + 30, check=False)
         self.port_status()

@@ -54,14 +54,6 @@ std::string caseName(const std::string& description)
     return name;
 }
 
-std::future<StartupRead> readStartupAhead(System& system)
-{
-    return std::async(std::launch::async,
-                      [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
-                          return readStartup(directory, executable);
-                      });
-}
-
 std::string crlf(const std::vector<std::string>& lines)
 {
     std::string out;

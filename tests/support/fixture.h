@@ -1,6 +1,5 @@
 #pragma once
 
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +33,6 @@ bool fileExists(const std::string& path);
 // A table case's description as a test name: letters and digits kept, anything else '_'.
 std::string caseName(const std::string& description);
 
-// Start-up's files read on a thread of their own, as the program reads them ahead while Qt starts.
-std::future<StartupRead> readStartupAhead(System& system);
 
 // Lines joined with CR LF after each, the last included.
 std::string crlf(const std::vector<std::string>& lines);

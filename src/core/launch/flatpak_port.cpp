@@ -265,8 +265,13 @@ std::optional<FlatpakApp> flatpakApp(System& system, const std::string& program,
 {
     if (program.empty())
         return std::nullopt;
-    const std::string target = system.ProgramFile(program, workingDirectory);
-    if (target.empty())
+    return flatpakApp(system, program, system.ProgramFile(program, workingDirectory), workingDirectory);
+}
+
+std::optional<FlatpakApp> flatpakApp(System& system, const std::string& program, const std::string& target,
+                                     const std::string& workingDirectory)
+{
+    if (program.empty() || target.empty())
         return std::nullopt;
     // A name found on PATH is known by the file it leads to.
     const std::string path = program.find('/') == std::string::npos ? target : pathFrom(workingDirectory, program);

@@ -37,6 +37,9 @@ std::optional<FlatpakApp> flatpakApp(std::string_view path, std::string_view tar
 // The same for a program as the start finds it (on PATH when it holds no '/', else from the
 // working directory); the export's script is read only for a path that names an app.
 std::optional<FlatpakApp> flatpakApp(System& system, const std::string& program, const std::string& workingDirectory);
+// The same where the file the program is found at (System::ProgramFile) is known already.
+std::optional<FlatpakApp> flatpakApp(System& system, const std::string& program, const std::string& target,
+                                     const std::string& workingDirectory);
 
 // The family of the program the app runs: its command's, where that names a known port, else its id's.
 PortFamily flatpakFamily(const FlatpakApp& app);

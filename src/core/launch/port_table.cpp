@@ -105,10 +105,10 @@ PortFamily portFamily(System& system, const std::string& program, const std::str
 {
     if (program.empty())
         return PortFamily::Other;
-    if (const std::optional<FlatpakApp> app = flatpakApp(system, program, workingDirectory))
+    const std::string target = system.ProgramFile(program, workingDirectory);
+    if (const std::optional<FlatpakApp> app = flatpakApp(system, program, target, workingDirectory))
         return flatpakFamily(*app);
     // The file that runs decides: a link named after one port may lead to another.
-    const std::string target = system.ProgramFile(program, workingDirectory);
     if (!target.empty()) {
         if (const PortFamily found = portFamily(nameOfPath(target)); found != PortFamily::Other)
             return found;

@@ -174,9 +174,7 @@ void Form1::loadProject(ProjectRead read)
     if (read.found == ProjectRead::Found::NoProject)
         return;
     if (read.found == ProjectRead::Found::NotAProjectFile) {
-        // Refused unread, it may yet become a file of its own (once launch.ini, which it was another
-        // name of, is replaced): the window never held it, so it is kept before a save writes over it.
-        keepCopyBeforeSaving(read.name);
+        // Refused unread; SaveProject refuses its name as well, so no save writes over it.
         MsgBox("I had a problem loading the config file you specified.", vbCritical);
         return;
     }

@@ -37,4 +37,12 @@ StartupRead readStartup(const std::string& programDirectory, const std::string& 
     return read;
 }
 
+std::future<StartupRead> readStartupAhead(System& system)
+{
+    return std::async(std::launch::async,
+                      [directory = system.ProgramDirectory(), executable = system.ExecutablePath()] {
+                          return readStartup(directory, executable);
+                      });
+}
+
 } // namespace kw

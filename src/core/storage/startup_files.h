@@ -1,11 +1,13 @@
 #pragma once
 
 #include <exception>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "project_file.h"
 #include "registry.h"
+#include "window/services.h"
 
 namespace kw {
 
@@ -36,5 +38,8 @@ struct StartupRead {
 };
 
 StartupRead readStartup(const std::string& programDirectory, const std::string& executablePath);
+
+// readStartup on a thread of its own, for the start to take once the window is built.
+std::future<StartupRead> readStartupAhead(System& system);
 
 } // namespace kw
