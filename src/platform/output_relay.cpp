@@ -36,11 +36,10 @@ RelayMemory relayed;
 // goes on writing can't hold back the report.
 constexpr size_t kReadAtTheEnd = 1 << 20;
 
-// Writes it all to our output 1 or 2 as a blocking write does; an output that fails is dropped.
-void writeOut(int which, const char* data, size_t size)
+// Writes it all as a blocking write does; false once the descriptor fails.
+bool writeAll(int fd, const char* data, size_t size)
 {
-    const int fd = which == 0 ? STDOUT_FILENO : STDERR_FILENO;
-    while (size > 0 && !relayed.outputFailed[which]) {
+    while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written > 0) {
             data += written;
@@ -49,10 +48,18 @@ void writeOut(int which, const char* data, size_t size)
             // A description that another process made non-blocking: the relay waits as a blocking write would.
             pollfd room {fd, POLLOUT, 0};
             ::poll(&room, 1, -1);
-        } else if (written < 0 && errno != EINTR) {
-            relayed.outputFailed[which] = true;
+        } else if (written == 0 || errno != EINTR) {
+            return false;
         }
     }
+    return true;
+}
+
+// Writes it all to our output 1 or 2; an output that fails is dropped.
+void writeOut(int which, const char* data, size_t size)
+{
+    if (!relayed.outputFailed[which])
+        relayed.outputFailed[which] = !writeAll(which == 0 ? STDOUT_FILENO : STDERR_FILENO, data, size);
 }
 
 // The stream's line so far is whole: it goes into the ring, without a CR before its LF.
@@ -105,20 +112,6 @@ size_t readOnce(int& pipe, int which)
         keepLines(which, relayed.buffer, static_cast<size_t>(got));
         return static_cast<size_t>(got);
     }
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // How many lines follow, on a line of its own, then the last lines, each with a LF: the ring's,

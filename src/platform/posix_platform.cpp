@@ -89,7 +89,9 @@ PosixPlatform::PosixPlatform(PortOutput output) : output_(output)
 {
     if (output_ != PortOutput::Relayed)
         return;
-    // A write of ours to an output whose reader has gone must fail, not end this program.
+    // For the program's life: a write to a reader that has gone (a library's socket, the display's
+    // among them) must fail, not end the program unsaved. Our own lines hold it for each write as
+    // well, and each port and relay sets its own.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
