@@ -7,6 +7,7 @@
 //   kw_startup_probe project DIR N     writes, through the program itself, the settings of one
 //                                      project of N PWADs and N patches into the empty folder DIR
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -56,8 +56,8 @@ public:
                     std::printf("%lld\n", ns);
                 std::fflush(stdout);
                 // The socket goes as at a normal end; the kernel lets the folder's lock go with the process.
-                if (guard_ != nullptr && !guard_->socketPath().isEmpty())
-                    QFile::remove(guard_->socketPath());
+                if (guard_ != nullptr && !guard_->socketPath().empty())
+                    ::unlink(guard_->socketPath().c_str());
                 std::_Exit(0);
             });
         }

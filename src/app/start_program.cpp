@@ -63,8 +63,7 @@ int startProgram(int argc, char* argv[], PosixPlatform& system, StartObserver* o
     routeQtMessages();
     // The folder is held before anything in it is read (another copy could be writing there), and
     // a start that hands over to the copy open there ends before Qt starts.
-    SingleInstance guard(QString::fromLocal8Bit(system.ProgramDirectory()),
-                         QString::fromLocal8Bit(userInstanceFolder()));
+    SingleInstance guard(system.ProgramDirectory(), userInstanceFolder());
     const SingleInstance::Claim claimed = guard.claim(std::chrono::seconds(4), activationToken);
     for (const std::string& notice : guard.notices())
         writeOwnLine(STDERR_FILENO, notice);

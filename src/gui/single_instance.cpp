@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -17,11 +16,6 @@
 
 namespace kw {
 namespace {
-
-std::string local(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
 
 // The start of each line the guard writes on standard error.
 std::string notice(const std::string& text)
@@ -120,8 +114,8 @@ FrontAnswer displayCanRaise(const QByteArray& token)
                          [] { return waylandCompositorOffers("xdg_activation_v1", {}, kCompositorWait); });
 }
 
-SingleInstance::SingleInstance(QString programDirectory, QString instanceFolder)
-    : programDirectory_(local(programDirectory)), instanceFolder_(local(instanceFolder))
+SingleInstance::SingleInstance(std::string programDirectory, std::string instanceFolder)
+    : programDirectory_(std::move(programDirectory)), instanceFolder_(std::move(instanceFolder))
 {
     // Named by what the folder is, not by the path that reached it: a start through a link or a
     // bind mount, or with another environment, meets the same socket.

@@ -48,7 +48,7 @@ public:
     };
 
     // The instance folder is the user's (userInstanceFolder()) but for tests.
-    SingleInstance(QString programDirectory, QString instanceFolder);
+    SingleInstance(std::string programDirectory, std::string instanceFolder);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -67,7 +67,7 @@ public:
     // socket it could not open, that it runs unguarded, or that the open copy could not come up.
     const std::vector<std::string>& notices() const { return notices_; }
 
-    QString socketPath() const { return QString::fromLocal8Bit(socketPath_); }
+    const std::string& socketPath() const { return socketPath_; }
 
 private:
     void openSocket();

@@ -527,6 +527,21 @@ class OneCopyPerFolder(Case):
         out = DESKTOP.xdotool("search", "--onlyvisible", "--name", "^Kestrune Wadbrook$", check=False)
         return sorted(int(w) for w in out.split() if DESKTOP.window_type(int(w)) == "NORMAL")
 
+    # Catches a program folder whose name is not UTF-8 run unguarded: its bytes, taken through
+    # Qt's strings, named a folder that does not exist, so each start opened a window of its own.
+    def test_a_folder_whose_name_is_not_utf8_is_held_too(self):
+        folder = os.path.join(self.root, os.fsdecode(b"caf\xe9 prog dir"))
+        first = Program(DESKTOP, PROGRAM, folder, folder, self.home)
+        self.programs.append(first)
+        first.start()
+        first.wait_main()
+        again = Program(DESKTOP, PROGRAM, folder, folder, self.home)
+        self.programs.append(again)
+        again.start()
+        self.assertEqual(again.wait_exit(10), 0)
+        self.assertEqual(self.main_windows(), [first.main])
+        self.assertEqual(len(_instance_files(folder)), 1)
+
     # Catches a second copy that opens a window of its own (and later writes its own project list
     # over the first one's), writes anything, ends with another status or only after a long wait,
     # leaves the open copy behind another window, or keeps a copy in another folder out; and

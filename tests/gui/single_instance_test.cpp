@@ -37,16 +37,6 @@ using namespace std::chrono_literals;
 using Claim = SingleInstance::Claim;
 constexpr uid_t kNobody = 65534;
 
-QString qs(const std::string& text)
-{
-    return QString::fromLocal8Bit(text);
-}
-
-std::string local(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
-
 std::set<std::string> namesIn(const std::string& folder)
 {
     std::set<std::string> names;
@@ -70,13 +60,12 @@ bool abstractSocketListed()
 // A connection to the open copy's socket, as a later start (or anyone else) makes it.
 class Client {
 public:
-    explicit Client(const QString& socketPath)
+    explicit Client(const std::string& socketPath)
     {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        const std::string path = local(socketPath);
-        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        std::memcpy(address.sun_path, socketPath.data(), std::min(socketPath.size(), sizeof address.sun_path - 1));
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~Client() { ::close(fd_); }
@@ -172,7 +161,7 @@ private:
 };
 
 // What the open copy answers a process of another user that sends it a line; runs that process.
-std::string answerToAnotherUser(const QString& socketPath)
+std::string answerToAnotherUser(const std::string& socketPath)
 {
     return runWithoutPrivileges([path = socketPath]() -> std::string {
                Client client(path);
@@ -198,7 +187,7 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     std::unique_ptr<SingleInstance> guard(const TempDir& folder) const
     {
-        return std::make_unique<SingleInstance>(qs(folder.path()), qs(instance.path()));
+        return std::make_unique<SingleInstance>(folder.path(), instance.path());
     }
 
     TempDir program;
@@ -229,23 +218,23 @@ struct Windows {
 // one where something else stands at the socket's path; one of another user's.
 struct Place {
     const char* name;
-    std::function<QString(const TempDir& instance)> folder;
+    std::function<std::string(const TempDir& instance)> folder;
     const char* notice; // a word of the one line said on standard error, or none
     bool asRoot = false;
 };
 
 // A folder in the instance folder, of that mode and owner.
-QString folderIn(const TempDir& instance, const std::string& name, mode_t mode, uid_t owner = ::geteuid())
+std::string folderIn(const TempDir& instance, const std::string& name, mode_t mode, uid_t owner = ::geteuid())
 {
     const std::string folder = instance.file(name);
     std::filesystem::create_directory(folder);
     ::chmod(folder.c_str(), mode);
     ::chown(folder.c_str(), owner, owner);
-    return qs(folder);
+    return folder;
 }
 
 const Place kPlaces[] = {
-    {"the instance folder", [](const TempDir& instance) { return qs(instance.path()); }, nullptr},
+    {"the instance folder", [](const TempDir& instance) { return instance.path(); }, nullptr},
     {"an instance folder too long for a socket's address",
      [](const TempDir& instance) { return folderIn(instance, std::string(120, 'r'), 0700); }, "too long"},
     {"a folder at the socket's path", [](const TempDir& instance) { return folderIn(instance, "blocked", 0700); },
@@ -264,10 +253,10 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
         SCOPED_TRACE(place.name);
         if (place.asRoot && ::geteuid() != 0)
             continue;
-        const QString instanceFolder = place.folder(instance);
-        auto first = std::make_unique<SingleInstance>(qs(program.path()), instanceFolder);
+        const std::string instanceFolder = place.folder(instance);
+        auto first = std::make_unique<SingleInstance>(program.path(), instanceFolder);
         if (std::string(place.name) == "a folder at the socket's path")
-            std::filesystem::create_directory(local(first->socketPath()));
+            std::filesystem::create_directory(first->socketPath());
         ASSERT_EQ(first->claim(1s), Claim::Held);
         EXPECT_TRUE(first->holdsFolder());
         // The lock is on the folder itself: nothing is made in it.
@@ -281,29 +270,29 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
             EXPECT_EQ(first->notices().front().find('\n'), std::string::npos);
         }
         const auto before = namesIn(program.path());
-        const auto instanceBefore = namesIn(local(instanceFolder));
+        const auto instanceBefore = namesIn(instanceFolder);
 
         // The first copy's event loop does not run here, so it can't answer: the second waits,
         // then gives up without taking the folder.
-        auto second = std::make_unique<SingleInstance>(qs(program.path()), instanceFolder);
+        auto second = std::make_unique<SingleInstance>(program.path(), instanceFolder);
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(second->claim(300ms), Claim::NoAnswer);
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
         EXPECT_FALSE(second->holdsFolder());
         second.reset();
         EXPECT_EQ(namesIn(program.path()), before);
-        EXPECT_EQ(namesIn(local(instanceFolder)), instanceBefore);
+        EXPECT_EQ(namesIn(instanceFolder), instanceBefore);
 
-        SingleInstance elsewhere(qs(other.path()), instanceFolder);
+        SingleInstance elsewhere(other.path(), instanceFolder);
         EXPECT_EQ(elsewhere.claim(1s), Claim::Held);
 
         first.reset();
         EXPECT_TRUE(namesIn(program.path()).empty());
         // Only the other folder's socket stays, and the folder is free again.
         if (place.notice == nullptr) {
-            EXPECT_EQ(namesIn(local(instanceFolder)).size(), 1u);
+            EXPECT_EQ(namesIn(instanceFolder).size(), 1u);
         }
-        SingleInstance after(qs(program.path()), instanceFolder);
+        SingleInstance after(program.path(), instanceFolder);
         EXPECT_EQ(after.claim(1s), Claim::Held);
     }
 }
@@ -312,7 +301,7 @@ TEST_F(SingleInstanceTest, OneCopyPerFolderAndNothingLeftAtANormalEnd)
 // the socket it left, and a later start that waits on that socket before it takes the folder.
 TEST_F(SingleInstanceTest, ACopyThatWasKilledKeepsNobodyOut)
 {
-    const std::string socketPath = local(guard(program)->socketPath());
+    const std::string socketPath = guard(program)->socketPath();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -357,13 +346,13 @@ TEST_F(SingleInstanceTest, AReadOnlyFolderIsHeldAndKeepsOutALaterStart)
         }
         const ScenarioResult result = runWithoutPrivileges([&]() -> std::string {
             ::chmod(c.blocked->path().c_str(), 0500);
-            SingleInstance first(qs(program.path()), qs(instance.path()));
+            SingleInstance first(program.path(), instance.path());
             if (first.claim(1s) != Claim::Held || !first.holdsFolder())
                 return "the first start did not hold the folder";
             ::chmod(c.blocked->path().c_str(), 0700);
             const auto programBefore = namesIn(program.path());
             const auto instanceBefore = namesIn(instance.path());
-            SingleInstance second(qs(program.path()), qs(instance.path()));
+            SingleInstance second(program.path(), instance.path());
             if (second.claim(200ms) != Claim::NoAnswer || second.holdsFolder())
                 return "a second copy runs beside the first";
             if (namesIn(program.path()) != programBefore || namesIn(instance.path()) != instanceBefore)
@@ -383,7 +372,7 @@ TEST_F(SingleInstanceTest, ACopyWithoutALockSaysSoInOneLine)
 {
     ::chmod(program.path().c_str(), 0111);
     const ScenarioResult result = runWithoutPrivileges([this]() -> std::string {
-        SingleInstance unguarded(qs(program.path()), qs(instance.path()));
+        SingleInstance unguarded(program.path(), instance.path());
         if (unguarded.claim(1s) != Claim::Unguarded || unguarded.holdsFolder())
             return "the start was not left unguarded";
         std::string said;
@@ -411,13 +400,13 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheOpenWindowToTheFrontWhateverPath
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         Windows windows;
-        SingleInstance first(qs(program.path()), qs(instance.path()));
+        SingleInstance first(program.path(), instance.path());
         ASSERT_EQ(first.claim(1s), Claim::Held);
         first.bringToFrontOnRequest(&windows.window);
 
         // The second start blocks while it waits, as a process of its own would: here on a thread.
         auto second = std::async(std::launch::async, [this, spelling] {
-            SingleInstance again(qs(spelling), qs(instance.path()));
+            SingleInstance again(spelling, instance.path());
             return again.claim(5s, "token-1");
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return second.wait_for(0ms) == std::future_status::ready; }, 8000));
@@ -451,7 +440,7 @@ TEST_F(SingleInstanceTest, ASecondStartSaysSoWhenTheOpenWindowCouldNotComeUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Windows windows;
-        SingleInstance first(qs(program.path()), qs(instance.path()));
+        SingleInstance first(program.path(), instance.path());
         ASSERT_EQ(first.claim(1s), Claim::Held);
         QList<QByteArray> asked;
         first.bringToFrontOnRequest(&windows.window, [&](const QByteArray& token) {
@@ -539,7 +528,7 @@ TEST_F(SingleInstanceTest, OnlyOneLineOfAtMost4KiBRaisesTheWindowAndEveryConnect
         {"nothing", "", false},
     };
     Windows windows;
-    SingleInstance first(qs(program.path()), qs(instance.path()));
+    SingleInstance first(program.path(), instance.path());
     ASSERT_EQ(first.claim(1s), Claim::Held);
     first.bringToFrontOnRequest(&windows.window);
     for (const Request& request : requests) {
@@ -561,7 +550,7 @@ TEST_F(SingleInstanceTest, OnlyOneLineOfAtMost4KiBRaisesTheWindowAndEveryConnect
 TEST_F(SingleInstanceTest, ASilentConnectionDoesNotHoldUpTheNextRequest)
 {
     Windows windows;
-    SingleInstance first(qs(program.path()), qs(instance.path()));
+    SingleInstance first(program.path(), instance.path());
     ASSERT_EQ(first.claim(1s), Claim::Held);
     first.bringToFrontOnRequest(&windows.window);
     std::vector<std::unique_ptr<Client>> silent;
@@ -589,18 +578,18 @@ TEST_F(SingleInstanceTest, NeitherEndTalksToAnotherUser)
         const auto open = guard(program);
         FolderLock held;
         ASSERT_EQ(held.take(program.path()), FolderLock::State::Held);
-        ForeignListener theirs(local(open->socketPath()));
+        ForeignListener theirs(open->socketPath());
         ASSERT_TRUE(theirs.listening());
         EXPECT_EQ(guard(program)->claim(500ms), Claim::NoAnswer);
     }
 
     Windows windows;
-    SingleInstance first(qs(program.path()), qs(instance.path()));
+    SingleInstance first(program.path(), instance.path());
     ASSERT_EQ(first.claim(1s), Claim::Held);
     first.bringToFrontOnRequest(&windows.window);
     // Their way in opened, as a mistaken chmod would.
     ::chmod(instance.path().c_str(), 0711);
-    ::chmod(local(first.socketPath()).c_str(), 0666);
+    ::chmod(first.socketPath().c_str(), 0666);
     auto asked = std::async(std::launch::async, [&first] { return answerToAnotherUser(first.socketPath()); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.wait_for(0ms) == std::future_status::ready; }, 8000));
     EXPECT_EQ(asked.get(), "");
