@@ -149,7 +149,6 @@ void FileListView::focusInEvent(QFocusEvent* event)
         selectionModel()->setCurrentIndex(currentAway_, QItemSelectionModel::NoUpdate);
     currentAway_ = QPersistentModelIndex();
     QListView::focusInEvent(event);
-    viewport()->update();
 }
 
 void FileListView::focusOutEvent(QFocusEvent* event)
@@ -158,7 +157,6 @@ void FileListView::focusOutEvent(QFocusEvent* event)
     if (selectionModel() != nullptr)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     QListView::focusOutEvent(event);
-    viewport()->update();
 }
 
 void FileListView::paintEvent(QPaintEvent* event)

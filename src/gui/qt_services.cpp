@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTextEdit>
@@ -125,11 +126,14 @@ QStringList inNameBoxOrder(QFileDialog& dialog, const QStringList& files)
     QLineEdit* nameBox = nameBoxOf(dialog);
     if (!nameBox || files.size() < 2)
         return files;
+    const QSet<QString> given(files.begin(), files.end());
+    QSet<QString> taken;
     QStringList ordered;
     for (const std::string& name : typedFileNames(nameBox->text().toLocal8Bit().toStdString())) {
         const QString path = dialog.directory().absoluteFilePath(QString::fromLocal8Bit(name));
-        if (!files.contains(path) || ordered.contains(path))
+        if (!given.contains(path) || taken.contains(path))
             return files;
+        taken.insert(path);
         ordered << path;
     }
     return ordered.size() == files.size() ? ordered : files;
